@@ -1,0 +1,55 @@
+#pragma once
+// One connection interface over every database the program reaches: ODBC data sources
+// (Source/Data/OdbcConnection_RV) and the embedded SQLite engine (Source/Data/SqliteConnection_RV).
+
+#include "Source/Data/MemData_RV.h"
+#include "Source/System/Errors_RV.h"
+
+#include <QString>
+#include <memory>
+
+// The catalogue rowsets. Column names of the returned tables:
+//  skTables:      TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE ("TABLE", "VIEW", ...)
+//  skColumns:     TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION,
+//                 DATA_TYPE (field type code), TYPE_NAME, CHARACTER_MAXIMUM_LENGTH,
+//                 NUMERIC_PRECISION, NUMERIC_SCALE, IS_NULLABLE ("YES"/"NO"), COLUMN_DEFAULT
+//  skPrimaryKeys: TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL (1-based), PK_NAME
+//  skForeignKeys: PK_TABLE_NAME, PK_COLUMN_NAME, FK_TABLE_NAME, FK_COLUMN_NAME, ORDINAL, FK_NAME, PK_NAME
+// A restriction names one table (for foreign keys: the primary-key table); empty means all.
+enum TSchemaKind { skTables, skColumns, skPrimaryKeys, skForeignKeys };
+
+// How the database treats unquoted identifiers.
+enum TIdentifierCase { icUpper, icLower, icMixed };
+
+class TDbConnection {
+public:
+  virtual ~TDbConnection() = default;
+
+  virtual void Connect() = 0;            // raises EDatabaseError with the driver's text
+  virtual void Disconnect() = 0;
+  virtual bool Connected() const = 0;
+
+  // Runs a query and returns all its rows in an open table (RecId, then one field per result
+  // column with name, type code, size, precision, scale, Required and AutoIncrement set),
+  // positioned on the first row. Raises EOpenQueryError with the driver's message on failure.
+  virtual std::unique_ptr<TMemData> OpenQuery(const QString& sql) = 0;
+  // Runs a statement that returns no rows; no parameter parsing (a colon is text).
+  // Returns the number of rows affected, or -1 when the driver does not say.
+  virtual qint64 ExecSQL(const QString& sql) = 0;
+
+  virtual void BeginTrans() = 0;
+  virtual void CommitTrans() = 0;
+  virtual void RollbackTrans() = 0;
+  virtual bool InTransaction() const = 0;
+
+  virtual std::unique_ptr<TMemData> OpenSchema(TSchemaKind kind, const QString& tableName = QString()) = 0;
+
+  virtual QString IdentifierQuote() const = 0;      // "\"" usually; empty when unsupported
+  virtual TIdentifierCase IdentifierCase() const = 0;
+  virtual QString DbmsName() const = 0;             // "SQLite", "PostgreSQL", ...
+};
+
+// A connection for an alias: "sqlite:PATH" opens that SQLite file on the embedded engine; an
+// alias that contains "=" is a whole ODBC connection string; any other alias is an ODBC data
+// source name ("DSN=<alias>;"). Not yet connected.
+std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias);

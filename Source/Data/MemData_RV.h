@@ -1,0 +1,220 @@
+#pragma once
+// The in-memory table every part of the program holds rows in: columnar, copy-on-write columns,
+// a null mask per column that costs nothing while the column has no nulls, hash-indexed Locate.
+// Rows are numbered by the RecId field (always field 0) in the order they are appended.
+//
+// Values cross the API as QVariant in the convenience accessors:
+//   skInt64 -> qlonglong, skDouble -> double, skBool -> bool, skText -> QString,
+//   skDecimal -> QString (exact decimal text, "-12.3400" kept as the database gave it),
+//   skTimeStamp -> QDate / QTime / QDateTime by field type (TTimeStamp for the exact value),
+//   skBlob -> QByteArray; NULL -> an invalid QVariant.
+// Hot paths (loading, copying, comparing) use TMemDataWriter and the typed accessors instead.
+
+#include "Source/Data/DataTypes_RV.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TMemData;
+class TMemColumn;  // column storage, private to the implementation
+
+enum TFieldKind { fkData, fkCalculated, fkLookup };
+
+// One field of a table: its definition, and access to its value in the table's current row.
+class TField {
+public:
+  // Definition, set before the table is opened (or while it is closed).
+  QString FieldName;
+  QString Name;               // component name: table name followed by field name
+  TFieldType DataType = ftUnknown;
+  int Size = 0;               // strings and large text
+  int Precision = 0;          // decimals: total digits
+  int Scale = 0;              // decimals: digits after the point
+  bool Required = false;      // NOT NULL in the database
+  bool AutoIncrement = false;
+  bool ReadOnly = false;
+  bool Visible = true;
+  QString DisplayLabel;       // empty: the field name
+  int DisplayWidth = 0;       // in characters; 0: default
+  int Tag = 0;                // 555 marks record status fields
+  TFieldKind FieldKind = fkData;
+  // Lookup fields: the value is LookupResultField of the LookupDataSet row whose
+  // LookupKeyFields equal this table's KeyFields.
+  QString KeyFields;
+  TMemData* LookupDataSet = nullptr;
+  QString LookupKeyFields;
+  QString LookupResultField;
+  bool LookupCache = false;
+
+  TMemData& DataSet() const { return *FDataSet; }
+  int Index() const { return FIndex; }        // position in the table's field list
+  TStorageKind StorageKind() const { return StorageKindOf(DataType); }
+  QString DisplayName() const { return DisplayLabel.isEmpty() ? FieldName : DisplayLabel; }
+
+  // Current row (the edit buffer while the table is in insert or edit state).
+  bool IsNull() const;
+  QVariant Value() const;
+  void SetValue(const QVariant& value);  // converts; raises on a value of the wrong kind
+  void Clear();                          // sets NULL
+  QString AsString() const;              // display text; NULL gives ""
+  qint64 AsLargeInt() const;
+  double AsFloat() const;
+  bool AsBoolean() const;
+  TTimeStamp AsTimeStamp() const;
+  QByteArray AsBytes() const;
+
+private:
+  friend class TMemData;
+  TMemData* FDataSet = nullptr;
+  int FIndex = -1;
+};
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+struct TLocateOptions {
+  bool CaseInsensitive = false;
+};
+
+// What attached views (grid models) are told. Calls arrive only while controls are enabled;
+// EnableControls after a suspension sends one DataSetChanged.
+class TMemDataObserver {
+public:
+  virtual ~TMemDataObserver() = default;
+  virtual void DataSetChanged() = 0;                         // anything may have changed
+  virtual void RowsInserted(int firstRow, int count) = 0;    // 0-based visible row numbers
+  virtual void RowsRemoved(int firstRow, int count) = 0;
+  virtual void RowChanged(int row) = 0;
+  virtual void CursorMoved(int row) = 0;                     // -1 when there is no current row
+};
+
+class TMemData {
+public:
+  explicit TMemData(const QString& name = QString());
+  ~TMemData();
+  TMemData(const TMemData&) = delete;
+  TMemData& operator=(const TMemData&) = delete;
+
+  QString Name() const;
+
+  // ---- Fields. RecId (ftInteger, read-only) is created by the table and is always field 0.
+  TField& AddField(const QString& fieldName, TFieldType type, int size = 0);
+  void RemoveField(const QString& fieldName);  // not RecId; only while closed or for fields with no values yet
+  int FieldCount() const;
+  TField& Fields(int index) const;
+  TField* FindField(const QString& fieldName) const;   // case-insensitive, nullptr when missing
+  TField& FieldByName(const QString& fieldName) const; // raises when missing
+  static bool CanStore(TFieldType type) { return CanStoreFieldType(type); }
+
+  // ---- State.
+  void Open();
+  void Close();                       // discards the rows, keeps the fields
+  bool Active() const;
+  TDataSetState State() const;
+  bool ReadOnly() const;
+  void SetReadOnly(bool readOnly);
+
+  // ---- Cursor over the visible rows (sorted and filtered view).
+  int RecordCount() const;
+  bool IsEmpty() const;
+  int RecNo() const;                  // 1-based, 0 when empty
+  void SetRecNo(int recNo);
+  void First();
+  void Last();
+  void Next();
+  void Prior();
+  void MoveBy(int distance);
+  bool Bof() const;
+  bool Eof() const;
+
+  // ---- Bookmarks as strings.
+  QString Bookmark() const;
+  bool BookmarkValid(const QString& bookmark) const;
+  void GotoBookmark(const QString& bookmark);  // raises when the row no longer exists
+
+  // ---- Editing.
+  void Append();                      // new row at the end, state dsInsert
+  void Insert();                      // new row before the current one, state dsInsert
+  void Edit();
+  void Post();
+  void Cancel();
+  void Delete();
+
+  // ---- Search and order.
+  // fieldNames separated by ";"; values: one QVariant per field (a QVariantList for several).
+  bool Locate(const QString& fieldNames, const QVariant& values, TLocateOptions options = {});
+  QString SortedField() const;
+  void SetSortedField(const QString& fieldName);   // empty: append order (RecId)
+  void AddIndex(const QString& fieldName);         // one field; kept up to date by writes
+
+  // ---- Whole-table operations.
+  // Appends every row of another open table, copying the fields whose names match (RecId and
+  // fields this table cannot store excluded). Columns of equal type share storage until written.
+  void CopyFromDataSet(const TMemData& source);
+  // A new closed or open table with the same fields (and, with rows, the same rows and RecIds,
+  // sharing column storage).
+  std::unique_ptr<TMemData> Clone(const QString& name, bool withRows) const;
+  void SaveToTextFile(const QString& fileName) const;  // raises on an I/O error
+  void LoadFromTextFile(const QString& fileName);      // appends; raises on a bad file
+
+  // ---- Attached views.
+  void DisableControls();             // nests
+  void EnableControls();
+  bool ControlsDisabled() const;
+  void AddObserver(TMemDataObserver* observer);
+  void RemoveObserver(TMemDataObserver* observer);
+
+  // ---- Direct access by visible row (0-based), without moving the cursor: grid models and
+  // comparisons read cells through these.
+  bool IsNullAt(int row, int field) const;
+  QVariant ValueAt(int row, int field) const;
+  QString DisplayTextAt(int row, int field) const;
+  qint64 Int64At(int row, int field) const;
+  double DoubleAt(int row, int field) const;
+  bool BoolAt(int row, int field) const;
+  QStringView TextAt(int row, int field) const;       // text and decimal fields
+  TTimeStamp TimeStampAt(int row, int field) const;
+  QByteArray BytesAt(int row, int field) const;
+  int RecIdAt(int row) const;
+
+  // ---- Events.
+  std::function<void(TMemData&)> BeforeInsert, AfterInsert, AfterEdit, AfterPost, AfterScroll,
+      OnNewRecord, OnCalcFields;
+  std::function<bool(TMemData&)> OnFilterRecord;  // used while Filtered is set
+  bool Filtered() const;
+  void SetFiltered(bool filtered);
+  void Refresh();                      // re-applies filter and sort, recomputes lookups
+
+private:
+  friend class TField;
+  friend class TMemDataWriter;
+  struct TImpl;
+  std::unique_ptr<TImpl> d;
+};
+
+// Appends whole rows quickly: no events, no edit buffer, observers told once at the end.
+// Fields not set in a row stay NULL; RecId is assigned by the table.
+class TMemDataWriter {
+public:
+  explicit TMemDataWriter(TMemData& table, int expectedRows = 0);
+  ~TMemDataWriter();
+  void BeginRow();
+  void SetNull(int field);
+  void SetInt64(int field, qint64 value);
+  void SetDouble(int field, double value);
+  void SetBool(int field, bool value);
+  void SetText(int field, QStringView value);   // text and decimal fields
+  void SetTimeStamp(int field, const TTimeStamp& value);
+  void SetBytes(int field, QByteArrayView value);
+  void SetValue(int field, const QVariant& value);
+  void EndRow();
+
+private:
+  TMemData& FTable;
+  int FRow = -1;
+};

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Rowvane's two entry points:
+#   ./run.sh test    install what is missing, build, start the test database server, run every test
+#   ./run.sh build   install what is missing and build
+set -euo pipefail
+cd "$(dirname "$0")"
+
+BUILD_DIR="${ROWVANE_BUILD_DIR:-build}"
+JOBS="$(nproc 2>/dev/null || echo 2)"
+
+build() {
+  ./scripts/install-deps.sh
+  cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD_DIR" -j "$JOBS"
+}
+
+run_tests() {
+  build
+  ./scripts/pg.sh start
+  trap './scripts/pg.sh stop' EXIT
+  export ROWVANE_TEST_PG
+  ROWVANE_TEST_PG="$(./scripts/pg.sh env)"
+  export ROWVANE_REQUIRE_PG=1
+  local status=0
+  (cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS") || status=$?
+  exit "$status"
+}
+
+case "${1:-}" in
+  test) run_tests ;;
+  build) build ;;
+  *) echo "usage: $0 test|build" >&2; exit 2 ;;
+esac
