@@ -38,8 +38,8 @@ init() {
   fi
   if [ ! -f "$DATA/PG_VERSION" ]; then
     rm -rf "$DATA"
-    mkdir -p "$DATA" "$SOCK"
-    if [ "$(id -u)" -eq 0 ]; then chown postgres:postgres "$DATA" "$SOCK"; fi
+    mkdir -p "$DATA" "$SOCK" "$ROOT/log"
+    if [ "$(id -u)" -eq 0 ]; then chown postgres:postgres "$DATA" "$SOCK" "$ROOT/log"; fi
     as_owner "$PGBIN/initdb" -D "$DATA" -U postgres --auth-local=trust --auth-host=scram-sha-256 \
       --encoding=UTF8 --locale=C.UTF-8 >/dev/null
     {
@@ -60,7 +60,7 @@ psql_admin() {
 start() {
   init
   if ! as_owner "$PGBIN/pg_ctl" -D "$DATA" status >/dev/null 2>&1; then
-    as_owner "$PGBIN/pg_ctl" -D "$DATA" -l "$ROOT/server.log" -w -t 60 start >/dev/null
+    as_owner "$PGBIN/pg_ctl" -D "$DATA" -l "$ROOT/log/server.log" -w -t 60 start >/dev/null
   fi
   local pw
   pw=$(cat "$PWFILE")
