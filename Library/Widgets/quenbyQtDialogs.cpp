@@ -1,0 +1,191 @@
+#include "Library/Widgets/quenbyQtDialogs.h"
+
+#include "Library/quenbyEssentials.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+QMessageBox::Icon IconOf(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+    case mtCustom: return QMessageBox::NoIcon;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ButtonsOf(TMsgDlgButtons buttons) {
+  switch (buttons) {
+    case mbOK: return QMessageBox::Ok;
+    case mbYesNo: return QMessageBox::Yes | QMessageBox::No;
+    case mbYesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case mbOKCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::StandardButton ButtonOf(TModalResult result) {
+  switch (result) {
+    case mrOk: return QMessageBox::Ok;
+    case mrCancel: return QMessageBox::Cancel;
+    case mrAbort: return QMessageBox::Abort;
+    case mrRetry: return QMessageBox::Retry;
+    case mrIgnore: return QMessageBox::Ignore;
+    case mrYes: return QMessageBox::Yes;
+    case mrNo: return QMessageBox::No;
+    case mrNone: break;
+  }
+  return QMessageBox::NoButton;
+}
+
+TModalResult ResultOf(QMessageBox::StandardButton button) {
+  switch (button) {
+    case QMessageBox::Ok: return mrOk;
+    case QMessageBox::Cancel: return mrCancel;
+    case QMessageBox::Abort: return mrAbort;
+    case QMessageBox::Retry: return mrRetry;
+    case QMessageBox::Ignore: return mrIgnore;
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    default: return mrCancel;
+  }
+}
+
+// The button that closing the box (Escape, the window's close button) stands for.
+QMessageBox::StandardButton EscapeOf(TMsgDlgButtons buttons) {
+  switch (buttons) {
+    case mbOK: return QMessageBox::Ok;
+    case mbYesNo: return QMessageBox::No;
+    case mbYesNoCancel:
+    case mbOKCancel: return QMessageBox::Cancel;
+  }
+  return QMessageBox::Cancel;
+}
+
+QString DisplayText(QString text) {
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return text;
+}
+
+// Top at half the screen height minus half the dialog height; horizontally centred as well.
+void CentreVertically(QWidget& dialog) {
+  QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  dialog.adjustSize();
+  const QRect area = screen->geometry();
+  const QSize size = dialog.frameGeometry().size().expandedTo(dialog.size());
+  dialog.move(area.left() + (area.width() - size.width()) / 2, area.top() + area.height() / 2 - size.height() / 2);
+}
+
+}  // namespace
+
+QWidget* TqbQtDialogs::DialogParent() {
+  QWidget* parent = QApplication::activeModalWidget();
+  if (!parent) parent = QApplication::activeWindow();
+  return parent;
+}
+
+TMessageAnswer TqbQtDialogs::ShowMessage(const TMessageRequest& request) {
+  QMessageBox box(DialogParent());
+  box.setWindowTitle(request.Title.isEmpty() ? TqbEssentials::ApplicationTitle() : request.Title);
+  box.setIcon(IconOf(request.Type));
+  box.setTextFormat(Qt::PlainText);
+  box.setText(DisplayText(request.Text));
+  box.setStandardButtons(ButtonsOf(request.Buttons));
+  const QMessageBox::StandardButton defaultButton = ButtonOf(request.DefaultResult);
+  if (box.standardButtons() & defaultButton) box.setDefaultButton(defaultButton);
+  box.setEscapeButton(EscapeOf(request.Buttons));
+  QCheckBox* dontShow = nullptr;
+  if (request.ShowDontShowCheckBox) {
+    dontShow = new QCheckBox(QString::fromUtf8(DontShowCheckBoxCaption), &box);
+    dontShow->setObjectName(QString::fromLatin1(DontShowCheckBoxName));
+    box.setCheckBox(dontShow);
+  }
+  CentreVertically(box);
+  box.exec();
+
+  TMessageAnswer answer;
+  QAbstractButton* clicked = box.clickedButton();
+  answer.Result = clicked ? ResultOf(box.standardButton(clicked)) : ResultOf(EscapeOf(request.Buttons));
+  answer.DontShowChecked = dontShow && dontShow->isChecked();
+  return answer;
+}
+
+bool TqbQtDialogs::InputQuery(const TInputRequest& request, QString& value) {
+  QInputDialog dialog(DialogParent());
+  dialog.setWindowTitle(request.Caption.isEmpty() ? TqbEssentials::ApplicationTitle() : request.Caption);
+  dialog.setLabelText(request.Prompt);
+  dialog.setInputMode(QInputDialog::TextInput);
+  dialog.setTextValue(request.Value);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  value = dialog.textValue();
+  return true;
+}
+
+QString TqbQtDialogs::QtFilter(const QString& classicFilter) {
+  const QStringList parts = classicFilter.split(QLatin1Char('|'));
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList patterns;
+    for (const QString& raw : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+      const QString pattern = raw.trimmed();
+      for (const QString& variant : {pattern, pattern.toUpper(), pattern.toLower()})
+        if (!variant.isEmpty() && !patterns.contains(variant)) patterns.append(variant);
+    }
+    filters.append(QStringLiteral("%1 (%2)").arg(parts.at(i).trimmed(), patterns.join(QLatin1Char(' '))));
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+bool TqbQtDialogs::PromptFile(bool save, const TFileRequest& request, QString& fileName) {
+  QFileDialog dialog(DialogParent(), request.Title);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.Filter.isEmpty()) dialog.setNameFilter(QtFilter(request.Filter));
+  if (!request.DefaultExt.isEmpty()) dialog.setDefaultSuffix(request.DefaultExt);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(save && request.OverwritePrompt));
+  if (!request.InitialDir.isEmpty()) dialog.setDirectory(request.InitialDir);
+  if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  fileName = chosen.first();
+  return true;
+}
+
+bool TqbQtDialogs::PromptOpenFile(const TFileRequest& request, QString& fileName) {
+  return PromptFile(false, request, fileName);
+}
+
+bool TqbQtDialogs::PromptSaveFile(const TFileRequest& request, QString& fileName) {
+  return PromptFile(true, request, fileName);
+}
+
+Qt::CursorShape TqbQtDialogs::CurrentCursor() const {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  return cursor ? cursor->shape() : Qt::ArrowCursor;
+}
+
+void TqbQtDialogs::SetCursor(Qt::CursorShape shape) {
+  // At most one override cursor of ours is on Qt's stack; the arrow means none.
+  if (shape == Qt::ArrowCursor) {
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+  } else if (QGuiApplication::overrideCursor()) {
+    QGuiApplication::changeOverrideCursor(QCursor(shape));
+  } else {
+    QGuiApplication::setOverrideCursor(QCursor(shape));
+  }
+}
+
+bool TqbQtDialogs::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }

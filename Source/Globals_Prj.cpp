@@ -1,0 +1,15 @@
+#include "Source/Globals_Prj.h"
+
+#include "Library/quenbyEssentials.h"
+
+QString PrjUserDataFolder() { return TqbEssentials::AppDataFolder(); }
+
+QString DefaultTablesFileName() { return PrjUserDataFolder() + QStringLiteral("DefaultTables.txt"); }
+
+QString DefaultDBSetupFileName() { return PrjUserDataFolder() + QStringLiteral("DefaultDBSetup.txt"); }
+
+QString ClipboardHelperFileName() {
+  return TqbEssentials::TempFolder() + QStringLiteral("Rowvane Clipboard Helper File.rvn");
+}
+
+QString JobLogFileName() { return TqbEssentials::ProgramFolderWithSlash() + QStringLiteral("JobLog.txt"); }
