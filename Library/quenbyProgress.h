@@ -2,6 +2,7 @@
 // The progress unit's busy cursor: a stack of its own, like TqbUtils::MakeBusy, used by the
 // lookup dialogs. An overflow here is an error, not a question.
 
+#include "Library/quenbyExceptions.h"
 #include "Library/quenbyUtils.h"
 
 class TqbProgress {

@@ -98,12 +98,15 @@ TMessageAnswer TqbScriptedDialogs::ShowMessage(const TMessageRequest& request) {
   TShownMessage shown;
   shown.Request = request;
   const QString what = QStringLiteral("%1 \"%2\"").arg(MsgDlgTypeName(request.Type), Shorten(request.Text));
+  // A prepared answer whose expected text does not fit stays in the queue, unused.
+  if (!FAnswers.isEmpty() && FAnswers.first().Kind == akMessage && !FAnswers.first().ExpectText.isEmpty() &&
+      !request.Text.contains(FAnswers.first().ExpectText)) {
+    FMessages.append(shown);
+    Fail(QStringLiteral("Unexpected message: %1 (expected one containing \"%2\")")
+             .arg(what, FAnswers.first().ExpectText));
+  }
   TAnswer answer;
   if (TakeAnswer(akMessage, what, answer)) {
-    if (!answer.ExpectText.isEmpty() && !request.Text.contains(answer.ExpectText)) {
-      FMessages.append(shown);
-      Fail(QStringLiteral("Unexpected message: %1 (expected one containing \"%2\")").arg(what, answer.ExpectText));
-    }
     shown.Answer.Result = answer.Result;
     shown.Answer.DontShowChecked = request.ShowDontShowCheckBox && answer.DontShowChecked;
   } else {

@@ -78,15 +78,22 @@ QString DisplayText(QString text) {
   return text;
 }
 
-// Top at half the screen height minus half the dialog height; horizontally centred as well.
-void CentreVertically(QWidget& dialog) {
-  QScreen* screen = dialog.screen() ? dialog.screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  dialog.adjustSize();
-  const QRect area = screen->geometry();
-  const QSize size = dialog.frameGeometry().size().expandedTo(dialog.size());
-  dialog.move(area.left() + (area.width() - size.width()) / 2, area.top() + area.height() / 2 - size.height() / 2);
-}
+// A message box whose top is at half the screen height minus half its own height (horizontally
+// centred as well). The box settles its final size only while it is being shown.
+class TCentredMessageBox : public QMessageBox {
+public:
+  using QMessageBox::QMessageBox;
+
+protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const QSize size = frameGeometry().size();
+    move(area.left() + (area.width() - size.width()) / 2, area.top() + area.height() / 2 - size.height() / 2);
+  }
+};
 
 }  // namespace
 
@@ -97,7 +104,7 @@ QWidget* TqbQtDialogs::DialogParent() {
 }
 
 TMessageAnswer TqbQtDialogs::ShowMessage(const TMessageRequest& request) {
-  QMessageBox box(DialogParent());
+  TCentredMessageBox box(DialogParent());
   box.setWindowTitle(request.Title.isEmpty() ? TqbEssentials::ApplicationTitle() : request.Title);
   box.setIcon(IconOf(request.Type));
   box.setTextFormat(Qt::PlainText);
@@ -112,7 +119,6 @@ TMessageAnswer TqbQtDialogs::ShowMessage(const TMessageRequest& request) {
     dontShow->setObjectName(QString::fromLatin1(DontShowCheckBoxName));
     box.setCheckBox(dontShow);
   }
-  CentreVertically(box);
   box.exec();
 
   TMessageAnswer answer;
