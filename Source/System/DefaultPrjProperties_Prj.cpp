@@ -1,0 +1,13 @@
+#include "Source/System/DefaultPrjProperties_Prj.h"
+
+const TPropDescrList& TDefaultPrjProperties::DescriptionList() {
+  static const TPropDescrList descriptions;
+  return descriptions;
+}
+
+TDefaultPrjProperties::TDefaultPrjProperties() : TPropValueList(&DescriptionList(), nullptr) {}
+
+TDefaultPrjProperties& TDefaultPrjProperties::Instance() {
+  static TDefaultPrjProperties instance;
+  return instance;
+}
