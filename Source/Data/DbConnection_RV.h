@@ -53,3 +53,21 @@ public:
 // alias that contains "=" is a whole ODBC connection string; any other alias is an ODBC data
 // source name ("DSN=<alias>;"). Not yet connected.
 std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias);
+
+// ---- Shared by the implementations.
+// An open, empty catalogue table of the kind, with the columns listed above (RecId first).
+std::unique_ptr<TMemData> CreateSchemaTable(TSchemaKind kind);
+// A field name for a result column that the table does not have yet: the name itself, else the
+// name followed by "_1", "_2", ...; an empty name becomes "Column<position>".
+QString UniqueFieldName(const TMemData& table, const QString& name, int position);
+// Reads a date ("2026-03-01"), a time ("13:45:00.123456") or a date and time ("2026-03-01
+// 13:45:00.5", also with "T" and a closing "Z") as databases keep them in text; fractions up
+// to nanoseconds. False for anything else (and for impossible dates and times).
+bool ParseDbTimeStamp(QStringView text, TTimeStamp& out);
+// A decimal number in exponent notation ("1.5E-7") written out in positional notation
+// ("0.00000015"), digit for digit; other text is returned trimmed and unchanged.
+QString PlainDecimalText(QStringView text);
+inline bool HasExponent(QStringView text) {
+  return text.contains(QLatin1Char('e')) || text.contains(QLatin1Char('E'));
+}
+bool ParseDbTimeStamp(QByteArrayView text, TTimeStamp& out);

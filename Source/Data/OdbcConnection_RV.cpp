@@ -1,0 +1,754 @@
+#include "Source/Data/OdbcConnection_RV.h"
+
+#include <QStringDecoder>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Columns up to these sizes are bound into the block buffers; longer or unbounded ones are read
+// with SQLGetData in pieces.
+constexpr SQLULEN MaxBoundTextChars = 4000;
+constexpr SQLULEN MaxBoundBinaryBytes = 8000;
+constexpr SQLULEN MaxRowsPerFetch = 1024;
+constexpr SQLULEN MinRowsPerFetch = 16;
+constexpr size_t BlockBufferBytes = 8u << 20;
+constexpr SQLLEN PieceBytes = 64 * 1024;
+
+QString Lower(const QString& s) { return s.trimmed().toLower(); }
+
+bool TypeNameIsBoolean(const QString& typeName) {
+  const QString t = Lower(typeName);
+  return t == QLatin1String("bool") || t == QLatin1String("boolean");
+}
+
+bool TypeNameIsFixedChar(const QString& typeName) {
+  const QString t = Lower(typeName);
+  return t == QLatin1String("char") || t.startsWith(QLatin1String("char(")) || t == QLatin1String("character") ||
+         t.startsWith(QLatin1String("character("));
+}
+
+bool TypeNameIsBlob(const QString& typeName) {
+  const QString t = Lower(typeName);
+  return t.contains(QLatin1String("blob")) || t == QLatin1String("bytea") || t == QLatin1String("image");
+}
+
+bool TypeNameIsDecimal(const QString& typeName) {
+  const QString t = Lower(typeName);
+  return t.startsWith(QLatin1String("decimal")) || t.startsWith(QLatin1String("numeric"));
+}
+
+// The field type code of an ODBC SQL type. Some drivers describe booleans and decimals as
+// character columns (psqlODBC with BoolsAsChar, the SQLite3 driver's DECIMAL); their type names
+// still tell what they are.
+TFieldType FieldTypeOfSqlType(SQLSMALLINT sqlType, const QString& typeName, bool isUnsigned, bool autoIncrement) {
+  switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+      if (TypeNameIsBoolean(typeName)) return ftBoolean;
+      if (TypeNameIsDecimal(typeName)) return ftFMTBcd;
+      if (sqlType == SQL_VARCHAR && TypeNameIsFixedChar(typeName)) return ftFixedChar;  // the SQLite3 driver
+      switch (sqlType) {
+        case SQL_CHAR: return ftFixedChar;
+        case SQL_VARCHAR: return ftString;
+        case SQL_WCHAR: return ftFixedWideChar;
+        default: return ftWideString;
+      }
+    case SQL_LONGVARCHAR: return ftMemo;
+    case SQL_WLONGVARCHAR: return ftWideMemo;
+    case SQL_TINYINT:
+    case SQL_SMALLINT: return ftSmallint;
+    case SQL_INTEGER:
+      if (autoIncrement || Lower(typeName) == QLatin1String("serial")) return ftAutoInc;
+      return isUnsigned ? ftLargeint : ftInteger;
+    case SQL_BIGINT: return isUnsigned ? ftFMTBcd : ftLargeint;  // unsigned 64-bit kept exact as text
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return ftFloat;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC: return ftFMTBcd;
+    case SQL_BIT: return ftBoolean;
+    case SQL_TYPE_DATE:
+    case SQL_DATE: return ftDate;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+    case -154:  // SQL_SS_TIME2
+      return ftTime;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return ftDateTime;
+    case SQL_BINARY: return TypeNameIsBlob(typeName) ? ftBlob : ftBytes;  // the SQLite3 driver's BLOB
+    case SQL_VARBINARY: return TypeNameIsBlob(typeName) ? ftBlob : ftVarBytes;
+    case SQL_LONGVARBINARY: return ftBlob;
+    case SQL_GUID: return ftGuid;
+    default: return ftWideString;  // intervals and driver-specific types are read as text
+  }
+}
+
+// How one result column is fetched.
+struct TFetchColumn {
+  TFieldType Type = ftUnknown;
+  SQLSMALLINT CType = SQL_C_WCHAR;
+  SQLLEN ElemBytes = 0;        // bytes per row in the bound buffer
+  bool Long = false;           // read with SQLGetData in pieces
+  bool Bound = false;
+  bool TimeAsText = false;     // times arrive as text and are parsed (keeps the fraction)
+  std::vector<char> Data;      // column-wise block buffer
+  std::vector<SQLLEN> Ind;
+};
+
+// Text of the ANSI API (UTF-8) into UTF-16, in a buffer reused value after value.
+class TUtf8Text {
+public:
+  QStringView Decode(QByteArrayView bytes) {
+    if (FBuffer.size() < bytes.size()) FBuffer.resize(bytes.size() * 2 + 16);
+    QChar* out = FBuffer.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    qsizetype i = 0;
+    for (; i < bytes.size() && p[i] < 0x80; ++i) out[i] = QChar(p[i]);
+    if (i == bytes.size()) return QStringView(out, i);
+    QChar* end = FDecoder.appendToBuffer(out + i, bytes.sliced(i));
+    return QStringView(out, end - out);
+  }
+
+private:
+  QStringDecoder FDecoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+  QString FBuffer;
+};
+
+// Bytes of the terminator the driver adds to a text value.
+SQLLEN TerminatorBytes(SQLSMALLINT cType) {
+  return cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR)) : cType == SQL_C_CHAR ? 1 : 0;
+}
+
+bool IsTextCType(SQLSMALLINT cType) { return cType == SQL_C_WCHAR || cType == SQL_C_CHAR; }
+
+void PlanColumn(TFetchColumn& c, SQLULEN columnSize, bool forceLong, bool narrow) {
+  switch (StorageKindOf(c.Type)) {
+    case skInt64: c.CType = SQL_C_SBIGINT; c.ElemBytes = sizeof(SQLBIGINT); break;
+    case skDouble: c.CType = SQL_C_DOUBLE; c.ElemBytes = sizeof(SQLDOUBLE); break;
+    case skBool: c.CType = SQL_C_BIT; c.ElemBytes = sizeof(SQLCHAR); break;
+    case skTimeStamp:
+      if (c.Type == ftDate) {
+        c.CType = SQL_C_TYPE_DATE; c.ElemBytes = sizeof(SQL_DATE_STRUCT);
+      } else if (c.Type == ftTime) {
+        c.CType = narrow ? SQL_C_CHAR : SQL_C_WCHAR; c.ElemBytes = 40 * sizeof(SQLWCHAR); c.TimeAsText = true;
+      } else {
+        c.CType = SQL_C_TYPE_TIMESTAMP; c.ElemBytes = sizeof(SQL_TIMESTAMP_STRUCT);
+      }
+      break;
+    case skDecimal: {
+      c.CType = narrow ? SQL_C_CHAR : SQL_C_WCHAR;
+      const SQLULEN chars = std::max<SQLULEN>(columnSize + 3, 48);  // sign, point, leading zero
+      if (forceLong || columnSize > MaxBoundTextChars) c.Long = true;
+      else c.ElemBytes = SQLLEN((chars + 1) * sizeof(SQLWCHAR));
+      break;
+    }
+    case skBlob:
+      c.CType = SQL_C_BINARY;
+      if (forceLong || c.Type == ftBlob || columnSize == 0 || columnSize > MaxBoundBinaryBytes) c.Long = true;
+      else c.ElemBytes = SQLLEN(columnSize);
+      break;
+    case skText:
+    default: {
+      c.CType = narrow ? SQL_C_CHAR : SQL_C_WCHAR;
+      if (c.Type == ftGuid) columnSize = 38;
+      if (forceLong || c.Type == ftMemo || c.Type == ftWideMemo || c.Type == ftFmtMemo || columnSize == 0 ||
+          columnSize > MaxBoundTextChars)
+        c.Long = true;
+      else  // room for characters outside the BMP: two UTF-16 units, four UTF-8 bytes
+        c.ElemBytes = SQLLEN(columnSize * 4 + 2);
+      break;
+    }
+  }
+}
+
+void WriteTimeText(TMemDataWriter& w, int field, QStringView text) {
+  TTimeStamp ts;
+  if (!ParseDbTimeStamp(text, ts))
+    throw EDatabaseError(QStringLiteral("The time value \"%1\" cannot be read").arg(text.toString()));
+  w.SetTimeStamp(field, ts);
+}
+
+// A value that arrived as text: times are parsed, decimals in exponent notation (the SQLite3
+// driver renders REAL values so) written out.
+void WriteText(TMemDataWriter& w, int field, const TFetchColumn& c, QStringView text) {
+  if (c.TimeAsText) WriteTimeText(w, field, text);
+  else if (StorageKindOf(c.Type) == skDecimal && HasExponent(text)) w.SetText(field, PlainDecimalText(text));
+  else w.SetText(field, text);
+}
+
+// One bound value (or a fixed-size value read with SQLGetData) into the writer.
+void WriteValue(TMemDataWriter& w, int field, const TFetchColumn& c, const char* p, SQLLEN ind, TUtf8Text& utf8) {
+  if (ind == SQL_NULL_DATA) {
+    w.SetNull(field);
+    return;
+  }
+  switch (c.CType) {
+    case SQL_C_SBIGINT: w.SetInt64(field, *reinterpret_cast<const SQLBIGINT*>(p)); break;
+    case SQL_C_DOUBLE: w.SetDouble(field, *reinterpret_cast<const SQLDOUBLE*>(p)); break;
+    case SQL_C_BIT: w.SetBool(field, *reinterpret_cast<const SQLCHAR*>(p) != 0); break;
+    case SQL_C_TYPE_DATE: {
+      const auto* d = reinterpret_cast<const SQL_DATE_STRUCT*>(p);
+      TTimeStamp ts;
+      ts.Year = qint16(d->year); ts.Month = quint8(d->month); ts.Day = quint8(d->day);
+      w.SetTimeStamp(field, ts);
+      break;
+    }
+    case SQL_C_TYPE_TIMESTAMP: {
+      const auto* t = reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(p);
+      TTimeStamp ts;
+      ts.Year = qint16(t->year); ts.Month = quint8(t->month); ts.Day = quint8(t->day);
+      ts.Hour = quint8(t->hour); ts.Minute = quint8(t->minute); ts.Second = quint8(t->second);
+      ts.Fraction = quint32(t->fraction);
+      w.SetTimeStamp(field, ts);
+      break;
+    }
+    case SQL_C_BINARY: w.SetBytes(field, QByteArrayView(p, qsizetype(ind))); break;
+    case SQL_C_CHAR: {
+      const QStringView text = utf8.Decode(QByteArrayView(p, qsizetype(ind)));
+      WriteText(w, field, c, text);
+      break;
+    }
+    case SQL_C_WCHAR:
+    default: {
+      const QStringView text(reinterpret_cast<const char16_t*>(p), qsizetype(ind / sizeof(SQLWCHAR)));
+      WriteText(w, field, c, text);
+      break;
+    }
+  }
+}
+
+// Reads a column of the current row with SQLGetData; text and binary in pieces of any length.
+// 'text' and 'bytes' are reused buffers.
+void ReadByGetData(const TOdbcStmt& stmt, SQLUSMALLINT column, const TFetchColumn& c, TMemDataWriter& w,
+                   int field, QString& text, QByteArray& bytes, TUtf8Text& utf8) {
+  if (IsTextCType(c.CType) || c.CType == SQL_C_BINARY) {
+    const bool wide = c.CType == SQL_C_WCHAR;
+    const SQLLEN terminator = TerminatorBytes(c.CType);
+    char piece[PieceBytes];
+    text.resize(0);
+    bytes.resize(0);
+    for (bool first = true;; first = false) {
+      SQLLEN ind = 0;
+      const SQLRETURN rc = SQLGetData(stmt.Handle(), column, c.CType, piece, PieceBytes, &ind);
+      if (rc == SQL_NO_DATA) break;
+      stmt.Check(rc, "Reading a column value");
+      if (ind == SQL_NULL_DATA) {
+        if (first) { w.SetNull(field); return; }
+        break;
+      }
+      const bool more = rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind > PieceBytes - terminator);
+      const SQLLEN got = more ? PieceBytes - terminator : ind;
+      if (wide) text.append(reinterpret_cast<const QChar*>(piece), qsizetype(got / sizeof(SQLWCHAR)));
+      else bytes.append(piece, qsizetype(got));
+      if (!more) break;
+    }
+    if (c.CType == SQL_C_BINARY) {
+      w.SetBytes(field, bytes);
+      return;
+    }
+    WriteText(w, field, c, wide ? QStringView(text) : utf8.Decode(bytes));
+    return;
+  }
+  alignas(8) char value[sizeof(SQL_TIMESTAMP_STRUCT) + 8];
+  SQLLEN ind = 0;
+  stmt.Check(SQLGetData(stmt.Handle(), column, c.CType, value, sizeof(value), &ind), "Reading a column value");
+  WriteValue(w, field, c, value, ind, utf8);
+}
+
+// One catalogue row, every column read as text (NULL -> null QString).
+std::vector<QString> ReadCatalogueRow(const TOdbcStmt& stmt, int columns, bool narrow) {
+  std::vector<QString> row(static_cast<size_t>(columns));
+  SQLWCHAR piece[1024];
+  for (int i = 0; i < columns; ++i) {
+    QString value;
+    if (narrow) {
+      QByteArray bytes;
+      bool isNull = true;
+      for (;;) {
+        SQLLEN ind = 0;
+        const SQLRETURN rc = SQLGetData(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_C_CHAR, piece, sizeof(piece), &ind);
+        if (rc == SQL_NO_DATA) break;
+        stmt.Check(rc, "Reading the catalogue");
+        if (ind == SQL_NULL_DATA) break;
+        isNull = false;
+        const bool more = rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind > SQLLEN(sizeof(piece) - 1));
+        bytes.append(reinterpret_cast<const char*>(piece), qsizetype(more ? SQLLEN(sizeof(piece) - 1) : ind));
+        if (!more) break;
+      }
+      row[size_t(i)] = isNull ? QString() : QString::fromUtf8(bytes.isNull() ? QByteArray("") : bytes);
+      if (!isNull && row[size_t(i)].isNull()) row[size_t(i)] = QLatin1String("");
+      continue;
+    }
+    for (bool first = true;; first = false) {
+      SQLLEN ind = 0;
+      const SQLRETURN rc = SQLGetData(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_C_WCHAR, piece, sizeof(piece), &ind);
+      if (rc == SQL_NO_DATA) break;
+      stmt.Check(rc, "Reading the catalogue");
+      if (ind == SQL_NULL_DATA) break;
+      if (first) value = QLatin1String("");  // not null, even when empty
+      const bool more = rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind > SQLLEN(sizeof(piece) - 2));
+      const SQLLEN got = more ? SQLLEN(sizeof(piece) - 2) : ind;
+      value.append(reinterpret_cast<const QChar*>(piece), qsizetype(got / 2));
+      if (!more) break;
+    }
+    row[size_t(i)] = value;
+  }
+  return row;
+}
+
+int ResultColumnCount(const TOdbcStmt& stmt) {
+  SQLSMALLINT n = 0;
+  stmt.Check(SQLNumResultCols(stmt.Handle(), &n), "Describing the result");
+  return n;
+}
+
+// Catalogue and schema: the SQLite3 driver gives NULL in one function and "" in another.
+QVariant NameOrNull(const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); }
+
+QVariant IntOrNull(const QString& s) {
+  bool ok = false;
+  const qlonglong v = s.trimmed().toLongLong(&ok);
+  return ok ? QVariant(v) : QVariant();
+}
+
+// A null QString for an empty argument (NULL for the catalogue functions), else the text.
+struct TCatalogueArg {
+  QString Text;
+  QByteArray Utf8;
+  bool Null;
+  explicit TCatalogueArg(const QString& s) : Text(s), Utf8(s.toUtf8()), Null(s.isEmpty()) {}
+  SQLWCHAR* Ptr() { return Null ? nullptr : OdbcText(Text); }
+  SQLSMALLINT Len() const { return Null ? 0 : SQLSMALLINT(Text.size()); }
+  SQLCHAR* Ptr8() { return Null ? nullptr : reinterpret_cast<SQLCHAR*>(Utf8.data()); }
+  SQLSMALLINT Len8() const { return Null ? 0 : SQLSMALLINT(Utf8.size()); }
+};
+
+SQLRETURN ExecDirect(const TOdbcStmt& stmt, const QString& sql, bool narrow) {
+  if (narrow) {
+    QByteArray text = sql.toUtf8();
+    return SQLExecDirect(stmt.Handle(), reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
+  }
+  QString text = sql;
+  return SQLExecDirectW(stmt.Handle(), OdbcText(text), SQLINTEGER(text.size()));
+}
+
+}  // namespace
+
+// ---- TOdbcConnection ----
+
+TOdbcConnection::TOdbcConnection(const QString& alias) : FConnectionString(ConnectionStringForAlias(alias)) {}
+
+TOdbcConnection::~TOdbcConnection() { Disconnect(); }
+
+QString TOdbcConnection::ConnectionStringForAlias(const QString& alias) {
+  if (alias.contains(QLatin1Char('='))) return alias;
+  return QStringLiteral("DSN=%1;").arg(alias);
+}
+
+void TOdbcConnection::Connect() {
+  if (Connected()) return;
+  TOdbcEnv env = TOdbcEnv::Create();
+  TOdbcDbc dbc = TOdbcDbc::Create(env);
+  dbc.DriverConnect(FConnectionString);
+  FDbmsName = dbc.InfoText(SQL_DBMS_NAME);
+  FDriverName = dbc.InfoText(SQL_DRIVER_NAME);
+  const QString quote = dbc.InfoText(SQL_IDENTIFIER_QUOTE_CHAR);
+  FQuote = quote.trimmed();  // " " means quoting is not supported
+  FSearchEscape = dbc.InfoText(SQL_SEARCH_PATTERN_ESCAPE);
+  switch (dbc.InfoSmallInt(SQL_IDENTIFIER_CASE)) {
+    case SQL_IC_UPPER: FIdentifierCase = icUpper; break;
+    case SQL_IC_LOWER: FIdentifierCase = icLower; break;
+    default: FIdentifierCase = icMixed; break;
+  }
+  // The SQLite ODBC drivers take and give UTF-8 on the ANSI API; the Debian build has no W
+  // entry points, and the driver manager's W-to-ANSI mapping loses every non-Latin-1 character.
+  FNarrow = FDbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
+  FEnv = std::move(env);
+  FDbc = std::move(dbc);
+}
+
+void TOdbcConnection::Disconnect() {
+  FTransaction.reset();  // rolls back an open transaction
+  FDbc.Disconnect();
+  FDbc.Reset();
+  FEnv.Reset();
+}
+
+bool TOdbcConnection::Connected() const { return FDbc.Connected(); }
+
+void TOdbcConnection::RequireConnected() const {
+  if (!Connected()) throw EDatabaseError(QStringLiteral("The database is not connected"));
+}
+
+QString TOdbcConnection::IdentifierQuote() const { return FQuote; }
+TIdentifierCase TOdbcConnection::IdentifierCase() const { return FIdentifierCase; }
+QString TOdbcConnection::DbmsName() const { return FDbmsName; }
+QString TOdbcConnection::DriverName() const { return FDriverName; }
+
+std::unique_ptr<TMemData> TOdbcConnection::OpenQuery(const QString& sql) {
+  try {
+    RequireConnected();
+    return RunQuery(sql);
+  } catch (const EDatabaseError& e) {
+    throw EOpenQueryError(e.Message());
+  }
+}
+
+std::unique_ptr<TMemData> TOdbcConnection::RunQuery(const QString& sql) {
+  std::vector<bool> forceLong;
+  // A bound value that does not fit its buffer (a driver that reports a smaller size than it
+  // delivers) makes the column a piecewise one and the query runs again: nothing is cut off.
+  for (;;) {
+    TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
+    stmt.Check(ExecDirect(stmt, sql, FNarrow), "Running the query", true);
+    const int count = ResultColumnCount(stmt);
+    if (count == 0) throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
+    forceLong.resize(size_t(count), false);
+
+    auto table = std::make_unique<TMemData>();
+    std::vector<TFetchColumn> cols(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      SQLWCHAR name[512] = {};
+      SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
+      SQLULEN size = 0;
+      QString columnName;
+      if (FNarrow) {
+        SQLCHAR name8[1024] = {};
+        stmt.Check(SQLDescribeCol(stmt.Handle(), SQLUSMALLINT(i + 1), name8, SQLSMALLINT(sizeof(name8)), &nameLength,
+                                  &sqlType, &size, &digits, &nullable),
+                   "Describing a result column");
+        columnName = QString::fromUtf8(reinterpret_cast<const char*>(name8), qMin<qsizetype>(nameLength, 1023));
+      } else {
+        stmt.Check(SQLDescribeColW(stmt.Handle(), SQLUSMALLINT(i + 1), name, SQLSMALLINT(std::size(name)), &nameLength,
+                                   &sqlType, &size, &digits, &nullable),
+                   "Describing a result column");
+        columnName = OdbcString(name, qMin<qsizetype>(nameLength, 511));
+      }
+      SQLLEN autoUnique = SQL_FALSE, isUnsigned = SQL_FALSE;
+      SQLColAttributeW(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoUnique);
+      SQLColAttributeW(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
+      SQLWCHAR typeName[128] = {};
+      SQLSMALLINT typeNameBytes = 0;
+      SQLColAttributeW(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, typeName, sizeof(typeName),
+                       &typeNameBytes, nullptr);
+      const QString typeText = OdbcString(typeName);
+      // Numeric types answer SQL_DESC_UNSIGNED true on some drivers only when they are really unsigned.
+      const bool unsignedInt = isUnsigned == SQL_TRUE && (sqlType == SQL_INTEGER || sqlType == SQL_BIGINT);
+
+      TFetchColumn& c = cols[size_t(i)];
+      c.Type = FieldTypeOfSqlType(sqlType, typeText, unsignedInt, autoUnique == SQL_TRUE);
+      PlanColumn(c, size, forceLong[size_t(i)], FNarrow);
+
+      const QString fieldName = UniqueFieldName(*table, columnName, i + 1);
+      TField& f = table->AddField(fieldName, c.Type, 0);
+      switch (StorageKindOf(c.Type)) {
+        case skText:
+        case skBlob:
+          f.Size = (c.Type == ftGuid) ? 38 : int(qMin<SQLULEN>(size, SQLULEN(INT_MAX)));
+          break;
+        case skDecimal:
+          f.Precision = int(qMin<SQLULEN>(size, 1000));
+          f.Scale = digits;
+          f.Size = digits;
+          break;
+        default: break;
+      }
+      f.Required = nullable == SQL_NO_NULLS;
+      f.AutoIncrement = autoUnique == SQL_TRUE || c.Type == ftAutoInc;
+    }
+
+    // The block: column-wise binding of every column before the first piecewise one. With a
+    // piecewise column the rows come one at a time (SQLGetData needs a single-row rowset).
+    int firstLong = count;
+    for (int i = 0; i < count; ++i)
+      if (cols[size_t(i)].Long) { firstLong = i; break; }
+    SQLULEN rowBytes = 0;
+    for (int i = 0; i < firstLong; ++i) rowBytes += SQLULEN(cols[size_t(i)].ElemBytes) + sizeof(SQLLEN);
+    SQLULEN rows = 1;
+    if (firstLong == count)
+      rows = std::clamp<SQLULEN>(BlockBufferBytes / std::max<SQLULEN>(rowBytes, 1), MinRowsPerFetch, MaxRowsPerFetch);
+
+    SQLULEN fetched = 0;
+    stmt.Check(SQLSetStmtAttrW(stmt.Handle(), SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0),
+               "Preparing the fetch");
+    const SQLRETURN arc = SQLSetStmtAttrW(stmt.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0);
+    if (!SQL_SUCCEEDED(arc)) rows = 1;
+    SQLULEN actualRows = rows;
+    if (SQL_SUCCEEDED(SQLGetStmtAttrW(stmt.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, &actualRows, 0, nullptr)) && actualRows > 0)
+      rows = actualRows;
+    if (rows > 1 && firstLong < count) rows = 1;
+    stmt.Check(SQLSetStmtAttrW(stmt.Handle(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), "Preparing the fetch");
+
+    for (int i = 0; i < firstLong; ++i) {
+      TFetchColumn& c = cols[size_t(i)];
+      c.Data.resize(size_t(c.ElemBytes) * rows);
+      c.Ind.resize(rows);
+      stmt.Check(SQLBindCol(stmt.Handle(), SQLUSMALLINT(i + 1), c.CType, c.Data.data(), c.ElemBytes, c.Ind.data()),
+                 "Binding a result column");
+      c.Bound = true;
+    }
+
+    table->Open();
+    int truncatedColumn = -1;
+    {
+      TMemDataWriter writer(*table);
+      QString textBuffer;
+      QByteArray bytesBuffer;
+      TUtf8Text utf8;
+      for (;;) {
+        const SQLRETURN rc = SQLFetch(stmt.Handle());
+        if (rc == SQL_NO_DATA) break;
+        stmt.Check(rc, "Fetching rows");
+        for (SQLULEN r = 0; r < fetched && truncatedColumn < 0; ++r) {
+          writer.BeginRow();
+          for (int i = 0; i < count; ++i) {
+            const TFetchColumn& c = cols[size_t(i)];
+            if (!c.Bound) {
+              ReadByGetData(stmt, SQLUSMALLINT(i + 1), c, writer, i + 1, textBuffer, bytesBuffer, utf8);
+              continue;
+            }
+            const SQLLEN ind = c.Ind[r];
+            if ((IsTextCType(c.CType) || c.CType == SQL_C_BINARY) &&
+                (ind == SQL_NO_TOTAL || ind > c.ElemBytes - TerminatorBytes(c.CType))) {
+              truncatedColumn = i;
+              break;
+            }
+            WriteValue(writer, i + 1, c, c.Data.data() + size_t(r) * size_t(c.ElemBytes), ind, utf8);
+          }
+          if (truncatedColumn < 0) writer.EndRow();
+        }
+        if (truncatedColumn >= 0) break;
+      }
+    }
+    if (truncatedColumn >= 0) {
+      forceLong[size_t(truncatedColumn)] = true;
+      continue;
+    }
+    table->First();
+    return table;
+  }
+}
+
+qint64 TOdbcConnection::ExecSQL(const QString& sql) {
+  RequireConnected();
+  TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
+  const SQLRETURN rc = stmt.Check(ExecDirect(stmt, sql, FNarrow), "Running the statement", true);
+  if (rc == SQL_NO_DATA) return 0;  // a searched UPDATE or DELETE that touched no row
+  SQLLEN affected = -1;
+  if (!SQL_SUCCEEDED(SQLRowCount(stmt.Handle(), &affected))) affected = -1;
+  stmt.CloseCursor();
+  return affected;
+}
+
+void TOdbcConnection::BeginTrans() {
+  RequireConnected();
+  if (FTransaction) throw EDatabaseError(QStringLiteral("A transaction is already active"));
+  FTransaction = std::make_unique<TOdbcTransaction>(FDbc);
+}
+
+void TOdbcConnection::CommitTrans() {
+  if (!FTransaction) throw EDatabaseError(QStringLiteral("No transaction is active"));
+  std::unique_ptr<TOdbcTransaction> t = std::move(FTransaction);
+  t->Commit();
+}
+
+void TOdbcConnection::RollbackTrans() {
+  if (!FTransaction) throw EDatabaseError(QStringLiteral("No transaction is active"));
+  std::unique_ptr<TOdbcTransaction> t = std::move(FTransaction);
+  t->Rollback();
+}
+
+bool TOdbcConnection::InTransaction() const { return FTransaction && FTransaction->Active(); }
+
+// ---- Catalogue ----
+
+// PostgreSQL lists the tables of every schema; an unqualified name in a statement means the
+// first schema of the search path, so the catalogue is read from there.
+QString TOdbcConnection::CatalogSchema() {
+  if (FDbmsName.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) != 0) return QString();
+  TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
+  stmt.Check(ExecDirect(stmt, QStringLiteral("SELECT current_schema()"), FNarrow), "Reading the current schema");
+  QString schema;
+  if (stmt.Check(SQLFetch(stmt.Handle()), "Reading the current schema", true) != SQL_NO_DATA)
+    schema = ReadCatalogueRow(stmt, 1, FNarrow)[0];
+  return schema;
+}
+
+QString TOdbcConnection::EscapePattern(const QString& name) const {
+  if (FSearchEscape.isEmpty()) return name;
+  QString out;
+  for (QChar ch : name) {
+    if (ch == QLatin1Char('_') || ch == QLatin1Char('%') || FSearchEscape.contains(ch)) out += FSearchEscape;
+    out += ch;
+  }
+  return out;
+}
+
+QStringList TOdbcConnection::TableNames() {
+  std::unique_ptr<TMemData> tables = CreateSchemaTable(skTables);
+  ReadTables(*tables, QString());
+  QStringList names;
+  const int nameField = tables->FieldByName(QStringLiteral("TABLE_NAME")).Index();
+  const int typeField = tables->FieldByName(QStringLiteral("TABLE_TYPE")).Index();
+  for (int r = 0; r < tables->RecordCount(); ++r)
+    if (tables->TextAt(r, typeField) == QLatin1String("TABLE")) names << tables->TextAt(r, nameField).toString();
+  return names;
+}
+
+std::unique_ptr<TMemData> TOdbcConnection::OpenSchema(TSchemaKind kind, const QString& tableName) {
+  RequireConnected();
+  std::unique_ptr<TMemData> out = CreateSchemaTable(kind);
+  switch (kind) {
+    case skTables: ReadTables(*out, tableName); break;
+    case skColumns: ReadColumns(*out, tableName); break;
+    case skPrimaryKeys:
+      if (!tableName.isEmpty()) ReadPrimaryKeys(*out, tableName);
+      else for (const QString& t : TableNames()) ReadPrimaryKeys(*out, t);
+      break;
+    case skForeignKeys:
+      if (!tableName.isEmpty()) ReadForeignKeys(*out, tableName);
+      else for (const QString& t : TableNames()) ReadForeignKeys(*out, t);
+      break;
+  }
+  out->First();
+  return out;
+}
+
+void TOdbcConnection::ReadTables(TMemData& out, const QString& tableName) {
+  TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
+  TCatalogueArg schema(CatalogSchema()), table(EscapePattern(tableName));
+  stmt.Check(FNarrow ? SQLTables(stmt.Handle(), nullptr, 0, schema.Ptr8(), schema.Len8(), table.Ptr8(), table.Len8(), nullptr, 0)
+                     : SQLTablesW(stmt.Handle(), nullptr, 0, schema.Ptr(), schema.Len(), table.Ptr(), table.Len(), nullptr, 0),
+             "Reading the tables");
+  const int n = std::min(ResultColumnCount(stmt), 5);
+  TMemDataWriter w(out);
+  while (stmt.Check(SQLFetch(stmt.Handle()), "Reading the tables", true) != SQL_NO_DATA) {
+    const std::vector<QString> row = ReadCatalogueRow(stmt, n, FNarrow);
+    if (!tableName.isEmpty() && row[2] != tableName) continue;
+    w.BeginRow();
+    w.SetValue(1, NameOrNull(row[0]));
+    w.SetValue(2, NameOrNull(row[1]));
+    w.SetValue(3, row[2]);
+    w.SetValue(4, row[3]);
+    w.EndRow();
+  }
+}
+
+void TOdbcConnection::ReadColumns(TMemData& out, const QString& tableName) {
+  const bool sqlite = FDbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
+  TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
+  TCatalogueArg schema(CatalogSchema()), table(EscapePattern(tableName));
+  stmt.Check(FNarrow ? SQLColumns(stmt.Handle(), nullptr, 0, schema.Ptr8(), schema.Len8(), table.Ptr8(), table.Len8(), nullptr, 0)
+                     : SQLColumnsW(stmt.Handle(), nullptr, 0, schema.Ptr(), schema.Len(), table.Ptr(), table.Len(), nullptr, 0),
+             "Reading the columns");
+  const int n = std::min(ResultColumnCount(stmt), 18);
+  std::vector<std::vector<QString>> rows;
+  while (stmt.Check(SQLFetch(stmt.Handle()), "Reading the columns", true) != SQL_NO_DATA) {
+    std::vector<QString> row = ReadCatalogueRow(stmt, n, FNarrow);
+    if (!tableName.isEmpty() && row[2] != tableName) continue;
+    row.resize(18);
+    rows.push_back(std::move(row));
+  }
+  stmt.Reset();
+
+  // The SQLite3 driver calls an INTEGER PRIMARY KEY nullable; it is the row id and never NULL.
+  QString keyTable, rowIdColumn;
+  auto rowIdOf = [&](const QString& t) {
+    if (t == keyTable) return rowIdColumn;
+    keyTable = t;
+    rowIdColumn.clear();
+    std::unique_ptr<TMemData> keys = CreateSchemaTable(skPrimaryKeys);
+    ReadPrimaryKeys(*keys, t);
+    if (keys->RecordCount() == 1) rowIdColumn = keys->TextAt(0, keys->FieldByName(QStringLiteral("COLUMN_NAME")).Index()).toString();
+    return rowIdColumn;
+  };
+
+  TMemDataWriter w(out);
+  for (const std::vector<QString>& row : rows) {
+    bool sqlTypeOk = false;
+    const SQLSMALLINT sqlType = SQLSMALLINT(row[4].toInt(&sqlTypeOk));
+    const TFieldType type = FieldTypeOfSqlType(sqlType, row[5], false, false);
+    QString nullable = row[17].trimmed().toUpper();
+    if (nullable.isEmpty()) {  // psqlODBC leaves IS_NULLABLE NULL: NULLABLE says it
+      const QVariant code = IntOrNull(row[10]);
+      nullable = (code.isValid() && code.toInt() == SQL_NO_NULLS) ? QStringLiteral("NO") : QStringLiteral("YES");
+    }
+    if (sqlite && nullable == QLatin1String("YES") && row[5].trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0 &&
+        rowIdOf(row[2]) == row[3])
+      nullable = QStringLiteral("NO");
+    const TStorageKind storage = StorageKindOf(type);
+    const bool sized = storage == skText || storage == skBlob;
+    const bool numeric = storage == skDecimal || storage == skInt64 || storage == skDouble;
+    w.BeginRow();
+    w.SetValue(1, NameOrNull(row[0]));
+    w.SetValue(2, NameOrNull(row[1]));
+    w.SetValue(3, row[2]);
+    w.SetValue(4, row[3]);
+    w.SetValue(5, IntOrNull(row[16]));
+    w.SetValue(6, sqlTypeOk ? QVariant(qlonglong(type)) : QVariant());
+    w.SetValue(7, row[5]);
+    w.SetValue(8, sized ? IntOrNull(row[6]) : QVariant());
+    w.SetValue(9, numeric ? IntOrNull(row[6]) : QVariant());
+    w.SetValue(10, numeric ? IntOrNull(row[8]) : QVariant());
+    w.SetValue(11, nullable);
+    w.SetValue(12, row[12].isNull() ? QVariant() : QVariant(row[12]));
+    w.EndRow();
+  }
+}
+
+void TOdbcConnection::ReadPrimaryKeys(TMemData& out, const QString& tableName) {
+  TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
+  TCatalogueArg schema(CatalogSchema()), table(tableName);
+  stmt.Check(FNarrow ? SQLPrimaryKeys(stmt.Handle(), nullptr, 0, schema.Ptr8(), schema.Len8(), table.Ptr8(), table.Len8())
+                     : SQLPrimaryKeysW(stmt.Handle(), nullptr, 0, schema.Ptr(), schema.Len(), table.Ptr(), table.Len()),
+             "Reading the primary keys");
+  const int n = std::min(ResultColumnCount(stmt), 6);
+  std::vector<std::vector<QString>> rows;
+  while (stmt.Check(SQLFetch(stmt.Handle()), "Reading the primary keys", true) != SQL_NO_DATA) {
+    std::vector<QString> row = ReadCatalogueRow(stmt, n, FNarrow);
+    row.resize(6);
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[4].toInt() < b[4].toInt(); });
+  TMemDataWriter w(out);
+  for (const auto& row : rows) {
+    w.BeginRow();
+    w.SetValue(1, NameOrNull(row[0]));
+    w.SetValue(2, NameOrNull(row[1]));
+    w.SetValue(3, row[2]);
+    w.SetValue(4, row[3]);
+    w.SetValue(5, IntOrNull(row[4]));
+    w.SetValue(6, NameOrNull(row[5]));
+    w.EndRow();
+  }
+}
+
+void TOdbcConnection::ReadForeignKeys(TMemData& out, const QString& pkTableName) {
+  TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
+  TCatalogueArg schema(CatalogSchema()), table(pkTableName);
+  stmt.Check(FNarrow ? SQLForeignKeys(stmt.Handle(), nullptr, 0, schema.Ptr8(), schema.Len8(), table.Ptr8(), table.Len8(),
+                                      nullptr, 0, nullptr, 0, nullptr, 0)
+                     : SQLForeignKeysW(stmt.Handle(), nullptr, 0, schema.Ptr(), schema.Len(), table.Ptr(), table.Len(),
+                                       nullptr, 0, nullptr, 0, nullptr, 0),
+             "Reading the foreign keys");
+  const int n = std::min(ResultColumnCount(stmt), 13);
+  TMemDataWriter w(out);
+  while (stmt.Check(SQLFetch(stmt.Handle()), "Reading the foreign keys", true) != SQL_NO_DATA) {
+    std::vector<QString> row = ReadCatalogueRow(stmt, n, FNarrow);
+    row.resize(13);
+    w.BeginRow();
+    w.SetValue(1, row[2]);
+    w.SetValue(2, row[3]);
+    w.SetValue(3, row[6]);
+    w.SetValue(4, row[7]);
+    w.SetValue(5, IntOrNull(row[8]));
+    w.SetValue(6, NameOrNull(row[11]));
+    w.SetValue(7, NameOrNull(row[12]));
+    w.EndRow();
+  }
+}

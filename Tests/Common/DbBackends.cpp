@@ -1,0 +1,94 @@
+#include "DbBackends.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <atomic>
+
+const QList<TDbBackend>& AllDbBackends() {
+  static const QList<TDbBackend> all{dbSqliteEngine, dbOdbcSqlite, dbOdbcPostgres};
+  return all;
+}
+
+QString DbBackendName(TDbBackend backend) {
+  switch (backend) {
+    case dbSqliteEngine: return QStringLiteral("sqlite-engine");
+    case dbOdbcSqlite: return QStringLiteral("odbc-sqlite3");
+    case dbOdbcPostgres: return QStringLiteral("odbc-postgresql");
+  }
+  return QString();
+}
+
+void AddDbBackendColumn() { QTest::addColumn<TDbBackend>("backend"); }
+
+void AddDbBackendRows() {
+  AddDbBackendColumn();
+  for (TDbBackend b : AllDbBackends()) QTest::newRow(qPrintable(DbBackendName(b))) << b;
+}
+
+namespace {
+
+// A schema name no other test program or run uses at the same time.
+QString UniqueSchemaName() {
+  static std::atomic<int> counter{0};
+  QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName().toLower();
+  program.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
+  return QStringLiteral("rv_%1_%2_%3").arg(program.left(24)).arg(QCoreApplication::applicationPid()).arg(++counter);
+}
+
+}  // namespace
+
+TDbScratch::TDbScratch(TDbBackend backend) : FBackend(backend), FDir(QDir::tempPath() + "/rowvane-db-XXXXXX") {
+  QVERIFY2(FDir.isValid(), "no temporary folder");
+  const QString file = FDir.filePath(QStringLiteral("scratch.sqlite"));
+  switch (backend) {
+    case dbSqliteEngine:
+      FEngine = std::make_unique<TSqliteEngine>(FDir.filePath(QStringLiteral("DemoDataBases/Data")));
+      FEngine->AddDatabase(QStringLiteral("Scratch"), file, QStringLiteral("test scratch database"));
+      FDb = FEngine->OpenDatabase(QStringLiteral("Scratch"));
+      FAlias = QStringLiteral("sqlite:") + file;
+      break;
+    case dbOdbcSqlite:
+      FAlias = QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(file);
+      FDb = CreateConnectionForAlias(FAlias);
+      break;
+    case dbOdbcPostgres: {
+      FAlias = qEnvironmentVariable("ROWVANE_TEST_PG");
+      if (FAlias.isEmpty()) {
+        FAvailable = false;
+        FMustFail = qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1");
+        FUnavailable = QStringLiteral("ROWVANE_TEST_PG is not set: no PostgreSQL server for this test");
+        return;
+      }
+      FSchema = UniqueSchemaName();
+      FDb = CreateConnectionForAlias(FAlias);
+      break;
+    }
+  }
+  FDb->Connect();
+  if (!FSchema.isEmpty()) FDb->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(FSchema));
+  Prepare(*FDb);
+}
+
+TDbScratch::~TDbScratch() {
+  if (!FDb) return;
+  try {
+    if (FDb->InTransaction()) FDb->RollbackTrans();
+    if (!FSchema.isEmpty()) FDb->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(FSchema));
+  } catch (const Exception& e) {
+    qWarning("cleaning the scratch area failed: %s", qPrintable(e.Message()));
+  }
+  FDb.reset();
+  FEngine.reset();
+}
+
+void TDbScratch::Prepare(TDbConnection& db) const {
+  if (!FSchema.isEmpty()) db.ExecSQL(QStringLiteral("SET search_path TO %1").arg(FSchema));
+}
+
+std::unique_ptr<TDbConnection> TDbScratch::NewConnection() const {
+  std::unique_ptr<TDbConnection> db = CreateConnectionForAlias(FAlias);
+  db->Connect();
+  Prepare(*db);
+  return db;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The database backends the data-layer tests run against, each with a fresh connection and a
+// clean scratch area:
+//  - the embedded SQLite engine on a database in a temporary folder,
+//  - ODBC with the SQLite3 driver ("DRIVER=SQLite3;Database=<temporary file>;"),
+//  - ODBC with PostgreSQL, from the connection string in ROWVANE_TEST_PG, in a schema of its
+//    own that is dropped at the end. Without ROWVANE_TEST_PG these rows are skipped, unless
+//    ROWVANE_REQUIRE_PG=1 asks for them, then they fail.
+
+#include "Source/Data/DbConnection_RV.h"
+#include "Source/Data/SqliteEngine_RV.h"
+
+#include <QMetaType>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+enum TDbBackend { dbSqliteEngine, dbOdbcSqlite, dbOdbcPostgres };
+Q_DECLARE_METATYPE(TDbBackend)
+
+const QList<TDbBackend>& AllDbBackends();
+QString DbBackendName(TDbBackend backend);  // "sqlite-engine", "odbc-sqlite3", "odbc-postgresql"
+
+// Adds the column "backend" of a _data() table.
+void AddDbBackendColumn();
+// Adds one row per backend, named after it, for tests that take no other data.
+void AddDbBackendRows();
+
+class TDbScratch {
+public:
+  explicit TDbScratch(TDbBackend backend);
+  ~TDbScratch();
+  TDbScratch(const TDbScratch&) = delete;
+  TDbScratch& operator=(const TDbScratch&) = delete;
+
+  TDbBackend Backend() const { return FBackend; }
+  bool Available() const { return FAvailable; }
+  bool MustFail() const { return FMustFail; }
+  QString Unavailable() const { return FUnavailable; }
+
+  // The connected connection of the scratch area.
+  TDbConnection& Db() { return *FDb; }
+  // Another connected connection on the same scratch area (to see what others see).
+  std::unique_ptr<TDbConnection> NewConnection() const;
+  // The alias that reaches the scratch area through CreateConnectionForAlias.
+  QString Alias() const { return FAlias; }
+  bool IsPostgres() const { return FBackend == dbOdbcPostgres; }
+  bool IsSqlite() const { return FBackend != dbOdbcPostgres; }
+  QString TempPath() const { return FDir.path(); }
+
+private:
+  void Prepare(TDbConnection& db) const;
+
+  TDbBackend FBackend;
+  bool FAvailable = true;
+  bool FMustFail = false;
+  QString FUnavailable;
+  QTemporaryDir FDir;
+  QString FAlias;
+  QString FSchema;
+  std::unique_ptr<TSqliteEngine> FEngine;
+  std::unique_ptr<TDbConnection> FDb;
+};
+
+// Fetches the column "backend" and makes the scratch area 'var', or skips (or fails) the row
+// when the backend is not there.
+#define DB_SCRATCH(var)                                                   \
+  QFETCH(TDbBackend, backend);                                            \
+  TDbScratch var(backend);                                                \
+  if (!var.Available()) {                                                 \
+    if (var.MustFail()) QFAIL(qPrintable(var.Unavailable()));             \
+    QSKIP(qPrintable(var.Unavailable()));                                 \
+  }

@@ -1,0 +1,551 @@
+// The database access layer against real databases: the embedded SQLite engine, ODBC with the
+// SQLite3 driver and ODBC with PostgreSQL.
+#include "Common/DbBackends.h"
+#include "Source/Data/OdbcConnection_RV.h"
+#include "Source/Data/SqliteConnection_RV.h"
+
+#include <QFile>
+#include <QtTest>
+#include <cstring>
+
+namespace {
+
+// Column types of the test tables in each dialect.
+QString TypeOf(const TDbScratch& s, const QString& kind) {
+  static const QHash<QString, QPair<QString, QString>> types{
+      // kind: SQLite, PostgreSQL
+      {"int", {"INTEGER", "INTEGER"}},
+      {"smallint", {"SMALLINT", "SMALLINT"}},
+      {"bigint", {"BIGINT", "BIGINT"}},
+      {"double", {"DOUBLE PRECISION", "DOUBLE PRECISION"}},
+      {"decimal", {"DECIMAL(40,10)", "NUMERIC(40,10)"}},
+      {"varchar", {"VARCHAR(100)", "VARCHAR(100)"}},
+      {"char", {"CHAR(5)", "CHAR(5)"}},
+      {"text", {"TEXT", "TEXT"}},
+      {"bool", {"BOOLEAN", "BOOLEAN"}},
+      {"date", {"DATE", "DATE"}},
+      {"time", {"TIME", "TIME(6)"}},
+      {"timestamp", {"TIMESTAMP", "TIMESTAMP(6)"}},
+      {"blob", {"BLOB", "BYTEA"}},
+  };
+  const auto t = types.value(kind);
+  return s.IsPostgres() ? t.second : t.first;
+}
+
+QString HexLiteral(const TDbScratch& s, const QByteArray& bytes) {
+  const QString hex = QString::fromLatin1(bytes.toHex());
+  return s.IsPostgres() ? QStringLiteral("'\\x%1'::bytea").arg(hex) : QStringLiteral("X'%1'").arg(hex);
+}
+
+// A decimal's text without trailing fraction zeros ("-12.5000" -> "-12.5").
+QString NormalDecimal(QString text) {
+  text = text.trimmed();
+  if (text.contains(QLatin1Char('.'))) {
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  }
+  return text;
+}
+
+TTimeStamp Ts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, quint32 ns = 0) {
+  TTimeStamp t;
+  t.Year = qint16(y); t.Month = quint8(mo); t.Day = quint8(d);
+  t.Hour = quint8(h); t.Minute = quint8(mi); t.Second = quint8(s); t.Fraction = ns;
+  return t;
+}
+
+QStringList ColumnValues(TMemData& t, const QString& field) {
+  QStringList out;
+  const int f = t.FieldByName(field).Index();
+  for (int r = 0; r < t.RecordCount(); ++r) out << (t.IsNullAt(r, f) ? QStringLiteral("<null>") : t.TextAt(r, f).toString());
+  return out;
+}
+
+// The rows of a catalogue table, one text per row of the named fields joined by "|".
+QStringList Rows(TMemData& t, const QStringList& fields, const QString& onlyTable = QString(),
+                 const QString& tableField = QStringLiteral("TABLE_NAME")) {
+  QStringList out;
+  for (int r = 0; r < t.RecordCount(); ++r) {
+    if (!onlyTable.isEmpty() && t.TextAt(r, t.FieldByName(tableField).Index()).compare(onlyTable, Qt::CaseInsensitive) != 0)
+      continue;
+    QStringList cells;
+    for (const QString& f : fields) {
+      const int i = t.FieldByName(f).Index();
+      cells << (t.IsNullAt(r, i) ? QStringLiteral("<null>") : t.DisplayTextAt(r, i));
+    }
+    out << cells.join(QLatin1Char('|'));
+  }
+  return out;
+}
+
+
+}  // namespace
+
+class TDbAccessTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void catalogue_data() { AddDbBackendRows(); }
+  void catalogue();
+  void typeCodes_data();
+  void typeCodes();
+  void nullAndEmptyText_data() { AddDbBackendRows(); }
+  void nullAndEmptyText();
+  void roundTrip_data();
+  void roundTrip();
+  void longValues_data() { AddDbBackendRows(); }
+  void longValues();
+  void transactions_data() { AddDbBackendRows(); }
+  void transactions();
+  void invalidQuery_data() { AddDbBackendRows(); }
+  void invalidQuery();
+  void colonIsText_data() { AddDbBackendRows(); }
+  void colonIsText();
+  void resultShape_data() { AddDbBackendRows(); }
+  void resultShape();
+  void unknownDataSource();
+  void sqliteAlias();
+  void engineCatalogue();
+};
+
+void TDbAccessTest::catalogue() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL("CREATE TABLE cat_parent (a INTEGER NOT NULL, b VARCHAR(10) NOT NULL, label VARCHAR(20), "
+             "CONSTRAINT pk_cat_parent PRIMARY KEY (a, b))");
+  db.ExecSQL("CREATE TABLE cat_other (id INTEGER NOT NULL PRIMARY KEY)");
+  db.ExecSQL("CREATE TABLE cat_child (id INTEGER NOT NULL PRIMARY KEY, pa INTEGER, pb VARCHAR(10), other_id INTEGER, "
+             "CONSTRAINT fk_child_parent FOREIGN KEY (pa, pb) REFERENCES cat_parent (a, b), "
+             "CONSTRAINT fk_child_other FOREIGN KEY (other_id) REFERENCES cat_other (id))");
+  db.ExecSQL("CREATE VIEW cat_view AS SELECT id FROM cat_child");
+
+  std::unique_ptr<TMemData> tables = db.OpenSchema(skTables);
+  QStringList found = Rows(*tables, {"TABLE_NAME", "TABLE_TYPE"});
+  found = found.filter(QRegularExpression("^cat_"));
+  found.sort();
+  QCOMPARE(found, QStringList({"cat_child|TABLE", "cat_other|TABLE", "cat_parent|TABLE", "cat_view|VIEW"}));
+  QVERIFY(tables->IsNullAt(0, tables->FieldByName("TABLE_CATALOG").Index()) ||
+          !tables->TextAt(0, tables->FieldByName("TABLE_CATALOG").Index()).isEmpty());
+
+  std::unique_ptr<TMemData> one = db.OpenSchema(skTables, "cat_child");
+  QCOMPARE(Rows(*one, {"TABLE_NAME"}), QStringList{"cat_child"});
+
+  std::unique_ptr<TMemData> columns = db.OpenSchema(skColumns, "cat_parent");
+  QCOMPARE(Rows(*columns, {"COLUMN_NAME", "ORDINAL_POSITION", "IS_NULLABLE"}, "cat_parent"),
+           QStringList({"a|1|NO", "b|2|NO", "label|3|YES"}));
+  const int typeField = columns->FieldByName("DATA_TYPE").Index();
+  QCOMPARE(TFieldType(columns->Int64At(0, typeField)), ftInteger);
+  QCOMPARE(StorageKindOf(TFieldType(columns->Int64At(1, typeField))), skText);
+  QCOMPARE(columns->Int64At(1, columns->FieldByName("CHARACTER_MAXIMUM_LENGTH").Index()), 10);
+
+  // An INTEGER PRIMARY KEY is never NULL on any backend.
+  std::unique_ptr<TMemData> childColumns = db.OpenSchema(skColumns, "cat_child");
+  QCOMPARE(Rows(*childColumns, {"COLUMN_NAME", "IS_NULLABLE"}, "cat_child"),
+           QStringList({"id|NO", "pa|YES", "pb|YES", "other_id|YES"}));
+  std::unique_ptr<TMemData> allColumns = db.OpenSchema(skColumns);
+  QCOMPARE(Rows(*allColumns, {"COLUMN_NAME"}, "cat_child").size(), 4);
+
+  std::unique_ptr<TMemData> keys = db.OpenSchema(skPrimaryKeys, "cat_parent");
+  QCOMPARE(Rows(*keys, {"TABLE_NAME", "COLUMN_NAME", "ORDINAL"}), QStringList({"cat_parent|a|1", "cat_parent|b|2"}));
+  QCOMPARE(keys->ValueAt(0, keys->FieldByName("PK_NAME").Index()).toString(),
+           s.Backend() == dbOdbcSqlite ? QString() : QStringLiteral("pk_cat_parent"));
+  std::unique_ptr<TMemData> allKeys = db.OpenSchema(skPrimaryKeys);
+  QCOMPARE(Rows(*allKeys, {"COLUMN_NAME"}, "cat_other"), QStringList{"id"});
+
+  // Restricted to the primary-key table: only the references to cat_parent.
+  std::unique_ptr<TMemData> fks = db.OpenSchema(skForeignKeys, "cat_parent");
+  QCOMPARE(Rows(*fks, {"PK_TABLE_NAME", "PK_COLUMN_NAME", "FK_TABLE_NAME", "FK_COLUMN_NAME", "ORDINAL"}),
+           QStringList({"cat_parent|a|cat_child|pa|1", "cat_parent|b|cat_child|pb|2"}));
+  if (s.Backend() != dbOdbcSqlite)  // the SQLite3 driver leaves FK_NAME NULL
+    QCOMPARE(fks->ValueAt(0, fks->FieldByName("FK_NAME").Index()).toString(), QStringLiteral("fk_child_parent"));
+  std::unique_ptr<TMemData> allFks = db.OpenSchema(skForeignKeys);
+  QStringList all = Rows(*allFks, {"PK_TABLE_NAME", "FK_COLUMN_NAME"}, "cat_child", "FK_TABLE_NAME");
+  all.sort();
+  QCOMPARE(all, QStringList({"cat_other|other_id", "cat_parent|pa", "cat_parent|pb"}));
+}
+
+void TDbAccessTest::typeCodes_data() {
+  AddDbBackendColumn();
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<int>("expected");
+  QTest::addColumn<int>("size");
+  struct TRow { const char* kind; TFieldType engine, odbcSqlite, postgres; int size; };
+  // Where the ODBC drivers describe a column in their own way, the expectation says so:
+  // psqlODBC (Unicode) gives wide text, the SQLite3 driver narrow text.
+  const TRow rows[] = {
+      {"int", ftInteger, ftInteger, ftInteger, 0},
+      {"smallint", ftSmallint, ftSmallint, ftSmallint, 0},
+      {"bigint", ftLargeint, ftLargeint, ftLargeint, 0},
+      {"double", ftFloat, ftFloat, ftFloat, 0},
+      {"decimal", ftFMTBcd, ftFMTBcd, ftFMTBcd, 0},
+      {"varchar", ftString, ftString, ftWideString, 100},
+      {"char", ftFixedChar, ftFixedChar, ftFixedWideChar, 5},
+      {"text", ftMemo, ftMemo, ftWideMemo, -1},
+      {"bool", ftBoolean, ftBoolean, ftBoolean, 0},
+      {"date", ftDate, ftDate, ftDate, 0},
+      {"time", ftTime, ftTime, ftTime, 0},
+      {"timestamp", ftDateTime, ftDateTime, ftDateTime, 0},
+      {"blob", ftBlob, ftBlob, ftBlob, -1},
+  };
+  for (TDbBackend b : AllDbBackends())
+    for (const TRow& r : rows) {
+      const TFieldType t = b == dbSqliteEngine ? r.engine : b == dbOdbcSqlite ? r.odbcSqlite : r.postgres;
+      QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), r.kind) << b << QString(r.kind) << int(t) << r.size;
+    }
+}
+
+void TDbAccessTest::typeCodes() {
+  DB_SCRATCH(s);
+  QFETCH(QString, kind);
+  QFETCH(int, expected);
+  QFETCH(int, size);
+  s.Db().ExecSQL(QStringLiteral("CREATE TABLE types_t (v %1 NOT NULL, w %1)").arg(TypeOf(s, kind)));
+  std::unique_ptr<TMemData> t = s.Db().OpenQuery("SELECT v, w FROM types_t");
+  QCOMPARE(t->FieldCount(), 3);
+  QCOMPARE(t->Fields(0).FieldName, QStringLiteral("RecId"));
+  const TField& v = t->Fields(1);
+  QCOMPARE(FieldTypeName(v.DataType), FieldTypeName(TFieldType(expected)));
+  if (size > 0) QCOMPARE(v.Size, size);
+  if (kind == QLatin1String("decimal") && s.Backend() != dbOdbcSqlite) {
+    QCOMPARE(v.Precision, 40);
+    QCOMPARE(v.Scale, 10);
+  }
+  if (s.Backend() != dbOdbcSqlite)  // the SQLite3 driver calls every result column nullable
+    QVERIFY(v.Required);
+  QVERIFY(!t->Fields(2).Required);
+}
+
+void TDbAccessTest::nullAndEmptyText() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL(QStringLiteral("CREATE TABLE ne (id INTEGER NOT NULL PRIMARY KEY, s %1, m %2)")
+                 .arg(TypeOf(s, "varchar"), TypeOf(s, "text")));
+  db.ExecSQL("INSERT INTO ne (id, s, m) VALUES (1, NULL, NULL)");
+  db.ExecSQL("INSERT INTO ne (id, s, m) VALUES (2, '', '')");
+  db.ExecSQL("INSERT INTO ne (id, s, m) VALUES (3, ' ', 'x')");
+  std::unique_ptr<TMemData> t = db.OpenQuery("SELECT id, s, m FROM ne ORDER BY id");
+  QCOMPARE(t->RecordCount(), 3);
+  QVERIFY(t->IsNullAt(0, 2));
+  QVERIFY(t->IsNullAt(0, 3));
+  QVERIFY(!t->IsNullAt(1, 2));
+  QVERIFY(!t->IsNullAt(1, 3));
+  QCOMPARE(t->TextAt(1, 2).size(), 0);
+  QCOMPARE(t->TextAt(1, 3).size(), 0);
+  QCOMPARE(t->TextAt(2, 2).toString(), QStringLiteral(" "));
+  QCOMPARE(t->RecIdAt(2), 3);
+}
+
+void TDbAccessTest::roundTrip_data() {
+  AddDbBackendColumn();
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("literal");  // "@hex:..." for binary
+  QTest::addColumn<QVariant>("expected");
+  const QString scripts = QStringLiteral("Grüße – Ελληνικά – Русский – 日本語 – עברית – 😀👍🏽");
+  const QByteArray zeros("\x00\xff\x00\x10\x00", 5);
+  struct TCase { const char* name; const char* kind; QString literal; QVariant expected; };
+  const TCase cases[] = {
+      {"bigint max", "bigint", "9223372036854775807", QVariant::fromValue<qlonglong>(std::numeric_limits<qint64>::max())},
+      {"bigint min", "bigint", "-9223372036854775808", QVariant::fromValue<qlonglong>(std::numeric_limits<qint64>::min())},
+      {"bigint zero", "bigint", "0", QVariant::fromValue<qlonglong>(0)},
+      {"int negative", "int", "-2147483648", QVariant::fromValue<qlonglong>(-2147483648LL)},
+      {"double 0.1", "double", "0.1", 0.1},
+      {"double 1e308", "double", "1e308", 1e308},
+      {"double 5e-324", "double", "5e-324", 5e-324},
+      {"double negative third", "double", "-0.3333333333333333", -0.3333333333333333},
+      {"decimal 30+ digits", "decimal", "123456789012345678901234567890.1234567891", QStringLiteral("123456789012345678901234567890.1234567891")},
+      {"decimal negative", "decimal", "-12.5000", QStringLiteral("-12.5")},
+      {"decimal fraction", "decimal", "0.0000000001", QStringLiteral("0.0000000001")},
+      {"text scripts", "varchar", "'" + scripts + "'", scripts},
+      {"text quote", "varchar", "'O''Brien'", QStringLiteral("O'Brien")},
+      {"memo scripts", "text", "'" + scripts + "\n" + scripts + "'", scripts + "\n" + scripts},
+      {"date", "date", "'2026-03-01'", QVariant::fromValue(Ts(2026, 3, 1))},
+      {"date leap day", "date", "'2024-02-29'", QVariant::fromValue(Ts(2024, 2, 29))},
+      {"time with fraction", "time", "'13:45:07.123456'", QVariant::fromValue(Ts(0, 0, 0, 13, 45, 7, 123456000))},
+      {"time midnight", "time", "'00:00:00'", QVariant::fromValue(Ts(0, 0, 0))},
+      {"timestamp microseconds", "timestamp", "'2026-03-01 13:45:07.123456'",
+       QVariant::fromValue(Ts(2026, 3, 1, 13, 45, 7, 123456000))},
+      {"timestamp whole second", "timestamp", "'1999-12-31 23:59:59'", QVariant::fromValue(Ts(1999, 12, 31, 23, 59, 59))},
+      {"bool true", "bool", "TRUE", true},
+      {"bool false", "bool", "FALSE", false},
+      {"binary with zero bytes", "blob", "@hex:" + QString::fromLatin1(zeros.toHex()), zeros},
+  };
+  for (TDbBackend b : AllDbBackends())
+    for (const TCase& c : cases)
+      QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), c.name) << b << QString(c.kind) << c.literal << c.expected;
+}
+
+void TDbAccessTest::roundTrip() {
+  DB_SCRATCH(s);
+  QFETCH(QString, kind);
+  QFETCH(QString, literal);
+  QFETCH(QVariant, expected);
+  if (kind == QLatin1String("decimal") && s.IsSqlite() && expected.toString().size() > 16)
+    QSKIP("SQLite keeps a DECIMAL column's numbers as 64-bit floating point (15 significant digits)");
+  if (s.Backend() == dbOdbcSqlite && QByteArray(QTest::currentDataTag()).endsWith("negative third"))
+    QSKIP("The SQLite3 ODBC driver hands REAL values over as text of 15 significant digits");
+  TDbConnection& db = s.Db();
+  if (literal.startsWith(QLatin1String("@hex:"))) literal = HexLiteral(s, QByteArray::fromHex(literal.mid(5).toLatin1()));
+  db.ExecSQL(QStringLiteral("CREATE TABLE rt (id INTEGER NOT NULL PRIMARY KEY, v %1)").arg(TypeOf(s, kind)));
+  QCOMPARE(db.ExecSQL(QStringLiteral("INSERT INTO rt (id, v) VALUES (1, %1)").arg(literal)), 1);
+  std::unique_ptr<TMemData> t = db.OpenQuery("SELECT v FROM rt");
+  QCOMPARE(t->RecordCount(), 1);
+  QVERIFY(!t->IsNullAt(0, 1));
+  const TField& f = t->Fields(1);
+  switch (expected.typeId()) {
+    case QMetaType::LongLong:
+      QCOMPARE(f.StorageKind(), skInt64);
+      QCOMPARE(t->Int64At(0, 1), expected.toLongLong());
+      break;
+    case QMetaType::Double: {
+      QCOMPARE(f.StorageKind(), skDouble);
+      const double got = t->DoubleAt(0, 1), want = expected.toDouble();
+      QVERIFY2(std::memcmp(&got, &want, sizeof got) == 0,
+               qPrintable(QStringLiteral("%1 != %2").arg(got, 0, 'g', 17).arg(want, 0, 'g', 17)));
+      break;
+    }
+    case QMetaType::Bool:
+      QCOMPARE(f.StorageKind(), skBool);
+      QCOMPARE(t->BoolAt(0, 1), expected.toBool());
+      break;
+    case QMetaType::QByteArray:
+      QCOMPARE(f.StorageKind(), skBlob);
+      QCOMPARE(t->BytesAt(0, 1), expected.toByteArray());
+      break;
+    case QMetaType::QString:
+      if (kind == QLatin1String("decimal")) {
+        QCOMPARE(f.StorageKind(), skDecimal);
+        QCOMPARE(NormalDecimal(t->TextAt(0, 1).toString()), expected.toString());
+      } else {
+        QCOMPARE(f.StorageKind(), skText);
+        QCOMPARE(t->TextAt(0, 1).toString(), expected.toString());
+      }
+      break;
+    default:
+      QCOMPARE(f.StorageKind(), skTimeStamp);
+      QCOMPARE(t->TimeStampAt(0, 1).ToIsoText(ftDateTime), expected.value<TTimeStamp>().ToIsoText(ftDateTime));
+      QVERIFY(t->TimeStampAt(0, 1) == expected.value<TTimeStamp>());
+      break;
+  }
+}
+
+void TDbAccessTest::longValues() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL(QStringLiteral("CREATE TABLE lv (id INTEGER NOT NULL PRIMARY KEY, m %1, b %2, s VARCHAR(5))")
+                 .arg(TypeOf(s, "text"), TypeOf(s, "blob")));
+  QString longText;
+  for (int i = 0; i < 20000; ++i) longText += QStringLiteral("%1ä😀 ").arg(i);
+  QByteArray longBytes;
+  for (int i = 0; i < 150000; ++i) longBytes += char(i % 251);
+  // SQLite does not enforce VARCHAR(5): the value is longer than the column says it can be.
+  const QString overSize = s.IsSqlite() ? QStringLiteral("far longer than five characters") : QStringLiteral("fits!");
+  db.ExecSQL(QStringLiteral("INSERT INTO lv (id, m, b, s) VALUES (1, '%1', %2, '%3')")
+                 .arg(longText, HexLiteral(s, longBytes), overSize));
+  db.ExecSQL("INSERT INTO lv (id, m, b, s) VALUES (2, NULL, NULL, NULL)");
+  std::unique_ptr<TMemData> t = db.OpenQuery("SELECT id, m, b, s FROM lv ORDER BY id");
+  QCOMPARE(t->RecordCount(), 2);
+  QCOMPARE(t->TextAt(0, 2).size(), longText.size());
+  QVERIFY(t->TextAt(0, 2) == longText);
+  QCOMPARE(t->BytesAt(0, 3).size(), longBytes.size());
+  QVERIFY(t->BytesAt(0, 3) == longBytes);
+  QCOMPARE(t->TextAt(0, 4).toString(), overSize);
+  QVERIFY(t->IsNullAt(1, 2));
+  QVERIFY(t->IsNullAt(1, 3));
+  QVERIFY(t->IsNullAt(1, 4));
+}
+
+void TDbAccessTest::transactions() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL("CREATE TABLE tx (id INTEGER NOT NULL PRIMARY KEY)");
+  QVERIFY(!db.InTransaction());
+  db.BeginTrans();
+  QVERIFY(db.InTransaction());
+  db.ExecSQL("INSERT INTO tx (id) VALUES (1)");
+  QCOMPARE(db.OpenQuery("SELECT id FROM tx")->RecordCount(), 1);
+  db.RollbackTrans();
+  QVERIFY(!db.InTransaction());
+  QCOMPARE(db.OpenQuery("SELECT id FROM tx")->RecordCount(), 0);
+
+  db.BeginTrans();
+  db.ExecSQL("INSERT INTO tx (id) VALUES (2)");
+  QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.BeginTrans());
+  db.CommitTrans();
+  QVERIFY(!db.InTransaction());
+  std::unique_ptr<TDbConnection> other = s.NewConnection();
+  QCOMPARE(ColumnValues(*other->OpenQuery("SELECT id FROM tx"), "id"), QStringList{"2"});
+  QVERIFY_THROWS_EXCEPTION(EDatabaseError, db.CommitTrans());
+
+  // Auto-commit is back after the transaction: the next statement is seen at once elsewhere.
+  db.ExecSQL("INSERT INTO tx (id) VALUES (3)");
+  QCOMPARE(other->OpenQuery("SELECT id FROM tx")->RecordCount(), 2);
+
+  // A transaction left open is rolled back when the connection goes.
+  other.reset();
+  db.BeginTrans();
+  db.ExecSQL("INSERT INTO tx (id) VALUES (4)");
+  db.Disconnect();
+  db.Connect();
+  if (s.IsPostgres()) db.ExecSQL(QStringLiteral("SET search_path TO %1").arg(s.NewConnection()->OpenQuery("SELECT current_schema() AS s")->Fields(1).AsString()));
+  QCOMPARE(db.OpenQuery("SELECT id FROM tx")->RecordCount(), 2);
+}
+
+void TDbAccessTest::invalidQuery() {
+  DB_SCRATCH(s);
+  try {
+    s.Db().OpenQuery("SELEC 1");
+    QFAIL("no error");
+  } catch (const EOpenQueryError& e) {
+    QVERIFY2(e.Message().contains(QLatin1String("syntax error"), Qt::CaseInsensitive), qPrintable(e.Message()));
+  }
+  try {
+    s.Db().OpenQuery("SELECT * FROM no_such_table_here");
+    QFAIL("no error");
+  } catch (const EOpenQueryError& e) {
+    QVERIFY2(e.Message().contains(QLatin1String("no_such_table_here")), qPrintable(e.Message()));
+  }
+  try {
+    s.Db().ExecSQL("INSERT INTO no_such_table_here VALUES (1)");
+    QFAIL("no error");
+  } catch (const EDatabaseError& e) {
+    QVERIFY2(e.Message().contains(QLatin1String("no_such_table_here")), qPrintable(e.Message()));
+    QCOMPARE(e.SqlState().size(), 5);
+    QVERIFY(!e.Diagnostics().isEmpty());
+  }
+  // A statement without rows cannot be opened as a query.
+  s.Db().ExecSQL("CREATE TABLE iq (id INTEGER)");
+  QVERIFY_THROWS_EXCEPTION(EOpenQueryError, s.Db().OpenQuery("INSERT INTO iq (id) VALUES (1)"));
+}
+
+void TDbAccessTest::colonIsText() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL(QStringLiteral("CREATE TABLE colon (id INTEGER NOT NULL PRIMARY KEY, v %1)").arg(TypeOf(s, "varchar")));
+  db.ExecSQL("INSERT INTO colon (id, v) VALUES (1, ':name :1 ? a::b')");
+  std::unique_ptr<TMemData> t = db.OpenQuery("SELECT v, ':x' AS lit FROM colon WHERE v LIKE ':%'");
+  QCOMPARE(t->RecordCount(), 1);
+  QCOMPARE(t->TextAt(0, 1).toString(), QStringLiteral(":name :1 ? a::b"));
+  QCOMPARE(t->TextAt(0, 2).toString(), QStringLiteral(":x"));
+}
+
+void TDbAccessTest::resultShape() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL("CREATE TABLE shape (id INTEGER NOT NULL PRIMARY KEY, v INTEGER)");
+  db.ExecSQL("INSERT INTO shape (id, v) VALUES (1, 10)");
+  db.ExecSQL("INSERT INTO shape (id, v) VALUES (2, 20)");
+  db.ExecSQL("INSERT INTO shape (id, v) VALUES (3, 30)");
+  QCOMPARE(db.ExecSQL("UPDATE shape SET v = v + 1 WHERE id >= 2"), 2);
+  QCOMPARE(db.ExecSQL("DELETE FROM shape WHERE id = 99"), 0);
+  // Equal column names get suffixes; the table is open on its first row, RecIds in fetch order.
+  std::unique_ptr<TMemData> t = db.OpenQuery("SELECT a.id, b.id, a.v FROM shape a JOIN shape b ON b.id = a.id ORDER BY a.id DESC");
+  QCOMPARE(t->FieldCount(), 4);
+  QCOMPARE(t->Fields(1).FieldName, QStringLiteral("id"));
+  QCOMPARE(t->Fields(2).FieldName, QStringLiteral("id_1"));
+  QVERIFY(t->Active());
+  QCOMPARE(t->RecNo(), 1);
+  QCOMPARE(t->FieldByName("id").AsLargeInt(), 3);
+  QCOMPARE(t->RecIdAt(0), 1);
+  QCOMPARE(ColumnValues(*t, "v"), QStringList({"31", "21", "10"}));
+  // An empty result still has its fields.
+  std::unique_ptr<TMemData> empty = db.OpenQuery("SELECT id, v FROM shape WHERE id < 0");
+  QCOMPARE(empty->FieldCount(), 3);
+  QVERIFY(empty->IsEmpty());
+  // More than a block of rows.
+  db.BeginTrans();
+  for (int i = 100; i < 2600; ++i) db.ExecSQL(QStringLiteral("INSERT INTO shape (id, v) VALUES (%1, %1)").arg(i));
+  db.CommitTrans();
+  std::unique_ptr<TMemData> many = db.OpenQuery("SELECT id, v FROM shape WHERE id >= 100 ORDER BY id");
+  QCOMPARE(many->RecordCount(), 2500);
+  QCOMPARE(many->Int64At(2499, 2), 2599);
+  QCOMPARE(many->Int64At(1024, 1), 1124);
+  QCOMPARE(s.Db().IdentifierQuote(), QStringLiteral("\""));
+  QCOMPARE(s.Db().DbmsName(), s.IsPostgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+  if (s.IsPostgres()) QCOMPARE(s.Db().IdentifierCase(), icLower);
+}
+
+void TDbAccessTest::unknownDataSource() {
+  std::unique_ptr<TDbConnection> db = CreateConnectionForAlias("RowvaneNoSuchDataSource");
+  QVERIFY(dynamic_cast<TOdbcConnection*>(db.get()));
+  try {
+    db->Connect();
+    QFAIL("connected to a data source that does not exist");
+  } catch (const EDatabaseError& e) {
+    QVERIFY2(e.Message().contains(QLatin1String("Data source name not found")), qPrintable(e.Message()));
+    QCOMPARE(e.SqlState(), QStringLiteral("IM002"));
+  }
+  QVERIFY(!db->Connected());
+  QCOMPARE(TOdbcConnection::ConnectionStringForAlias("Sales"), QStringLiteral("DSN=Sales;"));
+  QCOMPARE(TOdbcConnection::ConnectionStringForAlias("DRIVER=SQLite3;Database=x.db;"),
+           QStringLiteral("DRIVER=SQLite3;Database=x.db;"));
+}
+
+void TDbAccessTest::sqliteAlias() {
+  QTemporaryDir dir;
+  const QString file = dir.filePath("alias.sqlite");
+  {
+    TSqliteConnection create(file, TSqliteConnection::omCreate);
+    create.Connect();
+    create.ExecSQL("CREATE TABLE a (id INTEGER PRIMARY KEY, name VARCHAR(20)); INSERT INTO a VALUES (7, 'seven');");
+  }
+  std::unique_ptr<TDbConnection> db = CreateConnectionForAlias("sqlite:" + file);
+  QVERIFY(dynamic_cast<TSqliteConnection*>(db.get()));
+  db->Connect();
+  QCOMPARE(ColumnValues(*db->OpenQuery("SELECT name FROM a"), "name"), QStringList{"seven"});
+
+  const QString missing = dir.filePath("missing.sqlite");
+  std::unique_ptr<TDbConnection> none = CreateConnectionForAlias("sqlite:" + missing);
+  try {
+    none->Connect();
+    QFAIL("opened a file that does not exist");
+  } catch (const EDatabaseError& e) {
+    QVERIFY2(e.Message().contains(missing) && e.Message().contains(QLatin1String("does not exist")), qPrintable(e.Message()));
+  }
+  QVERIFY(!QFile::exists(missing));
+
+  // A file that is not a database.
+  const QString junk = dir.filePath("junk.sqlite");
+  QFile f(junk);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(QByteArray(4096, 'x'));
+  f.close();
+  std::unique_ptr<TDbConnection> bad = CreateConnectionForAlias("sqlite:" + junk);
+  QVERIFY_THROWS_EXCEPTION(EDatabaseError, bad->Connect());
+  QVERIFY(!bad->Connected());
+}
+
+void TDbAccessTest::engineCatalogue() {
+  QTemporaryDir dir;
+  const QString config = dir.filePath("DemoDataBases/Data");
+  {
+    TSqliteEngine engine(config);
+    QVERIFY(QFileInfo(config).isDir());
+    QVERIFY(engine.Databases().isEmpty());
+    engine.AddDatabase("SampleA", config + "A/SampleA.sqlite", "first sample");
+    engine.AddDatabase("SampleB", config + "B/SampleB.sqlite", "second's sample");
+    QVERIFY(QFile::exists(config + "A/SampleA.sqlite"));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, engine.AddDatabase("samplea", config + "/other.sqlite", ""));
+    std::unique_ptr<TSqliteConnection> a = engine.OpenDatabase("SampleA");
+    a->Connect();
+    a->ExecSQL("CREATE TABLE t (id INTEGER)");
+  }
+  TSqliteEngine engine(config);  // the catalogue is kept in the folder
+  QCOMPARE(engine.Databases().size(), 2);
+  const std::optional<TEngineDatabase> b = engine.FindDatabase("SampleB");
+  QVERIFY(b.has_value());
+  QCOMPARE(b->Description, QStringLiteral("second's sample"));
+  QCOMPARE(b->Path, config + "B/SampleB.sqlite");
+  QVERIFY(!engine.FindDatabase("'; DROP TABLE Databases; --").has_value());
+  std::unique_ptr<TSqliteConnection> a = engine.OpenDatabase("SampleA");
+  a->Connect();
+  QCOMPARE(a->OpenSchema(skTables)->RecordCount(), 1);
+  a.reset();
+  QVERIFY(engine.RemoveDatabase("SampleA", true));
+  QVERIFY(!QFile::exists(config + "A/SampleA.sqlite"));
+  QVERIFY(!engine.RemoveDatabase("SampleA"));
+  QVERIFY_THROWS_EXCEPTION(EDatabaseError, engine.OpenDatabase("SampleA"));
+  QCOMPARE(engine.Databases().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TDbAccessTest)
+#include "tst_DbAccess.moc"
