@@ -15,15 +15,20 @@
 
 namespace {
 
-// Calls act with the first modal dialog of type D once it is shown.
+// Calls act with the first modal dialog of type D once it is shown (looking for up to 10 s).
 template <class D>
-void WhenShown(std::function<void(D*)> act) {
-  QTimer::singleShot(10, qApp, [act] {
+void WhenShown(std::function<void(D*)> act, int triesLeft = 1000) {
+  QTimer::singleShot(10, qApp, [act, triesLeft] {
     if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
       act(dialog);
       return;
     }
-    WhenShown<D>(act);
+    if (triesLeft > 0) {
+      WhenShown<D>(act, triesLeft - 1);
+    } else if (QWidget* other = QApplication::activeModalWidget()) {
+      qWarning("an unexpected dialog is open: %s", other->metaObject()->className());
+      other->close();
+    }
   });
 }
 
