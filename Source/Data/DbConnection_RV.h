@@ -49,7 +49,8 @@ public:
   virtual QString DbmsName() const = 0;             // "SQLite", "PostgreSQL", ...
 };
 
-// A connection for an alias: "sqlite:PATH" opens that SQLite file on the embedded engine; an
+// A connection for an alias: "sqlite:PATH" opens that SQLite file on the embedded engine (the
+// file must exist: connecting to a missing one raises EDatabaseError and creates nothing); an
 // alias that contains "=" is a whole ODBC connection string; any other alias is an ODBC data
 // source name ("DSN=<alias>;"). Not yet connected.
 std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias);
@@ -64,10 +65,10 @@ QString UniqueFieldName(const TMemData& table, const QString& name, int position
 // 13:45:00.5", also with "T" and a closing "Z") as databases keep them in text; fractions up
 // to nanoseconds. False for anything else (and for impossible dates and times).
 bool ParseDbTimeStamp(QStringView text, TTimeStamp& out);
+bool ParseDbTimeStamp(QByteArrayView text, TTimeStamp& out);
 // A decimal number in exponent notation ("1.5E-7") written out in positional notation
 // ("0.00000015"), digit for digit; other text is returned trimmed and unchanged.
 QString PlainDecimalText(QStringView text);
 inline bool HasExponent(QStringView text) {
   return text.contains(QLatin1Char('e')) || text.contains(QLatin1Char('E'));
 }
-bool ParseDbTimeStamp(QByteArrayView text, TTimeStamp& out);

@@ -89,15 +89,32 @@ bool IsDecimalText(QByteArrayView t) {
   return i == n;
 }
 
-// The value of an undeclared column's first row tells its type.
-TFieldType FieldTypeOfValue(int storageClass) {
-  switch (storageClass) {
-    case SQLITE_INTEGER: return ftLargeint;
-    case SQLITE_FLOAT: return ftFloat;
-    case SQLITE_BLOB: return ftBlob;
-    default: return ftWideString;  // text, and a NULL that tells nothing: text holds any value
+// The storage classes met in a column without a declared type, over all its rows.
+struct TValueClasses {
+  bool Integer = false, Float = false, Text = false, Blob = false, WideInteger = false;
+  void Add(sqlite3_stmt* s, int col) {
+    switch (sqlite3_column_type(s, col)) {
+      case SQLITE_INTEGER: {
+        Integer = true;
+        const qint64 v = sqlite3_column_int64(s, col);
+        if (v > (qint64(1) << 53) || v < -(qint64(1) << 53)) WideInteger = true;
+        break;
+      }
+      case SQLITE_FLOAT: Float = true; break;
+      case SQLITE_TEXT: Text = true; break;
+      case SQLITE_BLOB: Blob = true; break;
+      default: break;
+    }
   }
-}
+  // The type that holds every value met without loss.
+  TFieldType Type() const {
+    if (Blob) return ftBlob;
+    if (Text || (!Integer && !Float)) return ftWideString;  // text, or only NULLs: text holds any value
+    if (!Float) return ftLargeint;
+    if (!Integer || !WideInteger) return ftFloat;
+    return ftFMTBcd;  // integers beyond a double's 53 bits beside floating-point values
+  }
+};
 
 // SQLite keeps an INTEGER column's values as 64-bit integers; dates as text, Julian day numbers
 // (REAL) or Unix seconds (INTEGER).
@@ -474,10 +491,18 @@ std::unique_ptr<TMemData> TSqliteConnection::RunQuery(const QString& sql) {
   }
 
   bool haveRow = Step(FDb, s);
-  if (undeclared)
+  if (undeclared) {
+    // Expressions have no declared type: their values decide, all of them, so that a later row
+    // never meets a type that cannot hold it. The statement then runs again from the start.
+    std::vector<TValueClasses> classes(static_cast<size_t>(count));
+    for (; haveRow; haveRow = Step(FDb, s))
+      for (int i = 0; i < count; ++i)
+        if (cols[size_t(i)].Type == ftUnknown) classes[size_t(i)].Add(s, i);
     for (int i = 0; i < count; ++i)
-      if (cols[size_t(i)].Type == ftUnknown)
-        cols[size_t(i)].Type = FieldTypeOfValue(haveRow ? sqlite3_column_type(s, i) : SQLITE_TEXT);
+      if (cols[size_t(i)].Type == ftUnknown) cols[size_t(i)].Type = classes[size_t(i)].Type();
+    sqlite3_reset(s);
+    haveRow = Step(FDb, s);
+  }
 
   auto table = std::make_unique<TMemData>();
   QStringList fieldNames;

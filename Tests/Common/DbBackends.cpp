@@ -67,7 +67,7 @@ TDbScratch::TDbScratch(TDbBackend backend) : FBackend(backend), FDir(QDir::tempP
   }
   FDb->Connect();
   if (!FSchema.isEmpty()) FDb->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(FSchema));
-  Prepare(*FDb);
+  UseScratchArea(*FDb);
 }
 
 TDbScratch::~TDbScratch() {
@@ -82,13 +82,13 @@ TDbScratch::~TDbScratch() {
   FEngine.reset();
 }
 
-void TDbScratch::Prepare(TDbConnection& db) const {
+void TDbScratch::UseScratchArea(TDbConnection& db) const {
   if (!FSchema.isEmpty()) db.ExecSQL(QStringLiteral("SET search_path TO %1").arg(FSchema));
 }
 
 std::unique_ptr<TDbConnection> TDbScratch::NewConnection() const {
   std::unique_ptr<TDbConnection> db = CreateConnectionForAlias(FAlias);
   db->Connect();
-  Prepare(*db);
+  UseScratchArea(*db);
   return db;
 }

@@ -47,9 +47,10 @@ public:
   bool IsPostgres() const { return FBackend == dbOdbcPostgres; }
   bool IsSqlite() const { return FBackend != dbOdbcPostgres; }
   QString TempPath() const { return FDir.path(); }
+  // Points a (re)connected connection at the scratch area (PostgreSQL: its schema).
+  void UseScratchArea(TDbConnection& db) const;
 
 private:
-  void Prepare(TDbConnection& db) const;
 
   TDbBackend FBackend;
   bool FAvailable = true;

@@ -19,6 +19,7 @@ QString TypeOf(const TDbScratch& s, const QString& kind) {
       {"bigint", {"BIGINT", "BIGINT"}},
       {"double", {"DOUBLE PRECISION", "DOUBLE PRECISION"}},
       {"decimal", {"DECIMAL(40,10)", "NUMERIC(40,10)"}},
+      {"numeric", {"NUMERIC", "NUMERIC"}},
       {"varchar", {"VARCHAR(100)", "VARCHAR(100)"}},
       {"char", {"CHAR(5)", "CHAR(5)"}},
       {"text", {"TEXT", "TEXT"}},
@@ -103,6 +104,14 @@ private Q_SLOTS:
   void colonIsText();
   void resultShape_data() { AddDbBackendRows(); }
   void resultShape();
+  void expressionTypes();
+  void declaredTypes_data();
+  void declaredTypes();
+  void valueThatDoesNotFit();
+  void timeStampText_data();
+  void timeStampText();
+  void plainDecimalText_data();
+  void plainDecimalText();
   void unknownDataSource();
   void sqliteAlias();
   void engineCatalogue();
@@ -255,6 +264,8 @@ void TDbAccessTest::roundTrip_data() {
       {"decimal 30+ digits", "decimal", "123456789012345678901234567890.1234567891", QStringLiteral("123456789012345678901234567890.1234567891")},
       {"decimal negative", "decimal", "-12.5000", QStringLiteral("-12.5")},
       {"decimal fraction", "decimal", "0.0000000001", QStringLiteral("0.0000000001")},
+      {"numeric unconstrained 50+ digits", "numeric", "-98765432109876543210987654321098765432109876543210.000000000123",
+       QStringLiteral("-98765432109876543210987654321098765432109876543210.000000000123")},
       {"text scripts", "varchar", "'" + scripts + "'", scripts},
       {"text quote", "varchar", "'O''Brien'", QStringLiteral("O'Brien")},
       {"memo scripts", "text", "'" + scripts + "\n" + scripts + "'", scripts + "\n" + scripts},
@@ -279,7 +290,8 @@ void TDbAccessTest::roundTrip() {
   QFETCH(QString, kind);
   QFETCH(QString, literal);
   QFETCH(QVariant, expected);
-  if (kind == QLatin1String("decimal") && s.IsSqlite() && expected.toString().size() > 16)
+  const bool decimal = kind == QLatin1String("decimal") || kind == QLatin1String("numeric");
+  if (decimal && s.IsSqlite() && expected.toString().size() > 16)
     QSKIP("SQLite keeps a DECIMAL column's numbers as 64-bit floating point (15 significant digits)");
   if (s.Backend() == dbOdbcSqlite && QByteArray(QTest::currentDataTag()).endsWith("negative third"))
     QSKIP("The SQLite3 ODBC driver hands REAL values over as text of 15 significant digits");
@@ -312,7 +324,7 @@ void TDbAccessTest::roundTrip() {
       QCOMPARE(t->BytesAt(0, 1), expected.toByteArray());
       break;
     case QMetaType::QString:
-      if (kind == QLatin1String("decimal")) {
+      if (decimal) {
         QCOMPARE(f.StorageKind(), skDecimal);
         QCOMPARE(NormalDecimal(t->TextAt(0, 1).toString()), expected.toString());
       } else {
@@ -386,7 +398,7 @@ void TDbAccessTest::transactions() {
   db.ExecSQL("INSERT INTO tx (id) VALUES (4)");
   db.Disconnect();
   db.Connect();
-  if (s.IsPostgres()) db.ExecSQL(QStringLiteral("SET search_path TO %1").arg(s.NewConnection()->OpenQuery("SELECT current_schema() AS s")->Fields(1).AsString()));
+  s.UseScratchArea(db);
   QCOMPARE(db.OpenQuery("SELECT id FROM tx")->RecordCount(), 2);
 }
 
@@ -447,6 +459,9 @@ void TDbAccessTest::resultShape() {
   QCOMPARE(t->FieldByName("id").AsLargeInt(), 3);
   QCOMPARE(t->RecIdAt(0), 1);
   QCOMPARE(ColumnValues(*t, "v"), QStringList({"31", "21", "10"}));
+  // Names outside ASCII survive every driver.
+  std::unique_ptr<TMemData> named = db.OpenQuery(QStringLiteral("SELECT 1 AS \"Größe €\""));
+  QCOMPARE(named->Fields(1).FieldName, QStringLiteral("Größe €"));
   // An empty result still has its fields.
   std::unique_ptr<TMemData> empty = db.OpenQuery("SELECT id, v FROM shape WHERE id < 0");
   QCOMPARE(empty->FieldCount(), 3);
@@ -462,6 +477,148 @@ void TDbAccessTest::resultShape() {
   QCOMPARE(s.Db().IdentifierQuote(), QStringLiteral("\""));
   QCOMPARE(s.Db().DbmsName(), s.IsPostgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
   if (s.IsPostgres()) QCOMPARE(s.Db().IdentifierCase(), icLower);
+}
+
+// Columns without a declared type take the type that holds all their values.
+void TDbAccessTest::expressionTypes() {
+  TDbScratch s(dbSqliteEngine);
+  TDbConnection& db = s.Db();
+  std::unique_ptr<TMemData> t = db.OpenQuery("SELECT 1 + 1 AS n, 'a' || 'b' AS s, 1.5 AS f, NULL AS z, x'00ff' AS b");
+  QCOMPARE(FieldTypeName(t->Fields(1).DataType), FieldTypeName(ftLargeint));
+  QCOMPARE(FieldTypeName(t->Fields(2).DataType), FieldTypeName(ftWideString));
+  QCOMPARE(FieldTypeName(t->Fields(3).DataType), FieldTypeName(ftFloat));
+  QCOMPARE(FieldTypeName(t->Fields(4).DataType), FieldTypeName(ftWideString));
+  QCOMPARE(FieldTypeName(t->Fields(5).DataType), FieldTypeName(ftBlob));
+  QCOMPARE(t->Int64At(0, 1), 2);
+  QCOMPARE(t->BytesAt(0, 5), QByteArray("\x00\xff", 2));
+
+  t = db.OpenQuery("SELECT 1 AS v UNION ALL SELECT 2.5");
+  QCOMPARE(FieldTypeName(t->Fields(1).DataType), FieldTypeName(ftFloat));
+  QCOMPARE(t->DoubleAt(0, 1), 1.0);
+  QCOMPARE(t->DoubleAt(1, 1), 2.5);
+  t = db.OpenQuery("SELECT 9007199254740993 AS v UNION ALL SELECT 0.5");
+  QCOMPARE(FieldTypeName(t->Fields(1).DataType), FieldTypeName(ftFMTBcd));
+  QCOMPARE(ColumnValues(*t, "v"), QStringList({"9007199254740993", "0.5"}));
+  t = db.OpenQuery("SELECT NULL AS v UNION ALL SELECT 7 UNION ALL SELECT 'x'");
+  QCOMPARE(FieldTypeName(t->Fields(1).DataType), FieldTypeName(ftWideString));
+  QCOMPARE(ColumnValues(*t, "v"), QStringList({"<null>", "7", "x"}));
+}
+
+void TDbAccessTest::declaredTypes_data() {
+  QTest::addColumn<QString>("declared");
+  QTest::addColumn<int>("type");
+  QTest::addColumn<int>("size");
+  QTest::addColumn<int>("precision");
+  QTest::addColumn<int>("scale");
+  QTest::newRow("VARCHAR(40)") << "VARCHAR(40)" << int(ftString) << 40 << 0 << 0;
+  QTest::newRow("varchar without size") << "varchar" << int(ftMemo) << 0 << 0 << 0;
+  QTest::newRow("NVARCHAR(10)") << "NVARCHAR(10)" << int(ftWideString) << 10 << 0 << 0;
+  QTest::newRow("CHARACTER VARYING(8)") << "CHARACTER VARYING(8)" << int(ftString) << 8 << 0 << 0;
+  QTest::newRow("CHAR(3)") << "CHAR(3)" << int(ftFixedChar) << 3 << 0 << 0;
+  QTest::newRow("TEXT") << "TEXT" << int(ftMemo) << 0 << 0 << 0;
+  QTest::newRow("CLOB") << "CLOB" << int(ftMemo) << 0 << 0 << 0;
+  QTest::newRow("DECIMAL(18, 4)") << "DECIMAL(18, 4)" << int(ftFMTBcd) << 4 << 18 << 4;
+  QTest::newRow("NUMERIC") << "NUMERIC" << int(ftFMTBcd) << 0 << 0 << 0;
+  QTest::newRow("INT") << "INT" << int(ftInteger) << 0 << 0 << 0;
+  QTest::newRow("INTEGER") << "INTEGER" << int(ftInteger) << 0 << 0 << 0;
+  QTest::newRow("BIGINT") << "BIGINT" << int(ftLargeint) << 0 << 0 << 0;
+  QTest::newRow("UNSIGNED BIG INT") << "UNSIGNED BIG INT" << int(ftLargeint) << 0 << 0 << 0;
+  QTest::newRow("SMALLINT") << "SMALLINT" << int(ftSmallint) << 0 << 0 << 0;
+  QTest::newRow("DOUBLE PRECISION") << "DOUBLE PRECISION" << int(ftFloat) << 0 << 0 << 0;
+  QTest::newRow("REAL") << "REAL" << int(ftFloat) << 0 << 0 << 0;
+  QTest::newRow("FLOAT") << "FLOAT" << int(ftFloat) << 0 << 0 << 0;
+  QTest::newRow("BOOLEAN") << "BOOLEAN" << int(ftBoolean) << 0 << 0 << 0;
+  QTest::newRow("DATE") << "DATE" << int(ftDate) << 0 << 0 << 0;
+  QTest::newRow("TIME") << "TIME" << int(ftTime) << 0 << 0 << 0;
+  QTest::newRow("TIMESTAMP") << "TIMESTAMP" << int(ftDateTime) << 0 << 0 << 0;
+  QTest::newRow("DATETIME") << "DATETIME" << int(ftDateTime) << 0 << 0 << 0;
+  QTest::newRow("BLOB") << "BLOB" << int(ftBlob) << 0 << 0 << 0;
+  QTest::newRow("GUID") << "GUID" << int(ftGuid) << 38 << 0 << 0;
+  QTest::newRow("no type") << "" << int(ftUnknown) << 0 << 0 << 0;
+  QTest::newRow("unknown name") << "JSON" << int(ftUnknown) << 0 << 0 << 0;
+}
+
+void TDbAccessTest::declaredTypes() {
+  QFETCH(QString, declared);
+  QFETCH(int, type);
+  QFETCH(int, size);
+  QFETCH(int, precision);
+  QFETCH(int, scale);
+  int gotSize = -1, gotPrecision = -1, gotScale = -1;
+  const TFieldType got = TSqliteConnection::FieldTypeOfDeclaredType(declared, &gotSize, &gotPrecision, &gotScale);
+  QCOMPARE(FieldTypeName(got), FieldTypeName(TFieldType(type)));
+  QCOMPARE(gotSize, size);
+  QCOMPARE(gotPrecision, precision);
+  QCOMPARE(gotScale, scale);
+}
+
+// SQLite does not enforce declared types; a value its field cannot hold is an error, never a
+// silent NULL or zero.
+void TDbAccessTest::valueThatDoesNotFit() {
+  TDbScratch s(dbSqliteEngine);
+  TDbConnection& db = s.Db();
+  db.ExecSQL("CREATE TABLE fit (id INTEGER PRIMARY KEY, d DATE, n INTEGER, ts TIMESTAMP)");
+  db.ExecSQL("INSERT INTO fit VALUES (1, '2026-02-30', 5, 0)");
+  try {
+    db.OpenQuery("SELECT d FROM fit");
+    QFAIL("an impossible date was read");
+  } catch (const EOpenQueryError& e) {
+    QVERIFY2(e.Message().contains(QLatin1String("2026-02-30")) && e.Message().contains(QLatin1String("\"d\"")),
+             qPrintable(e.Message()));
+  }
+  db.ExecSQL("UPDATE fit SET n = 'many'");
+  QVERIFY_THROWS_EXCEPTION(EOpenQueryError, db.OpenQuery("SELECT n FROM fit"));
+  // Unix seconds in a TIMESTAMP column are a time, as SQLite's date functions read them.
+  std::unique_ptr<TMemData> t = db.OpenQuery("SELECT ts FROM fit");
+  QCOMPARE(t->TimeStampAt(0, 1).ToIsoText(ftDateTime), Ts(1970, 1, 1).ToIsoText(ftDateTime));
+}
+
+void TDbAccessTest::timeStampText_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("valid");
+  QTest::addColumn<TTimeStamp>("expected");
+  QTest::newRow("date") << "2026-03-01" << true << Ts(2026, 3, 1);
+  QTest::newRow("date and time") << "2026-03-01 13:45" << true << Ts(2026, 3, 1, 13, 45);
+  QTest::newRow("T separator, Z") << "2026-03-01T13:45:07Z" << true << Ts(2026, 3, 1, 13, 45, 7);
+  QTest::newRow("nanoseconds") << "2026-03-01 13:45:07.123456789" << true << Ts(2026, 3, 1, 13, 45, 7, 123456789);
+  QTest::newRow("beyond nanoseconds") << "2026-03-01 13:45:07.1234567891" << true << Ts(2026, 3, 1, 13, 45, 7, 123456789);
+  QTest::newRow("one fraction digit") << "13:45:07.5" << true << Ts(0, 0, 0, 13, 45, 7, 500000000);
+  QTest::newRow("blanks around") << " 23:59:59 " << true << Ts(0, 0, 0, 23, 59, 59);
+  QTest::newRow("February 29 of a common year") << "2025-02-29" << false << TTimeStamp();
+  QTest::newRow("hour 24") << "24:00:00" << false << TTimeStamp();
+  QTest::newRow("time zone offset") << "2026-03-01 13:45:07+02:00" << false << TTimeStamp();
+  QTest::newRow("empty") << "" << false << TTimeStamp();
+  QTest::newRow("point without digits") << "13:45:07." << false << TTimeStamp();
+}
+
+void TDbAccessTest::timeStampText() {
+  QFETCH(QString, text);
+  QFETCH(bool, valid);
+  QFETCH(TTimeStamp, expected);
+  TTimeStamp wide, narrow;
+  QCOMPARE(ParseDbTimeStamp(QStringView(text), wide), valid);
+  QCOMPARE(ParseDbTimeStamp(QByteArrayView(text.toUtf8()), narrow), valid);
+  if (valid) {
+    QVERIFY(wide == expected);
+    QVERIFY(narrow == expected);
+  }
+}
+
+void TDbAccessTest::plainDecimalText_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("small exponent") << "1.0e-10" << "0.00000000010";
+  QTest::newRow("negative, upper case E") << "-1.5E-7" << "-0.00000015";
+  QTest::newRow("positive exponent") << "1.2345678901234568e+29" << "123456789012345680000000000000";
+  QTest::newRow("exponent inside the digits") << "12.345e1" << "123.45";
+  QTest::newRow("no exponent") << " 12.500 " << "12.500";
+  QTest::newRow("not a number") << "1e5x" << "1e5x";
+}
+
+void TDbAccessTest::plainDecimalText() {
+  QFETCH(QString, text);
+  QFETCH(QString, expected);
+  QCOMPARE(PlainDecimalText(text), expected);
 }
 
 void TDbAccessTest::unknownDataSource() {
