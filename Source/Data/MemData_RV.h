@@ -23,6 +23,7 @@
 
 class TMemData;
 class TMemColumn;  // column storage, private to the implementation
+struct TCellValue;
 
 enum TFieldKind { fkData, fkCalculated, fkLookup };
 
@@ -38,7 +39,7 @@ public:
   int Scale = 0;              // decimals: digits after the point
   bool Required = false;      // NOT NULL in the database
   bool AutoIncrement = false;
-  bool ReadOnly = false;
+  bool ReadOnly = false;       // views and editors refuse to edit it; the program may set it
   bool Visible = true;
   QString DisplayLabel;       // empty: the field name
   int DisplayWidth = 0;       // in characters; 0: default
@@ -60,7 +61,9 @@ public:
   // Current row (the edit buffer while the table is in insert or edit state).
   bool IsNull() const;
   QVariant Value() const;
-  void SetValue(const QVariant& value);  // converts; raises on a value of the wrong kind
+  // Converts; raises on a value of the wrong kind, outside edit and insert mode, on RecId and
+  // on lookup fields. Calculated fields are set from OnCalcFields.
+  void SetValue(const QVariant& value);
   void Clear();                          // sets NULL
   QString AsString() const;              // display text; NULL gives ""
   qint64 AsLargeInt() const;
@@ -116,8 +119,9 @@ public:
   void Close();                       // discards the rows, keeps the fields
   bool Active() const;
   TDataSetState State() const;
-  bool ReadOnly() const;
+  bool ReadOnly() const;              // a read-only table refuses Append, Insert, Edit and Delete
   void SetReadOnly(bool readOnly);
+  bool Modified() const;              // a field was set since Append, Insert or Edit
 
   // ---- Cursor over the visible rows (sorted and filtered view).
   int RecordCount() const;
@@ -148,6 +152,8 @@ public:
   // ---- Search and order.
   // fieldNames separated by ";"; values: one QVariant per field (a QVariantList for several).
   bool Locate(const QString& fieldNames, const QVariant& values, TLocateOptions options = {});
+  // The same search without moving the cursor or firing events: the 0-based visible row, or -1.
+  int LocateRow(const QString& fieldNames, const QVariant& values, TLocateOptions options = {}) const;
   QString SortedField() const;
   void SetSortedField(const QString& fieldName);   // empty: append order (RecId)
   void AddIndex(const QString& fieldName);         // one field; kept up to date by writes
@@ -156,11 +162,18 @@ public:
   // Appends every row of another open table, copying the fields whose names match (RecId and
   // fields this table cannot store excluded). Columns of equal type share storage until written.
   void CopyFromDataSet(const TMemData& source);
+  // The same, leaving out the named fields of this table (status fields, lookup fields, ...).
+  void CopyFromDataSet(const TMemData& source, const QStringList& skipFields);
   // A new closed or open table with the same fields (and, with rows, the same rows and RecIds,
   // sharing column storage).
   std::unique_ptr<TMemData> Clone(const QString& name, bool withRows) const;
-  void SaveToTextFile(const QString& fileName) const;  // raises on an I/O error
-  void LoadFromTextFile(const QString& fileName);      // appends; raises on a bad file
+  // Every row in append order, data fields only (format in MemDataText_RV.h). Raises
+  // EInOutError on an I/O error.
+  void SaveToTextFile(const QString& fileName) const;
+  // Appends the rows of a saved file, matching fields by name; a table with no fields but
+  // RecId gets the file's fields first. A damaged file raises EInOutError naming the file and
+  // the line, and appends nothing.
+  void LoadFromTextFile(const QString& fileName);
 
   // ---- Attached views.
   void DisableControls();             // nests
@@ -181,6 +194,9 @@ public:
   TTimeStamp TimeStampAt(int row, int field) const;
   QByteArray BytesAt(int row, int field) const;
   int RecIdAt(int row) const;
+  // True when this table's field and the other table's field use one and the same storage
+  // (a copy that nobody has written to yet).
+  bool SharesStorage(int field, const TMemData& other, int otherField) const;
 
   // ---- Events.
   std::function<void(TMemData&)> BeforeInsert, AfterInsert, AfterEdit, AfterPost, AfterScroll,
@@ -193,6 +209,7 @@ public:
 private:
   friend class TField;
   friend class TMemDataWriter;
+  friend class TMemDataText;
   struct TImpl;
   std::unique_ptr<TImpl> d;
 };
@@ -215,6 +232,11 @@ public:
   void EndRow();
 
 private:
+  TMemColumn& Column(int field);
+  void PutCell(int field, const TCellValue& value);
+
   TMemData& FTable;
-  int FRow = -1;
+  int FRow = -1;    // physical row being written, -1 between rows
+  int FFirst = 0;   // first physical row of this writer
+  int FAdded = 0;   // rows finished so far
 };

@@ -1,0 +1,183 @@
+#include "Source/Data/DataTypes_RV.h"
+
+#include <array>
+
+namespace {
+
+struct TTypeInfo {
+  const char* Name;
+  TStorageKind Kind;
+};
+
+// Indexed by the field type code.
+constexpr std::array<TTypeInfo, FieldTypeCount> TypeInfos = {{
+    {"ftUnknown", skNone},       {"ftString", skText},        {"ftSmallint", skInt64},
+    {"ftInteger", skInt64},      {"ftWord", skInt64},         {"ftBoolean", skBool},
+    {"ftFloat", skDouble},       {"ftCurrency", skDouble},    {"ftBCD", skDecimal},
+    {"ftDate", skTimeStamp},     {"ftTime", skTimeStamp},     {"ftDateTime", skTimeStamp},
+    {"ftBytes", skBlob},         {"ftVarBytes", skBlob},      {"ftAutoInc", skInt64},
+    {"ftBlob", skBlob},          {"ftMemo", skText},          {"ftGraphic", skBlob},
+    {"ftFmtMemo", skText},       {"ftParadoxOle", skBlob},    {"ftDBaseOle", skBlob},
+    {"ftTypedBinary", skBlob},   {"ftCursor", skNone},        {"ftFixedChar", skText},
+    {"ftWideString", skText},    {"ftLargeint", skInt64},     {"ftADT", skNone},
+    {"ftArray", skNone},         {"ftReference", skNone},     {"ftDataSet", skNone},
+    {"ftOraBlob", skNone},       {"ftOraClob", skNone},       {"ftVariant", skNone},
+    {"ftInterface", skNone},     {"ftIDispatch", skNone},     {"ftGuid", skText},
+    {"ftTimeStamp", skTimeStamp}, {"ftFMTBcd", skDecimal},    {"ftFixedWideChar", skText},
+    {"ftWideMemo", skText},
+}};
+
+bool ValidCode(TFieldType type) { return type >= 0 && type < FieldTypeCount; }
+
+// Reads exactly `count` decimal digits at `pos`; false when one is missing.
+bool ReadDigits(QStringView text, qsizetype& pos, int count, int& out) {
+  if (pos + count > text.size()) return false;
+  int value = 0;
+  for (int i = 0; i < count; ++i) {
+    const QChar c = text[pos + i];
+    if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    value = value * 10 + (c.unicode() - '0');
+  }
+  pos += count;
+  out = value;
+  return true;
+}
+
+bool Expect(QStringView text, qsizetype& pos, char c) {
+  if (pos >= text.size() || text[pos] != QLatin1Char(c)) return false;
+  ++pos;
+  return true;
+}
+
+// "yyyy-MM-dd", an optional leading minus for years before 0.
+bool ParseDatePart(QStringView text, qsizetype& pos, TTimeStamp& ts) {
+  bool negative = false;
+  if (pos < text.size() && text[pos] == QLatin1Char('-')) {
+    negative = true;
+    ++pos;
+  }
+  int year = 0, month = 0, day = 0;
+  if (!ReadDigits(text, pos, 4, year) || !Expect(text, pos, '-') || !ReadDigits(text, pos, 2, month) ||
+      !Expect(text, pos, '-') || !ReadDigits(text, pos, 2, day))
+    return false;
+  if (month > 12 || day > 31) return false;
+  ts.Year = qint16(negative ? -year : year);
+  ts.Month = quint8(month);
+  ts.Day = quint8(day);
+  return true;
+}
+
+// "HH:mm:ss" with an optional fraction of up to nine digits.
+bool ParseTimePart(QStringView text, qsizetype& pos, TTimeStamp& ts) {
+  int hour = 0, minute = 0, second = 0;
+  if (!ReadDigits(text, pos, 2, hour) || !Expect(text, pos, ':') || !ReadDigits(text, pos, 2, minute) ||
+      !Expect(text, pos, ':') || !ReadDigits(text, pos, 2, second))
+    return false;
+  if (hour > 23 || minute > 59 || second > 60) return false;
+  quint32 fraction = 0;
+  if (pos < text.size() && text[pos] == QLatin1Char('.')) {
+    ++pos;
+    int digits = 0;
+    while (pos < text.size() && text[pos] >= QLatin1Char('0') && text[pos] <= QLatin1Char('9')) {
+      if (++digits > 9) return false;
+      fraction = fraction * 10 + (text[pos].unicode() - '0');
+      ++pos;
+    }
+    if (digits == 0) return false;
+    for (; digits < 9; ++digits) fraction *= 10;
+  }
+  ts.Hour = quint8(hour);
+  ts.Minute = quint8(minute);
+  ts.Second = quint8(second);
+  ts.Fraction = fraction;
+  return true;
+}
+
+}  // namespace
+
+TStorageKind StorageKindOf(TFieldType type) { return ValidCode(type) ? TypeInfos[type].Kind : skNone; }
+
+bool CanStoreFieldType(TFieldType type) { return StorageKindOf(type) != skNone; }
+
+QString FieldTypeName(TFieldType type) {
+  if (!ValidCode(type)) return QStringLiteral("ft%1").arg(int(type));
+  return QString::fromLatin1(TypeInfos[type].Name);
+}
+
+bool IsTextFieldType(TFieldType type) { return StorageKindOf(type) == skText; }
+
+bool IsNumericFieldType(TFieldType type) {
+  const TStorageKind kind = StorageKindOf(type);
+  return kind == skInt64 || kind == skDouble || kind == skDecimal;
+}
+
+TTimeStamp TTimeStamp::FromDate(const QDate& d) {
+  TTimeStamp ts;
+  if (!d.isValid()) return ts;
+  ts.Year = qint16(d.year());
+  ts.Month = quint8(d.month());
+  ts.Day = quint8(d.day());
+  return ts;
+}
+
+TTimeStamp TTimeStamp::FromTime(const QTime& t) {
+  TTimeStamp ts;
+  if (!t.isValid()) return ts;
+  ts.Hour = quint8(t.hour());
+  ts.Minute = quint8(t.minute());
+  ts.Second = quint8(t.second());
+  ts.Fraction = quint32(t.msec()) * 1000000u;
+  return ts;
+}
+
+TTimeStamp TTimeStamp::FromDateTime(const QDateTime& dt) {
+  TTimeStamp ts = FromDate(dt.date());
+  const TTimeStamp time = FromTime(dt.time());
+  ts.Hour = time.Hour;
+  ts.Minute = time.Minute;
+  ts.Second = time.Second;
+  ts.Fraction = time.Fraction;
+  return ts;
+}
+
+QDate TTimeStamp::ToDate() const { return QDate(Year, Month, Day); }
+
+QTime TTimeStamp::ToTime() const { return QTime(Hour, Minute, Second, int(Fraction / 1000000u)); }
+
+QDateTime TTimeStamp::ToDateTime() const { return QDateTime(ToDate(), ToTime()); }
+
+QString TTimeStamp::ToIsoText(TFieldType type) const {
+  auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+  QString date = QStringLiteral("%1%2-%3-%4")
+                     .arg(Year < 0 ? QStringLiteral("-") : QString())
+                     .arg(qAbs(int(Year)), 4, 10, QLatin1Char('0'))
+                     .arg(two(Month), two(Day));
+  QString time = two(Hour) + QLatin1Char(':') + two(Minute) + QLatin1Char(':') + two(Second);
+  if (Fraction != 0) {
+    QString digits = QStringLiteral("%1").arg(Fraction, 9, 10, QLatin1Char('0'));
+    while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+    time += QLatin1Char('.') + digits;
+  }
+  if (type == ftDate) return date;
+  if (type == ftTime) return time;
+  return date + QLatin1Char(' ') + time;
+}
+
+bool TTimeStamp::FromIsoText(QStringView text, TTimeStamp& out) {
+  TTimeStamp ts;
+  qsizetype pos = 0;
+  // A time alone has a colon as its third character.
+  if (text.size() >= 3 && text[2] == QLatin1Char(':')) {
+    if (!ParseTimePart(text, pos, ts) || pos != text.size()) return false;
+    out = ts;
+    return true;
+  }
+  if (!ParseDatePart(text, pos, ts)) return false;
+  if (pos < text.size()) {
+    if (text[pos] != QLatin1Char(' ') && text[pos] != QLatin1Char('T')) return false;
+    ++pos;
+    if (!ParseTimePart(text, pos, ts) || pos != text.size()) return false;
+  }
+  out = ts;
+  return true;
+}

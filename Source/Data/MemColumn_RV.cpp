@@ -1,0 +1,663 @@
+#include "Source/Data/MemColumn_RV.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHashFunctions>
+#include <QLocale>
+#include <QTime>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// ---- Hash primitives shared by cells and free values, so both always agree.
+
+inline size_t Mix(quint64 v) {
+  v ^= v >> 33;
+  v *= 0xff51afd7ed558ccdULL;
+  v ^= v >> 33;
+  v *= 0xc4ceb9fe1a85ec53ULL;
+  v ^= v >> 33;
+  return size_t(v);
+}
+
+inline size_t HashInt(qint64 v) { return Mix(quint64(v)); }
+
+inline size_t HashDouble(double v) {
+  if (v == 0) v = 0;  // -0.0 equals 0.0
+  quint64 bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return Mix(bits ^ 0x9e3779b97f4a7c15ULL);
+}
+
+inline size_t HashStamp(const TTimeStamp& t) {
+  const quint64 a = (quint64(quint16(t.Year)) << 40) | (quint64(t.Month) << 32) | (quint64(t.Day) << 24) |
+                    (quint64(t.Hour) << 16) | (quint64(t.Minute) << 8) | t.Second;
+  return Mix(a * 31 + t.Fraction);
+}
+
+// Case folding one code point at a time (surrogate pairs folded as one), ASCII on a fast path.
+inline char32_t FoldNext(QStringView s, qsizetype& i) {
+  const char16_t c = s[i].unicode();
+  ++i;
+  if (c < 128) return (c >= 'A' && c <= 'Z') ? char32_t(c + 32) : char32_t(c);
+  if (QChar::isHighSurrogate(c) && i < s.size() && QChar::isLowSurrogate(s[i].unicode())) {
+    const char32_t cp = QChar::surrogateToUcs4(c, s[i].unicode());
+    ++i;
+    return QChar::toCaseFolded(cp);
+  }
+  return QChar::toCaseFolded(char32_t(c));
+}
+
+bool TextEqual(QStringView a, QStringView b, bool ci) {
+  if (!ci) return a == b;
+  qsizetype i = 0, j = 0;
+  while (i < a.size() && j < b.size())
+    if (FoldNext(a, i) != FoldNext(b, j)) return false;
+  return i == a.size() && j == b.size();
+}
+
+size_t HashText(QStringView s, bool ci) {
+  if (!ci) return qHash(s, 0);
+  quint64 h = 1469598103934665603ULL;
+  qsizetype i = 0;
+  while (i < s.size()) h = (h ^ FoldNext(s, i)) * 1099511628211ULL;
+  return Mix(h);
+}
+
+int CompareTextForSort(QStringView a, QStringView b) {
+  const int ci = a.compare(b, Qt::CaseInsensitive);
+  if (ci != 0) return ci;
+  return a.compare(b, Qt::CaseSensitive);
+}
+
+// A decimal text split into sign, integer digits without leading zeros and fraction digits
+// without trailing zeros; zero has no digits and no sign.
+struct TDecimalParts {
+  bool Valid = false;
+  bool Negative = false;
+  QStringView Int, Frac;
+};
+
+TDecimalParts SplitDecimal(QStringView s) {
+  TDecimalParts p;
+  qsizetype i = 0;
+  if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+'))) {
+    p.Negative = s[i] == QLatin1Char('-');
+    ++i;
+  }
+  const qsizetype intStart = i;
+  while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) ++i;
+  const qsizetype intEnd = i;
+  qsizetype fracStart = i, fracEnd = i;
+  if (i < s.size() && s[i] == QLatin1Char('.')) {
+    fracStart = ++i;
+    while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) ++i;
+    fracEnd = i;
+  }
+  if (i != s.size() || (intEnd == intStart && fracEnd == fracStart)) return p;
+  qsizetype a = intStart;
+  while (a < intEnd && s[a] == QLatin1Char('0')) ++a;
+  qsizetype b = fracEnd;
+  while (b > fracStart && s[b - 1] == QLatin1Char('0')) --b;
+  p.Valid = true;
+  p.Int = s.sliced(a, intEnd - a);
+  p.Frac = s.sliced(fracStart, b - fracStart);
+  if (p.Int.isEmpty() && p.Frac.isEmpty()) p.Negative = false;
+  return p;
+}
+
+bool DecimalEqual(QStringView a, QStringView b) {
+  const TDecimalParts x = SplitDecimal(a), y = SplitDecimal(b);
+  if (!x.Valid || !y.Valid) return a == b;
+  return x.Negative == y.Negative && x.Int == y.Int && x.Frac == y.Frac;
+}
+
+size_t HashDecimal(QStringView s) {
+  const TDecimalParts p = SplitDecimal(s);
+  if (!p.Valid) return qHash(s, 1);
+  return Mix(qHash(p.Int, p.Negative ? 7 : 3) * 31 + qHash(p.Frac, 5));
+}
+
+int CompareDecimal(QStringView a, QStringView b) {
+  const TDecimalParts x = SplitDecimal(a), y = SplitDecimal(b);
+  if (!x.Valid || !y.Valid) return a.compare(b);
+  if (x.Negative != y.Negative) return x.Negative ? -1 : 1;
+  int magnitude;
+  if (x.Int.size() != y.Int.size())
+    magnitude = x.Int.size() < y.Int.size() ? -1 : 1;
+  else {
+    magnitude = x.Int.compare(y.Int);
+    if (magnitude == 0) magnitude = x.Frac.compare(y.Frac);  // no trailing zeros: plain order works
+    magnitude = magnitude < 0 ? -1 : (magnitude > 0 ? 1 : 0);
+  }
+  return x.Negative ? -magnitude : magnitude;
+}
+
+template <typename T>
+int Cmp(const T& a, const T& b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+bool IsTextLike(const QVariant& v) {
+  const int id = v.metaType().id();
+  return id == QMetaType::QString || id == QMetaType::QByteArray || id == QMetaType::QChar;
+}
+
+bool IsIntegral(const QVariant& v) {
+  switch (v.metaType().id()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsFloating(const QVariant& v) {
+  const int id = v.metaType().id();
+  return id == QMetaType::Double || id == QMetaType::Float;
+}
+
+QString VariantText(const QVariant& v) {
+  if (v.metaType().id() == QMetaType::QByteArray) return QString::fromUtf8(v.toByteArray());
+  return v.toString();
+}
+
+bool Fail(QString* error, const QString& text) {
+  if (error) *error = text;
+  return false;
+}
+
+}  // namespace
+
+QString DoubleToText(double value) {
+  if (value == 0 && std::signbit(value)) return QStringLiteral("-0");
+  return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+bool TextToDouble(QStringView text, double& out) {
+  bool ok = false;
+  out = QLocale::c().toDouble(text.trimmed(), &ok);
+  return ok;
+}
+
+bool IsDecimalText(QStringView text) { return SplitDecimal(text).Valid; }
+
+bool VariantToCell(const QVariant& value, TStorageKind kind, TCellValue& out, QString* error) {
+  out = TCellValue();
+  if (!value.isValid() || value.isNull()) return true;
+  const int id = value.metaType().id();
+  const bool stamp = id == qMetaTypeId<TTimeStamp>();
+  const bool textLike = IsTextLike(value);
+  const QString text = textLike ? VariantText(value).trimmed() : QString();
+  // Text that is empty stands for NULL in every kind but text.
+  if (textLike && kind != skText && kind != skBlob && text.isEmpty()) return true;
+  out.Null = false;
+  switch (kind) {
+    case skInt64:
+      if (id == QMetaType::Bool) out.Int = value.toBool() ? 1 : 0;
+      else if (IsIntegral(value)) out.Int = value.toLongLong();
+      else {
+        double d = 0;
+        bool ok = false;
+        if (textLike) {
+          out.Int = text.toLongLong(&ok);
+          if (ok) return true;
+          ok = TextToDouble(text, d);
+        } else if (IsFloating(value)) {
+          d = value.toDouble();
+          ok = true;
+        }
+        if (!ok || !std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 9.2e18)
+          return Fail(error, QStringLiteral("'%1' is not a valid integer").arg(value.toString()));
+        out.Int = qint64(d);
+      }
+      return true;
+    case skDouble:
+      if (id == QMetaType::Bool) out.Dbl = value.toBool() ? 1 : 0;
+      else if (IsIntegral(value) || IsFloating(value)) out.Dbl = value.toDouble();
+      else if (!textLike || !TextToDouble(text, out.Dbl))
+        return Fail(error, QStringLiteral("'%1' is not a valid floating point value").arg(value.toString()));
+      return true;
+    case skBool:
+      if (id == QMetaType::Bool) out.Bool = value.toBool();
+      else if (IsIntegral(value) || IsFloating(value)) out.Bool = value.toDouble() != 0;
+      else if (textLike) {
+        const QString t = text.toLower();
+        if (t == u"true" || t == u"t" || t == u"yes" || t == u"y" || t == u"1") out.Bool = true;
+        else if (t == u"false" || t == u"f" || t == u"no" || t == u"n" || t == u"0") out.Bool = false;
+        else return Fail(error, QStringLiteral("'%1' is not a valid boolean value").arg(text));
+      } else
+        return Fail(error, QStringLiteral("'%1' is not a valid boolean value").arg(value.toString()));
+      return true;
+    case skText:
+      if (textLike) out.Text = VariantText(value);
+      else if (id == QMetaType::Bool) out.Text = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+      else if (IsFloating(value)) out.Text = DoubleToText(value.toDouble());
+      else if (stamp) out.Text = value.value<TTimeStamp>().ToIsoText(ftDateTime);
+      else if (id == QMetaType::QDate) out.Text = TTimeStamp::FromDate(value.toDate()).ToIsoText(ftDate);
+      else if (id == QMetaType::QTime) out.Text = TTimeStamp::FromTime(value.toTime()).ToIsoText(ftTime);
+      else if (id == QMetaType::QDateTime)
+        out.Text = TTimeStamp::FromDateTime(value.toDateTime()).ToIsoText(ftDateTime);
+      else if (value.canConvert<QString>()) out.Text = value.toString();
+      else return Fail(error, QStringLiteral("a value of type %1 is no text").arg(QString::fromLatin1(value.typeName())));
+      return true;
+    case skDecimal:
+      if (IsIntegral(value)) out.Text = QString::number(value.toLongLong());
+      else if (IsFloating(value) && std::isfinite(value.toDouble())) {
+        out.Text = QString::number(value.toDouble(), 'f', QLocale::FloatingPointShortest);
+        if (out.Text == u"-0") out.Text = QStringLiteral("0");
+      } else if (textLike && IsDecimalText(text)) out.Text = text;
+      else return Fail(error, QStringLiteral("'%1' is not a valid decimal number").arg(value.toString()));
+      return true;
+    case skTimeStamp:
+      if (stamp) out.Stamp = value.value<TTimeStamp>();
+      else if (id == QMetaType::QDate) out.Stamp = TTimeStamp::FromDate(value.toDate());
+      else if (id == QMetaType::QTime) out.Stamp = TTimeStamp::FromTime(value.toTime());
+      else if (id == QMetaType::QDateTime) out.Stamp = TTimeStamp::FromDateTime(value.toDateTime());
+      else if (!textLike || !TTimeStamp::FromIsoText(text, out.Stamp))
+        return Fail(error, QStringLiteral("'%1' is not a valid date or time").arg(value.toString()));
+      return true;
+    case skBlob:
+      if (id == QMetaType::QByteArray) out.Bytes = value.toByteArray();
+      else if (textLike) out.Bytes = VariantText(value).toUtf8();
+      else return Fail(error, QStringLiteral("a value of type %1 is no binary data").arg(QString::fromLatin1(value.typeName())));
+      return true;
+    case skNone:
+      break;
+  }
+  return Fail(error, QStringLiteral("the field cannot hold values"));
+}
+
+QVariant CellToVariant(const TCellValue& cell, TStorageKind kind, TFieldType type) {
+  if (cell.Null) return QVariant();
+  switch (kind) {
+    case skInt64: return QVariant(qlonglong(cell.Int));
+    case skDouble: return QVariant(cell.Dbl);
+    case skBool: return QVariant(cell.Bool);
+    case skText:
+    case skDecimal: return QVariant(cell.Text);
+    case skTimeStamp:
+      if (type == ftDate) return QVariant(cell.Stamp.ToDate());
+      if (type == ftTime) return QVariant(cell.Stamp.ToTime());
+      return QVariant(cell.Stamp.ToDateTime());
+    case skBlob: return QVariant(cell.Bytes);
+    case skNone: break;
+  }
+  return QVariant();
+}
+
+QString CellToDisplayText(const TCellValue& cell, TStorageKind kind, TFieldType type) {
+  if (cell.Null) return QString();
+  switch (kind) {
+    case skInt64: return QString::number(cell.Int);
+    case skDouble: return DoubleToText(cell.Dbl);
+    case skBool: return cell.Bool ? QStringLiteral("True") : QStringLiteral("False");
+    case skText:
+    case skDecimal: return cell.Text;
+    case skTimeStamp: return cell.Stamp.ToIsoText(type);
+    case skBlob: return QStringLiteral("(BLOB)");
+    case skNone: break;
+  }
+  return QString();
+}
+
+bool CellValuesEqual(const TCellValue& a, const TCellValue& b, TStorageKind kind, bool ci) {
+  if (a.Null || b.Null) return false;
+  switch (kind) {
+    case skInt64: return a.Int == b.Int;
+    case skDouble: return a.Dbl == b.Dbl;
+    case skBool: return a.Bool == b.Bool;
+    case skText: return TextEqual(a.Text, b.Text, ci);
+    case skDecimal: return DecimalEqual(a.Text, b.Text);
+    case skTimeStamp: return a.Stamp == b.Stamp;
+    case skBlob: return a.Bytes == b.Bytes;
+    case skNone: break;
+  }
+  return false;
+}
+
+size_t CellValueHash(const TCellValue& v, TStorageKind kind, bool ci) {
+  if (v.Null) return 0;
+  switch (kind) {
+    case skInt64: return HashInt(v.Int);
+    case skDouble: return HashDouble(v.Dbl);
+    case skBool: return v.Bool ? 1 : 2;
+    case skText: return HashText(v.Text, ci);
+    case skDecimal: return HashDecimal(v.Text);
+    case skTimeStamp: return HashStamp(v.Stamp);
+    case skBlob: return qHash(v.Bytes, 0);
+    case skNone: break;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TMemColumn::TMemColumn(TStorageKind kind) : FKind(kind) {}
+
+std::shared_ptr<TMemColumn> TMemColumn::MakeSequence(qint64 start, int count) {
+  auto column = std::make_shared<TMemColumn>(skInt64);
+  column->FSeq = true;
+  column->FSeqStart = start;
+  column->FCount = count;
+  return column;
+}
+
+std::shared_ptr<TMemColumn> TMemColumn::Detached() const {
+  if (FKind != skText && FKind != skDecimal) return std::make_shared<TMemColumn>(*this);
+  auto copy = std::make_shared<TMemColumn>(FKind);
+  copy->FCount = FCount;
+  copy->FNulls = FNulls;
+  copy->FOffsets = FOffsets;
+  copy->FLengths = FLengths;
+  copy->FGarbage = FGarbage;
+  copy->FArena.reserve(FArena.size() + FArena.size() / 16 + 1024);
+  copy->FArena.assign(FArena.begin(), FArena.end());
+  return copy;
+}
+
+TCellValue TMemColumn::Cell(int row) const {
+  TCellValue v;
+  if (IsNull(row)) return v;
+  v.Null = false;
+  switch (FKind) {
+    case skInt64: v.Int = Int64(row); break;
+    case skDouble: v.Dbl = Double(row); break;
+    case skBool: v.Bool = Bool(row); break;
+    case skText:
+    case skDecimal: v.Text = Text(row).toString(); break;
+    case skTimeStamp: v.Stamp = Stamp(row); break;
+    case skBlob: v.Bytes = Bytes(row); break;
+    case skNone: break;
+  }
+  return v;
+}
+
+void TMemColumn::Reserve(int rows) {
+  const size_t n = size_t(rows);
+  if (!FNulls.empty()) FNulls.reserve((n + 63) / 64);
+  switch (FKind) {
+    case skInt64: if (!FSeq) FInts.reserve(n); break;
+    case skDouble: FDoubles.reserve(n); break;
+    case skBool: FBools.reserve(n); break;
+    case skText:
+    case skDecimal: FOffsets.reserve(n); FLengths.reserve(n); break;
+    case skTimeStamp: FStamps.reserve(n); break;
+    case skBlob: FBlobs.reserve(n); break;
+    case skNone: break;
+  }
+}
+
+void TMemColumn::Materialize() {
+  if (!FSeq) return;
+  FInts.resize(size_t(FCount));
+  for (int i = 0; i < FCount; ++i) FInts[size_t(i)] = FSeqStart + i;
+  FSeq = false;
+}
+
+void TMemColumn::GrowNullMask() {
+  if (!FNulls.empty()) FNulls.resize((size_t(FCount) + 63) / 64, 0);
+}
+
+void TMemColumn::MarkNull(int row) {
+  const size_t words = (size_t(FCount) + 63) / 64;
+  if (FNulls.size() < words) FNulls.resize(words, 0);
+  FNulls[size_t(row) >> 6] |= quint64(1) << (row & 63);
+}
+
+void TMemColumn::ClearNull(int row) {
+  if (!FNulls.empty()) FNulls[size_t(row) >> 6] &= ~(quint64(1) << (row & 63));
+}
+
+void TMemColumn::PushDefault() {
+  switch (FKind) {
+    case skInt64: FInts.push_back(0); break;
+    case skDouble: FDoubles.push_back(0); break;
+    case skBool: FBools.push_back(0); break;
+    case skText:
+    case skDecimal: FOffsets.push_back(qint64(FArena.size())); FLengths.push_back(0); break;
+    case skTimeStamp: FStamps.emplace_back(); break;
+    case skBlob: FBlobs.emplace_back(); break;
+    case skNone: break;
+  }
+}
+
+void TMemColumn::AppendNull() {
+  Materialize();
+  PushDefault();
+  ++FCount;
+  MarkNull(FCount - 1);
+}
+
+void TMemColumn::AppendNulls(int count) {
+  if (count <= 0) return;
+  Materialize();
+  Reserve(FCount + count);
+  for (int i = 0; i < count; ++i) {
+    PushDefault();
+    ++FCount;
+    MarkNull(FCount - 1);
+  }
+}
+
+void TMemColumn::AppendInt64(qint64 value) {
+  if (FSeq && value == FSeqStart + FCount) {
+    ++FCount;
+    return;
+  }
+  Materialize();
+  FInts.push_back(value);
+  ++FCount;
+  GrowNullMask();
+}
+
+void TMemColumn::AppendDouble(double value) {
+  FDoubles.push_back(value);
+  ++FCount;
+  GrowNullMask();
+}
+
+void TMemColumn::AppendBool(bool value) {
+  FBools.push_back(value ? 1 : 0);
+  ++FCount;
+  GrowNullMask();
+}
+
+void TMemColumn::AppendText(QStringView value) {
+  FOffsets.push_back(qint64(FArena.size()));
+  FLengths.push_back(quint32(value.size()));
+  FArena.insert(FArena.end(), value.utf16(), value.utf16() + value.size());
+  ++FCount;
+  GrowNullMask();
+}
+
+void TMemColumn::AppendStamp(const TTimeStamp& value) {
+  FStamps.push_back(value);
+  ++FCount;
+  GrowNullMask();
+}
+
+void TMemColumn::AppendBytes(QByteArrayView value) {
+  FBlobs.emplace_back(value.data(), value.size());
+  ++FCount;
+  GrowNullMask();
+}
+
+void TMemColumn::AppendCell(const TCellValue& v) {
+  if (v.Null) return AppendNull();
+  switch (FKind) {
+    case skInt64: AppendInt64(v.Int); break;
+    case skDouble: AppendDouble(v.Dbl); break;
+    case skBool: AppendBool(v.Bool); break;
+    case skText:
+    case skDecimal: AppendText(v.Text); break;
+    case skTimeStamp: AppendStamp(v.Stamp); break;
+    case skBlob:
+      FBlobs.push_back(v.Bytes);  // shares the bytes
+      ++FCount;
+      GrowNullMask();
+      break;
+    case skNone: break;
+  }
+}
+
+void TMemColumn::AppendRows(const TMemColumn& src, const int* rows, int count) {
+  Reserve(FCount + count);
+  for (int i = 0; i < count; ++i) {
+    const int r = rows[i];
+    if (src.IsNull(r)) {
+      AppendNull();
+      continue;
+    }
+    switch (FKind) {
+      case skInt64: AppendInt64(src.Int64(r)); break;
+      case skDouble: AppendDouble(src.Double(r)); break;
+      case skBool: AppendBool(src.Bool(r)); break;
+      case skText:
+      case skDecimal: AppendText(src.Text(r)); break;
+      case skTimeStamp: AppendStamp(src.Stamp(r)); break;
+      case skBlob:
+        FBlobs.push_back(src.Bytes(r));
+        ++FCount;
+        GrowNullMask();
+        break;
+      case skNone: break;
+    }
+  }
+}
+
+void TMemColumn::Truncate(int count) {
+  if (count >= FCount) return;
+  if (!FSeq) {
+    switch (FKind) {
+      case skInt64: FInts.resize(size_t(count)); break;
+      case skDouble: FDoubles.resize(size_t(count)); break;
+      case skBool: FBools.resize(size_t(count)); break;
+      case skText:
+      case skDecimal:
+        for (int r = count; r < FCount; ++r) FGarbage += FLengths[size_t(r)];
+        FOffsets.resize(size_t(count));
+        FLengths.resize(size_t(count));
+        break;
+      case skTimeStamp: FStamps.resize(size_t(count)); break;
+      case skBlob: FBlobs.resize(size_t(count)); break;
+      case skNone: break;
+    }
+  }
+  FCount = count;
+  if (!FNulls.empty()) {
+    FNulls.resize((size_t(count) + 63) / 64);
+    if (count & 63) FNulls.back() &= (quint64(1) << (count & 63)) - 1;
+  }
+}
+
+void TMemColumn::SetNull(int row) {
+  Materialize();
+  if (IsNull(row)) return;
+  MarkNull(row);
+  if (FKind == skText || FKind == skDecimal) {
+    FGarbage += FLengths[size_t(row)];
+    FLengths[size_t(row)] = 0;
+  } else if (FKind == skBlob)
+    FBlobs[size_t(row)] = QByteArray();
+}
+
+void TMemColumn::SetCell(int row, const TCellValue& v) {
+  if (v.Null) return SetNull(row);
+  Materialize();
+  const bool wasNull = IsNull(row);
+  ClearNull(row);
+  switch (FKind) {
+    case skInt64: FInts[size_t(row)] = v.Int; break;
+    case skDouble: FDoubles[size_t(row)] = v.Dbl; break;
+    case skBool: FBools[size_t(row)] = v.Bool ? 1 : 0; break;
+    case skText:
+    case skDecimal: {
+      const quint32 oldLength = wasNull ? 0 : FLengths[size_t(row)];
+      const quint32 newLength = quint32(v.Text.size());
+      if (newLength <= oldLength) {
+        std::memcpy(FArena.data() + FOffsets[size_t(row)], v.Text.utf16(), newLength * sizeof(char16_t));
+        FGarbage += oldLength - newLength;
+      } else {
+        FGarbage += oldLength;
+        FOffsets[size_t(row)] = qint64(FArena.size());
+        FArena.insert(FArena.end(), v.Text.utf16(), v.Text.utf16() + newLength);
+      }
+      FLengths[size_t(row)] = newLength;
+      if (FGarbage > 65536 && FGarbage * 2 > qint64(FArena.size())) CompactArena();
+      break;
+    }
+    case skTimeStamp: FStamps[size_t(row)] = v.Stamp; break;
+    case skBlob: FBlobs[size_t(row)] = v.Bytes; break;
+    case skNone: break;
+  }
+}
+
+void TMemColumn::CompactArena() {
+  std::vector<char16_t> arena;
+  arena.reserve(FArena.size() - size_t(FGarbage));
+  for (int r = 0; r < FCount; ++r) {
+    const qint64 offset = qint64(arena.size());
+    const quint32 length = FLengths[size_t(r)];
+    arena.insert(arena.end(), FArena.begin() + FOffsets[size_t(r)], FArena.begin() + FOffsets[size_t(r)] + length);
+    FOffsets[size_t(r)] = offset;
+  }
+  FArena.swap(arena);
+  FGarbage = 0;
+}
+
+bool TMemColumn::CellEquals(int row, const TCellValue& v, bool ci) const {
+  if (v.Null || IsNull(row)) return false;
+  switch (FKind) {
+    case skInt64: return Int64(row) == v.Int;
+    case skDouble: return Double(row) == v.Dbl;
+    case skBool: return Bool(row) == v.Bool;
+    case skText: return TextEqual(Text(row), v.Text, ci);
+    case skDecimal: return DecimalEqual(Text(row), v.Text);
+    case skTimeStamp: return Stamp(row) == v.Stamp;
+    case skBlob: return Bytes(row) == v.Bytes;
+    case skNone: break;
+  }
+  return false;
+}
+
+size_t TMemColumn::CellHash(int row, bool ci) const {
+  if (IsNull(row)) return 0;
+  switch (FKind) {
+    case skInt64: return HashInt(Int64(row));
+    case skDouble: return HashDouble(Double(row));
+    case skBool: return Bool(row) ? 1 : 2;
+    case skText: return HashText(Text(row), ci);
+    case skDecimal: return HashDecimal(Text(row));
+    case skTimeStamp: return HashStamp(Stamp(row));
+    case skBlob: return qHash(Bytes(row), 0);
+    case skNone: break;
+  }
+  return 0;
+}
+
+int TMemColumn::CompareRows(int a, int b) const {
+  const bool na = IsNull(a), nb = IsNull(b);
+  if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+  switch (FKind) {
+    case skInt64: return Cmp(Int64(a), Int64(b));
+    case skDouble: return Cmp(Double(a), Double(b));
+    case skBool: return Cmp(Bool(a), Bool(b));
+    case skText: return CompareTextForSort(Text(a), Text(b));
+    case skDecimal: return CompareDecimal(Text(a), Text(b));
+    case skTimeStamp: return Cmp(Stamp(a), Stamp(b));
+    case skBlob: return Cmp(Bytes(a), Bytes(b));
+    case skNone: break;
+  }
+  return 0;
+}
+
+size_t TMemColumn::MemoryBytes() const {
+  return FNulls.capacity() * 8 + FInts.capacity() * 8 + FDoubles.capacity() * 8 + FBools.capacity() +
+         FArena.capacity() * 2 + FOffsets.capacity() * 8 + FLengths.capacity() * 4 +
+         FStamps.capacity() * sizeof(TTimeStamp) + FBlobs.capacity() * sizeof(QByteArray);
+}

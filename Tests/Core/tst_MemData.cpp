@@ -1,0 +1,817 @@
+// The in-memory table: numbering, fields, cursor, bookmarks, editing and events, Locate,
+// sorting, copies sharing storage, observers, lookup and calculated fields, filtering.
+
+#include "Source/Data/MemData_RV.h"
+#include "Source/System/Errors_RV.h"
+
+#include <QtTest>
+
+namespace {
+
+// Records what a table tells its views.
+class TRecorder : public TMemDataObserver {
+public:
+  QStringList Calls;
+  void DataSetChanged() override { Calls << QStringLiteral("changed"); }
+  void RowsInserted(int first, int count) override { Calls << QStringLiteral("inserted %1 %2").arg(first).arg(count); }
+  void RowsRemoved(int first, int count) override { Calls << QStringLiteral("removed %1 %2").arg(first).arg(count); }
+  void RowChanged(int row) override { Calls << QStringLiteral("row %1").arg(row); }
+  void CursorMoved(int row) override { Calls << QStringLiteral("cursor %1").arg(row); }
+};
+
+// A table with Id (integer) and Name (string), rows appended through the edit buffer.
+std::unique_ptr<TMemData> MakeTable(const QList<QPair<int, QString>>& rows = {}) {
+  auto t = std::make_unique<TMemData>(QStringLiteral("T"));
+  t->AddField(QStringLiteral("Id"), ftInteger);
+  t->AddField(QStringLiteral("Name"), ftString, 30);
+  t->Open();
+  for (const auto& [id, name] : rows) {
+    t->Append();
+    t->FieldByName(QStringLiteral("Id")).SetValue(id);
+    if (!name.isNull()) t->FieldByName(QStringLiteral("Name")).SetValue(name);
+    t->Post();
+  }
+  return t;
+}
+
+QList<int> RecIds(const TMemData& t) {
+  QList<int> ids;
+  for (int r = 0; r < t.RecordCount(); ++r) ids << t.RecIdAt(r);
+  return ids;
+}
+
+QStringList Column(const TMemData& t, const QString& field) {
+  QStringList values;
+  const int f = t.FieldByName(field).Index();
+  for (int r = 0; r < t.RecordCount(); ++r) values << (t.IsNullAt(r, f) ? QStringLiteral("<null>") : t.DisplayTextAt(r, f));
+  return values;
+}
+
+template <typename F>
+QString ErrorOf(F call) {
+  try {
+    call();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return QString();
+}
+
+}  // namespace
+
+class TestMemData : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void recIdNumbersRowsInAppendOrder() {
+    auto t = MakeTable({{10, "a"}, {20, "b"}, {30, "c"}});
+    QCOMPARE(RecIds(*t), QList<int>({1, 2, 3}));
+    t->SetRecNo(2);
+    t->Delete();
+    t->Append();
+    t->Post();
+    QCOMPARE(RecIds(*t), QList<int>({1, 3, 4}));  // numbers are never reused
+    {
+      TMemDataWriter writer(*t);
+      writer.BeginRow();
+      writer.EndRow();
+    }
+    QCOMPARE(t->RecIdAt(3), 5);
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->Fields(0).SetValue(99));
+    t->Close();
+    t->Open();
+    t->Append();
+    t->Post();
+    QCOMPARE(RecIds(*t), QList<int>({1}));
+  }
+
+  void copiesNumberTheirOwnRowsClonesKeepThem() {
+    auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}, {4, "d"}});
+    t->First();
+    t->Delete();  // RecIds 2, 3, 4 remain
+    auto copy = t->Clone(QStringLiteral("Copy"), false);
+    copy->Open();
+    copy->CopyFromDataSet(*t);
+    QCOMPARE(RecIds(*copy), QList<int>({1, 2, 3}));
+    QCOMPARE(Column(*copy, "Name"), QStringList({"b", "c", "d"}));
+    auto clone = t->Clone(QStringLiteral("Snapshot"), true);
+    QCOMPARE(RecIds(*clone), QList<int>({2, 3, 4}));
+    QCOMPARE(Column(*clone, "Name"), QStringList({"b", "c", "d"}));
+    clone->Append();
+    clone->Post();
+    QCOMPARE(clone->RecIdAt(3), 5);
+  }
+
+  void fieldTypes_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("kind");
+    const QList<std::tuple<int, const char*, int>> rows = {
+        {ftUnknown, "ftUnknown", skNone},         {ftString, "ftString", skText},
+        {ftSmallint, "ftSmallint", skInt64},      {ftInteger, "ftInteger", skInt64},
+        {ftWord, "ftWord", skInt64},              {ftBoolean, "ftBoolean", skBool},
+        {ftFloat, "ftFloat", skDouble},           {ftCurrency, "ftCurrency", skDouble},
+        {ftBCD, "ftBCD", skDecimal},              {ftDate, "ftDate", skTimeStamp},
+        {ftTime, "ftTime", skTimeStamp},          {ftDateTime, "ftDateTime", skTimeStamp},
+        {ftBytes, "ftBytes", skBlob},             {ftVarBytes, "ftVarBytes", skBlob},
+        {ftAutoInc, "ftAutoInc", skInt64},        {ftBlob, "ftBlob", skBlob},
+        {ftMemo, "ftMemo", skText},               {ftGraphic, "ftGraphic", skBlob},
+        {ftFmtMemo, "ftFmtMemo", skText},         {ftParadoxOle, "ftParadoxOle", skBlob},
+        {ftDBaseOle, "ftDBaseOle", skBlob},       {ftTypedBinary, "ftTypedBinary", skBlob},
+        {ftCursor, "ftCursor", skNone},           {ftFixedChar, "ftFixedChar", skText},
+        {ftWideString, "ftWideString", skText},   {ftLargeint, "ftLargeint", skInt64},
+        {ftADT, "ftADT", skNone},                 {ftArray, "ftArray", skNone},
+        {ftReference, "ftReference", skNone},     {ftDataSet, "ftDataSet", skNone},
+        {ftOraBlob, "ftOraBlob", skNone},         {ftOraClob, "ftOraClob", skNone},
+        {ftVariant, "ftVariant", skNone},         {ftInterface, "ftInterface", skNone},
+        {ftIDispatch, "ftIDispatch", skNone},     {ftGuid, "ftGuid", skText},
+        {ftTimeStamp, "ftTimeStamp", skTimeStamp}, {ftFMTBcd, "ftFMTBcd", skDecimal},
+        {ftFixedWideChar, "ftFixedWideChar", skText}, {ftWideMemo, "ftWideMemo", skText},
+    };
+    QCOMPARE(rows.size(), FieldTypeCount);
+    for (const auto& [type, name, kind] : rows)
+      QTest::newRow(name) << type << QString::fromLatin1(name) << kind;
+  }
+
+  void fieldTypes() {
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(int, kind);
+    const TFieldType t = TFieldType(type);
+    QCOMPARE(FieldTypeName(t), name);
+    QCOMPARE(int(StorageKindOf(t)), kind);
+    QCOMPARE(TMemData::CanStore(t), kind != skNone);
+    QCOMPARE(IsTextFieldType(t), kind == skText);
+    QCOMPARE(IsNumericFieldType(t), kind == skInt64 || kind == skDouble || kind == skDecimal);
+    TMemData table(QStringLiteral("Types"));
+    if (kind == skNone) {
+      QVERIFY(ErrorOf([&] { table.AddField(QStringLiteral("F"), t); }).contains(name));
+      return;
+    }
+    table.AddField(QStringLiteral("F"), t);
+    table.Open();
+    table.Append();
+    table.Post();
+    QVERIFY(table.IsNullAt(0, 1));
+  }
+
+  void fieldsAreFoundByNameWithoutCase() {
+    auto t = MakeTable();
+    QCOMPARE(t->FieldCount(), 3);
+    QCOMPARE(t->Fields(0).FieldName, QStringLiteral("RecId"));
+    QVERIFY(t->Fields(0).ReadOnly);
+    QCOMPARE(t->FindField(QStringLiteral("NAME")), &t->Fields(2));
+    QCOMPARE(t->Fields(2).Name, QStringLiteral("TName"));
+    QCOMPARE(t->FindField(QStringLiteral("Nope")), nullptr);
+    QVERIFY(ErrorOf([&] { t->FieldByName(QStringLiteral("Nope")); }).contains(QStringLiteral("'Nope' not found")));
+    QVERIFY(!ErrorOf([&] { t->AddField(QStringLiteral("name"), ftString); }).isEmpty());
+    QVERIFY(!ErrorOf([&] { t->RemoveField(QStringLiteral("RecId")); }).isEmpty());
+  }
+
+  void fieldsAddedAndRemovedOnAnOpenTable() {
+    auto t = MakeTable({{1, "a"}, {2, "b"}});
+    TField& extra = t->AddField(QStringLiteral("Extra"), ftFloat);
+    QVERIFY(t->IsNullAt(1, extra.Index()));
+    t->RemoveField(QStringLiteral("Id"));
+    QCOMPARE(extra.Index(), 2);
+    QCOMPARE(Column(*t, "Name"), QStringList({"a", "b"}));
+    t->Last();
+    t->Edit();
+    extra.SetValue(2.5);
+    t->Post();
+    QCOMPARE(t->DoubleAt(1, 2), 2.5);
+  }
+
+  void cursorMovesLikeADataSet() {
+    auto t = MakeTable();
+    QVERIFY(t->Bof() && t->Eof() && t->IsEmpty());
+    QCOMPARE(t->RecNo(), 0);
+    t->Next();
+    QVERIFY(t->Eof());
+    t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
+    QStringList seen;
+    for (t->First(); !t->Eof(); t->Next()) seen << t->FieldByName(QStringLiteral("Name")).AsString();
+    QCOMPARE(seen, QStringList({"a", "b", "c"}));
+    QCOMPARE(t->RecNo(), 3);
+    t->Prior();
+    QCOMPARE(t->RecNo(), 2);
+    QVERIFY(!t->Bof() && !t->Eof());
+    t->MoveBy(-5);
+    QVERIFY(t->Bof());
+    QCOMPARE(t->RecNo(), 1);
+    t->MoveBy(10);
+    QVERIFY(t->Eof());
+    QCOMPARE(t->RecNo(), 3);
+    t->SetRecNo(2);
+    QCOMPARE(t->FieldByName(QStringLiteral("Id")).AsLargeInt(), 2);
+    t->Last();
+    QVERIFY(t->Eof() && !t->Bof());
+  }
+
+  void bookmarksSurviveSortsInsertsAndDeletes() {
+    auto t = MakeTable({{3, "c"}, {1, "a"}, {2, "b"}});
+    t->SetRecNo(2);
+    const QString mark = t->Bookmark();
+    t->SetSortedField(QStringLiteral("Id"));
+    t->First();
+    t->Insert();
+    t->FieldByName(QStringLiteral("Id")).SetValue(0);
+    t->Post();
+    QVERIFY(t->BookmarkValid(mark));
+    t->GotoBookmark(mark);
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("a"));
+    t->Delete();
+    QVERIFY(!t->BookmarkValid(mark));
+    QVERIFY(!t->BookmarkValid(QStringLiteral("junk")));
+    QVERIFY_THROWS_EXCEPTION(EDatabaseError, t->GotoBookmark(mark));
+  }
+
+  void appendPostFiresEventsInOrder() {
+    auto t = MakeTable({{1, "a"}});
+    QStringList events;
+    t->BeforeInsert = [&](TMemData&) { events << "BeforeInsert"; };
+    t->OnNewRecord = [&](TMemData& d) {
+      events << "OnNewRecord";
+      d.FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("new"));
+    };
+    t->AfterInsert = [&](TMemData&) { events << "AfterInsert"; };
+    t->AfterEdit = [&](TMemData&) { events << "AfterEdit"; };
+    t->AfterPost = [&](TMemData& d) { events << QStringLiteral("AfterPost %1").arg(d.RecNo()); };
+    t->AfterScroll = [&](TMemData&) { events << "AfterScroll"; };
+    t->Append();
+    QCOMPARE(t->State(), dsInsert);
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("new"));
+    QVERIFY(t->FieldByName(QStringLiteral("Id")).IsNull());
+    t->FieldByName(QStringLiteral("Id")).SetValue(QStringLiteral("7"));
+    t->Post();
+    QCOMPARE(events, QStringList({"BeforeInsert", "OnNewRecord", "AfterInsert", "AfterScroll", "AfterPost 2"}));
+    QCOMPARE(t->State(), dsBrowse);
+    QCOMPARE(t->Int64At(1, 1), 7);
+    QCOMPARE(t->RecIdAt(1), 2);
+    events.clear();
+    t->First();
+    t->Edit();
+    t->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("edited"));
+    QCOMPARE(t->DisplayTextAt(0, 2), QStringLiteral("a"));  // not stored before Post
+    t->Post();
+    QCOMPARE(events, QStringList({"AfterScroll", "AfterEdit", "AfterPost 1"}));
+    QCOMPARE(Column(*t, "Name"), QStringList({"edited", "new"}));
+  }
+
+  void insertGoesBeforeTheCurrentRow() {
+    auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
+    t->SetRecNo(2);
+    t->Insert();
+    t->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("x"));
+    t->Post();
+    QCOMPARE(Column(*t, "Name"), QStringList({"a", "x", "b", "c"}));
+    QCOMPARE(t->RecNo(), 2);
+    QCOMPARE(RecIds(*t), QList<int>({1, 4, 2, 3}));
+    t->SetSortedField(QStringLiteral("RecId"));
+    QCOMPARE(Column(*t, "Name"), QStringList({"a", "b", "c", "x"}));
+    t->SetSortedField(QString());
+    QCOMPARE(Column(*t, "Name"), QStringList({"a", "x", "b", "c"}));
+  }
+
+  void cancelAndMovingAwayFromTheBuffer() {
+    auto t = MakeTable({{1, "a"}, {2, "b"}});
+    t->Append();
+    t->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("dropped"));
+    t->Cancel();
+    QCOMPARE(t->RecordCount(), 2);
+    t->First();
+    t->Edit();
+    t->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("zz"));
+    t->Cancel();
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("a"));
+    // Moving the cursor posts a modified buffer and drops an untouched one.
+    t->Edit();
+    t->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("posted"));
+    t->Next();
+    QCOMPARE(t->State(), dsBrowse);
+    QCOMPARE(Column(*t, "Name"), QStringList({"posted", "b"}));
+    t->Append();
+    t->First();
+    QCOMPARE(t->RecordCount(), 2);
+  }
+
+  void deleteRemovesTheRowAndKeepsTheCursorNear() {
+    auto t = MakeTable({{1, "a"}, {2, "b"}, {3, "c"}});
+    int scrolls = 0;
+    t->AfterScroll = [&](TMemData&) { ++scrolls; };
+    t->SetRecNo(2);
+    scrolls = 0;
+    t->Delete();
+    QCOMPARE(scrolls, 1);
+    QCOMPARE(Column(*t, "Name"), QStringList({"a", "c"}));
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("c"));
+    t->Delete();  // the last row: the cursor goes to the new last row and Eof is set
+    QVERIFY(t->Eof());
+    QCOMPARE(t->FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("a"));
+    t->Delete();
+    QVERIFY(t->IsEmpty());
+    QVERIFY(t->FieldByName(QStringLiteral("Name")).IsNull());
+    QVERIFY(ErrorOf([&] { t->Delete(); }).contains(QStringLiteral("empty")));
+  }
+
+  void deletingInALoopVisitsEveryRow() {
+    auto t = MakeTable();
+    {
+      TMemDataWriter writer(*t);
+      for (int i = 0; i < 5000; ++i) {
+        writer.BeginRow();
+        writer.SetInt64(1, i);
+        writer.EndRow();
+      }
+    }
+    // Deletes enough rows to make the table drop the dead ones from its storage.
+    t->First();
+    while (!t->Eof()) {
+      if (t->FieldByName(QStringLiteral("Id")).AsLargeInt() % 5 != 0) t->Delete();
+      else t->Next();
+    }
+    QCOMPARE(t->RecordCount(), 1000);
+    QCOMPARE(t->Int64At(999, 1), 4995);
+    QCOMPARE(t->RecIdAt(999), 4996);
+    QVERIFY(t->Locate(QStringLiteral("Id"), 2500));
+    QCOMPARE(t->RecNo(), 501);
+    QVERIFY(!t->Locate(QStringLiteral("Id"), 2501));
+    t->SetRecNo(10);
+    const QString mark = t->Bookmark();
+    t->Append();
+    t->Post();
+    t->GotoBookmark(mark);
+    QCOMPARE(t->RecNo(), 10);
+  }
+
+  void readOnlyTableRefusesEdits() {
+    auto t = MakeTable({{1, "a"}});
+    t->SetReadOnly(true);
+    for (auto edit : {&TMemData::Append, &TMemData::Insert, &TMemData::Edit, &TMemData::Delete})
+      QVERIFY(ErrorOf([&] { (t.get()->*edit)(); }).contains(QStringLiteral("read-only table T")));
+    QCOMPARE(t->State(), dsBrowse);
+    t->SetReadOnly(false);
+    // A read-only field is a matter for views: the program still writes it.
+    t->FieldByName(QStringLiteral("Name")).ReadOnly = true;
+    t->Edit();
+    t->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("set"));
+    t->Post();
+    QCOMPARE(t->DisplayTextAt(0, 2), QStringLiteral("set"));
+    QVERIFY(ErrorOf([&] { t->FieldByName(QStringLiteral("Name")).SetValue(1); }).contains(QStringLiteral("not in edit")));
+    t->Edit();
+    QVERIFY(ErrorOf([&] { t->FieldByName(QStringLiteral("Id")).SetValue(QStringLiteral("abc")); }).contains(QStringLiteral("'Id'")));
+  }
+
+  void valuesConvertToTheFieldType() {
+    TMemData t(QStringLiteral("V"));
+    t.AddField(QStringLiteral("I"), ftLargeint);
+    t.AddField(QStringLiteral("D"), ftFloat);
+    t.AddField(QStringLiteral("B"), ftBoolean);
+    t.AddField(QStringLiteral("S"), ftString);
+    t.AddField(QStringLiteral("N"), ftBCD);
+    t.AddField(QStringLiteral("T"), ftDateTime);
+    t.AddField(QStringLiteral("X"), ftBlob);
+    t.Open();
+    t.Append();
+    t.FieldByName("I").SetValue(QStringLiteral(" 9000000000 "));
+    t.FieldByName("D").SetValue(3);
+    t.FieldByName("B").SetValue(QStringLiteral("True"));
+    t.FieldByName("S").SetValue(2.5);
+    t.FieldByName("N").SetValue(QStringLiteral("-0012.3400"));
+    t.FieldByName("T").SetValue(QStringLiteral("2026-03-01 13:45:00.123456789"));
+    t.FieldByName("X").SetValue(QByteArray("\0\1", 2));
+    t.Post();
+    QCOMPARE(t.Int64At(0, 1), 9000000000LL);
+    QCOMPARE(t.ValueAt(0, 1).metaType().id(), int(QMetaType::LongLong));
+    QCOMPARE(t.DoubleAt(0, 2), 3.0);
+    QCOMPARE(t.BoolAt(0, 3), true);
+    QCOMPARE(t.DisplayTextAt(0, 3), QStringLiteral("True"));
+    QCOMPARE(t.TextAt(0, 4).toString(), QStringLiteral("2.5"));
+    QCOMPARE(t.TextAt(0, 5).toString(), QStringLiteral("-0012.3400"));  // decimals keep their text
+    QCOMPARE(t.TimeStampAt(0, 6).Fraction, 123456789u);
+    QCOMPARE(t.ValueAt(0, 6).toDateTime(), QDateTime(QDate(2026, 3, 1), QTime(13, 45, 0, 123)));
+    QCOMPARE(t.BytesAt(0, 7), QByteArray("\0\1", 2));
+    t.Edit();
+    for (const char* bad : {"I", "D", "B", "N", "T"})
+      QVERIFY2(!ErrorOf([&] { t.FieldByName(bad).SetValue(QStringLiteral("abc")); }).isEmpty(), bad);
+    t.FieldByName("I").SetValue(QString());  // empty text clears a number
+    t.FieldByName("S").SetValue(QString());  // but is an empty text in a text field
+    t.Post();
+    QVERIFY(t.IsNullAt(0, 1));
+    QVERIFY(!t.IsNullAt(0, 4));
+  }
+
+  void locate_data() {
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<QVariant>("values");
+    QTest::addColumn<bool>("caseInsensitive");
+    QTest::addColumn<int>("recNo");  // 0: not found
+    QTest::newRow("integer") << "Id" << QVariant(3) << false << 3;
+    QTest::newRow("integer given as text") << "Id" << QVariant(QStringLiteral("3")) << false << 3;
+    QTest::newRow("integer given as double") << "Id" << QVariant(3.0) << false << 3;
+    QTest::newRow("not a number") << "Id" << QVariant(QStringLiteral("x3")) << false << 0;
+    QTest::newRow("text exact") << "Name" << QVariant(QStringLiteral("Beta")) << false << 2;
+    QTest::newRow("text exact other case") << "Name" << QVariant(QStringLiteral("beta")) << false << 0;
+    QTest::newRow("text case-insensitive") << "Name" << QVariant(QStringLiteral("bETA")) << true << 2;
+    QTest::newRow("non-ASCII case-insensitive") << "Name" << QVariant(QStringLiteral("ÄRGER")) << true << 4;
+    QTest::newRow("text field by number") << "Code" << QVariant(12) << false << 1;
+    QTest::newRow("decimal by value") << "Amount" << QVariant(QStringLiteral("12.5")) << false << 1;
+    QTest::newRow("decimal by double") << "Amount" << QVariant(-0.25) << false << 3;
+    QTest::newRow("date") << "Day" << QVariant(QDate(2026, 3, 1)) << false << 2;
+    QTest::newRow("date as text") << "Day" << QVariant(QStringLiteral("2026-03-01")) << false << 2;
+    QTest::newRow("composite") << "Id;Name" << QVariant(QVariantList{4, QStringLiteral("Ärger")}) << false << 4;
+    QTest::newRow("composite one differs") << "Id;Name" << QVariant(QVariantList{3, QStringLiteral("Ärger")}) << false << 0;
+    QTest::newRow("composite case-insensitive") << "Name;Id" << QVariant(QVariantList{QStringLiteral("ALPHA"), 1}) << true << 1;
+    QTest::newRow("NULL never matches a NULL") << "Name" << QVariant() << false << 0;
+    QTest::newRow("NULL in a composite key") << "Id;Name" << QVariant(QVariantList{5, QVariant()}) << false << 0;
+    QTest::newRow("row with NULL found by its other field") << "Id" << QVariant(5) << false << 5;
+  }
+
+  void locate() {
+    QFETCH(QString, fields);
+    QFETCH(QVariant, values);
+    QFETCH(bool, caseInsensitive);
+    QFETCH(int, recNo);
+    TMemData t(QStringLiteral("L"));
+    t.AddField(QStringLiteral("Id"), ftInteger);
+    t.AddField(QStringLiteral("Name"), ftWideString);
+    t.AddField(QStringLiteral("Code"), ftString);
+    t.AddField(QStringLiteral("Amount"), ftBCD);
+    t.AddField(QStringLiteral("Day"), ftDate);
+    t.Open();
+    const QList<QVariantList> rows = {
+        {1, QStringLiteral("Alpha"), QStringLiteral("12"), QStringLiteral("12.50"), QDate(2026, 1, 1)},
+        {2, QStringLiteral("Beta"), QStringLiteral("012"), QStringLiteral("3"), QDate(2026, 3, 1)},
+        {3, QStringLiteral("Gamma"), QStringLiteral("x"), QStringLiteral("-.250"), QVariant()},
+        {4, QStringLiteral("Ärger"), QVariant(), QVariant(), QVariant()},
+        {5, QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+    for (const QVariantList& row : rows) {
+      t.Append();
+      for (int f = 0; f < row.size(); ++f) t.Fields(f + 1).SetValue(row[f]);
+      t.Post();
+    }
+    t.SetRecNo(5);
+    const bool found = t.Locate(fields, values, TLocateOptions{caseInsensitive});
+    QCOMPARE(found, recNo > 0);
+    QCOMPARE(t.RecNo(), recNo > 0 ? recNo : 5);  // a failed search leaves the cursor alone
+    // The same again after the first search built its index, and without moving the cursor.
+    QCOMPARE(t.LocateRow(fields, values, TLocateOptions{caseInsensitive}), recNo - 1);
+  }
+
+  void locateFindsTheFirstVisibleOfEqualRows() {
+    auto t = MakeTable({{1, "b"}, {2, "a"}, {3, "b"}, {4, "a"}});
+    QVERIFY(t->Locate(QStringLiteral("Name"), QStringLiteral("a")));
+    QCOMPARE(t->RecNo(), 2);
+    t->SetSortedField(QStringLiteral("Name"));
+    QCOMPARE(Column(*t, "Id"), QStringList({"2", "4", "1", "3"}));
+    QVERIFY(t->Locate(QStringLiteral("Name"), QStringLiteral("b")));
+    QCOMPARE(t->FieldByName(QStringLiteral("Id")).AsLargeInt(), 1);
+  }
+
+  void locateFollowsWrites() {
+    auto t = MakeTable({{1, "a"}, {2, "b"}});
+    t->AddIndex(QStringLiteral("Id"));
+    QVERIFY(t->Locate(QStringLiteral("Name"), QStringLiteral("b")));
+    t->Edit();
+    t->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("c"));
+    t->FieldByName(QStringLiteral("Id")).SetValue(20);
+    t->Post();
+    QVERIFY(!t->Locate(QStringLiteral("Name"), QStringLiteral("b")));
+    QVERIFY(t->Locate(QStringLiteral("Name"), QStringLiteral("c")));
+    QVERIFY(!t->Locate(QStringLiteral("Id"), 2));
+    QVERIFY(t->Locate(QStringLiteral("Id"), 20));
+    {
+      TMemDataWriter writer(*t);
+      for (int i = 100; i < 2100; ++i) {
+        writer.BeginRow();
+        writer.SetInt64(1, i);
+        writer.SetText(2, QString::number(i));
+        writer.EndRow();
+      }
+    }
+    for (int i = 100; i < 2100; ++i) QCOMPARE(t->LocateRow(QStringLiteral("Id;Name"), QVariantList{i, QString::number(i)}), i - 98);
+    t->First();
+    t->Delete();
+    QVERIFY(!t->Locate(QStringLiteral("Name"), QStringLiteral("a")));
+    QCOMPARE(t->LocateRow(QStringLiteral("Id"), 100), 1);
+  }
+
+  void sortedFieldKeepsRowsInOrder() {
+    auto t = MakeTable({{3, "c"}, {1, "a"}, {2, "b"}, {5, QString()}});
+    t->SetSortedField(QStringLiteral("Id"));
+    QCOMPARE(Column(*t, "Id"), QStringList({"1", "2", "3", "5"}));
+    t->Append();
+    t->FieldByName(QStringLiteral("Id")).SetValue(4);
+    t->Post();
+    QCOMPARE(Column(*t, "Id"), QStringList({"1", "2", "3", "4", "5"}));
+    QCOMPARE(t->RecNo(), 4);  // the cursor stays on the posted row
+    t->First();
+    t->Edit();
+    t->FieldByName(QStringLiteral("Id")).SetValue(9);
+    t->Post();
+    QCOMPARE(Column(*t, "Id"), QStringList({"2", "3", "4", "5", "9"}));
+    QCOMPARE(t->RecNo(), 5);
+    t->SetSortedField(QStringLiteral("Name"));  // NULL first, then by text
+    QCOMPARE(Column(*t, "Name"), QStringList({"<null>", "<null>", "a", "b", "c"}));
+    t->SetSortedField(QString());
+    QCOMPARE(Column(*t, "Id"), QStringList({"3", "9", "2", "5", "4"}));
+    QVERIFY(ErrorOf([&] { t->SetSortedField(QStringLiteral("Missing")); }).contains(QStringLiteral("Missing")));
+  }
+
+  void copiesShareStorageUntilWritten() {
+    auto t = MakeTable({{1, "a"}, {2, QString()}, {3, "c"}});
+    auto copy = t->Clone(QStringLiteral("Copy"), false);
+    copy->Open();
+    copy->CopyFromDataSet(*t);
+    auto clone = t->Clone(QStringLiteral("Clone"), true);
+    for (int f = 1; f < 3; ++f) {
+      QVERIFY(copy->SharesStorage(f, *t, f));
+      QVERIFY(clone->SharesStorage(f, *t, f));
+    }
+    copy->SetRecNo(2);
+    copy->Edit();
+    copy->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("copy"));
+    copy->Post();
+    QVERIFY(!copy->SharesStorage(2, *t, 2));
+    QVERIFY(copy->SharesStorage(1, *t, 1));
+    QCOMPARE(Column(*copy, "Name"), QStringList({"a", "copy", "c"}));
+    QCOMPARE(Column(*t, "Name"), QStringList({"a", "<null>", "c"}));
+    QCOMPARE(Column(*clone, "Name"), QStringList({"a", "<null>", "c"}));
+    // And the other way: the original writes, the copies keep their values.
+    t->First();
+    t->Edit();
+    t->FieldByName(QStringLiteral("Id")).SetValue(QVariant());
+    t->Post();
+    t->Append();
+    t->Post();
+    QCOMPARE(Column(*t, "Id"), QStringList({"<null>", "2", "3", "<null>"}));
+    QCOMPARE(Column(*copy, "Id"), QStringList({"1", "2", "3"}));
+    QCOMPARE(Column(*clone, "Id"), QStringList({"1", "2", "3"}));
+    auto second = t->Clone(QStringLiteral("Second"), true);
+    second->Last();
+    second->Delete();  // deleting writes no column
+    QVERIFY(second->SharesStorage(2, *t, 2));
+    QCOMPARE(t->RecordCount(), 4);
+    QCOMPARE(second->RecordCount(), 3);
+  }
+
+  void copyMatchesFieldsByNameAndConverts() {
+    TMemData source(QStringLiteral("S"));
+    source.AddField(QStringLiteral("Id"), ftString);
+    source.AddField(QStringLiteral("Status"), ftBoolean).Tag = 555;
+    source.AddField(QStringLiteral("Only"), ftInteger);
+    source.Open();
+    for (const char* id : {"7", "x"}) {
+      source.Append();
+      source.FieldByName("Id").SetValue(QString::fromLatin1(id));
+      source.FieldByName("Status").SetValue(true);
+      source.Post();
+    }
+    source.SetSortedField(QStringLiteral("Id"));
+    TMemData target(QStringLiteral("T"));
+    target.AddField(QStringLiteral("ID"), ftInteger);
+    target.AddField(QStringLiteral("Status"), ftBoolean);
+    target.AddField(QStringLiteral("Own"), ftString);
+    target.Open();
+    target.Append();
+    target.Post();
+    target.CopyFromDataSet(source, {QStringLiteral("status")});
+    QCOMPARE(target.RecordCount(), 3);
+    QCOMPARE(RecIds(target), QList<int>({1, 2, 3}));
+    QCOMPARE(Column(target, "ID"), QStringList({"<null>", "7", "<null>"}));  // "x" is no integer
+    QCOMPARE(Column(target, "Status"), QStringList({"<null>", "<null>", "<null>"}));
+    QCOMPARE(Column(target, "Own"), QStringList({"<null>", "<null>", "<null>"}));
+  }
+
+  void observersHearPreciseChanges() {
+    auto t = MakeTable({{1, "a"}, {2, "b"}});
+    TRecorder rec;
+    t->AddObserver(&rec);
+    t->Last();
+    t->Append();
+    t->Post();
+    t->SetRecNo(2);
+    t->Edit();
+    t->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("B"));
+    t->Post();
+    t->Delete();
+    {
+      TMemDataWriter writer(*t);
+      writer.BeginRow();
+      writer.EndRow();
+      writer.BeginRow();
+      writer.EndRow();
+    }
+    QCOMPARE(rec.Calls, QStringList({"cursor 1", "inserted 2 1", "cursor 2", "cursor 1", "row 1", "cursor 1",
+                                     "removed 1 1", "cursor 1", "inserted 2 2"}));
+    t->RemoveObserver(&rec);
+    rec.Calls.clear();
+    t->First();
+    QVERIFY(rec.Calls.isEmpty());
+  }
+
+  void disableControlsNests() {
+    auto t = MakeTable({{1, "a"}, {2, "b"}});
+    TRecorder rec;
+    t->AddObserver(&rec);
+    t->DisableControls();
+    t->DisableControls();
+    t->Append();
+    t->Post();
+    t->First();
+    t->EnableControls();
+    QVERIFY(t->ControlsDisabled());
+    t->Delete();
+    QVERIFY(rec.Calls.isEmpty());
+    t->EnableControls();
+    QVERIFY(!t->ControlsDisabled());
+    QCOMPARE(rec.Calls, QStringList({"changed"}));
+    // Only the cursor moved while suspended: the views hear of the cursor, once.
+    rec.Calls.clear();
+    t->DisableControls();
+    t->Next();
+    t->Next();
+    t->EnableControls();
+    QCOMPARE(rec.Calls, QStringList({"cursor 1"}));
+    rec.Calls.clear();
+    t->EnableControls();  // one too many changes nothing
+    QVERIFY(rec.Calls.isEmpty());
+  }
+
+  void lookupFieldsShowTheOtherTablesValue() {
+    TMemData kinds(QStringLiteral("Kinds"));
+    kinds.AddField(QStringLiteral("KindID"), ftInteger);
+    kinds.AddField(QStringLiteral("Group"), ftString);
+    kinds.AddField(QStringLiteral("DisplayText"), ftString);
+    kinds.Open();
+    for (const auto& [id, group, text] : QList<std::tuple<int, QString, QString>>{{7, "g", "Possible"}, {6, "g", "Real"}, {6, "h", "Other"}}) {
+      kinds.Append();
+      kinds.FieldByName("KindID").SetValue(id);
+      kinds.FieldByName("Group").SetValue(group);
+      kinds.FieldByName("DisplayText").SetValue(text);
+      kinds.Post();
+    }
+    kinds.Last();
+    TMemData items(QStringLiteral("Items"));
+    items.AddField(QStringLiteral("Kind"), ftInteger);
+    items.AddField(QStringLiteral("Grp"), ftString);
+    TField& lookup = items.AddField(QStringLiteral("KindLookup"), ftString, 25);
+    lookup.FieldKind = fkLookup;
+    lookup.KeyFields = QStringLiteral("Kind");
+    lookup.LookupDataSet = &kinds;
+    lookup.LookupKeyFields = QStringLiteral("KindID");
+    lookup.LookupResultField = QStringLiteral("DisplayText");
+    TField& both = items.AddField(QStringLiteral("ByBoth"), ftString);
+    both.FieldKind = fkLookup;
+    both.KeyFields = QStringLiteral("Kind;Grp");
+    both.LookupDataSet = &kinds;
+    both.LookupKeyFields = QStringLiteral("KindID;Group");
+    both.LookupResultField = QStringLiteral("DisplayText");
+    both.LookupCache = true;
+    items.Open();
+    for (const QVariantList& row : QList<QVariantList>{{6, "h"}, {7, "g"}, {8, "g"}, {QVariant(), "g"}}) {
+      items.Append();
+      items.FieldByName("Kind").SetValue(row[0]);
+      items.FieldByName("Grp").SetValue(row[1]);
+      QCOMPARE(lookup.Value(), row[0] == 7 ? QVariant(QStringLiteral("Possible")) : row[0] == 6 ? QVariant(QStringLiteral("Real")) : QVariant());
+      items.Post();
+    }
+    QCOMPARE(Column(items, "KindLookup"), QStringList({"Real", "Possible", "<null>", "<null>"}));
+    QCOMPARE(Column(items, "ByBoth"), QStringList({"Other", "Possible", "<null>", "<null>"}));
+    QCOMPARE(kinds.RecNo(), 3);  // the lookup table's cursor did not move
+    QVERIFY(ErrorOf([&] {
+      items.Edit();
+      lookup.SetValue(QStringLiteral("x"));
+    }).contains(QStringLiteral("lookup")));
+    items.Cancel();
+    QVERIFY(items.Locate(QStringLiteral("KindLookup"), QStringLiteral("Possible")));
+    QCOMPARE(items.RecNo(), 2);
+  }
+
+  void calculatedFieldsAreComputedWhenRead() {
+    auto t = MakeTable({{2, "a"}, {5, "b"}});
+    TField& twice = t->AddField(QStringLiteral("Twice"), ftInteger);
+    twice.FieldKind = fkCalculated;
+    int calls = 0;
+    t->OnCalcFields = [&](TMemData& d) {
+      ++calls;
+      const QVariant id = d.FieldByName(QStringLiteral("Id")).Value();
+      if (id.isValid()) d.FieldByName(QStringLiteral("Twice")).SetValue(id.toLongLong() * 2);
+    };
+    t->Close();
+    t->Open();
+    t->Append();
+    t->FieldByName(QStringLiteral("Id")).SetValue(21);
+    QCOMPARE(twice.Value().toInt(), 42);  // computed over the edit buffer
+    t->Post();
+    calls = 0;
+    QCOMPARE(Column(*t, "Twice"), QStringList({"42"}));
+    t->First();
+    QCOMPARE(twice.AsLargeInt(), 42);
+    QCOMPARE(twice.AsLargeInt(), 42);
+    QCOMPARE(calls, 1);  // once per row read
+    QVERIFY(ErrorOf([&] { t->Edit(); twice.SetValue(1); }).contains(QStringLiteral("calculated")));
+    t->Cancel();
+  }
+
+  void filterShowsOnlyAcceptedRows() {
+    auto t = MakeTable({{1, "keep"}, {2, "hide"}, {3, "keep"}});
+    t->OnFilterRecord = [](TMemData& d) { return d.FieldByName(QStringLiteral("Name")).AsString() != u"hide"; };
+    QCOMPARE(t->RecordCount(), 3);  // not filtered until switched on
+    t->SetFiltered(true);
+    QCOMPARE(Column(*t, "Id"), QStringList({"1", "3"}));
+    QCOMPARE(t->RecNo(), 1);
+    QCOMPARE(t->LocateRow(QStringLiteral("Id"), 2), -1);
+    t->Last();
+    t->Edit();
+    t->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("hide"));
+    t->Post();
+    QCOMPARE(Column(*t, "Id"), QStringList({"1"}));
+    t->Append();
+    t->FieldByName(QStringLiteral("Id")).SetValue(4);
+    t->Post();
+    QCOMPARE(Column(*t, "Id"), QStringList({"1", "4"}));
+    t->SetFiltered(false);
+    QCOMPARE(Column(*t, "Id"), QStringList({"1", "2", "3", "4"}));
+  }
+
+  void writerDropsAnUnfinishedRow() {
+    auto t = MakeTable({{1, "a"}});
+    try {
+      TMemDataWriter writer(*t);
+      writer.BeginRow();
+      writer.SetInt64(1, 2);
+      writer.EndRow();
+      writer.BeginRow();
+      writer.SetText(2, u"half");
+      writer.SetValue(1, QStringLiteral("not a number"));
+      QFAIL("the writer accepted text in an integer field");
+    } catch (const EDatabaseError& e) {
+      QVERIFY(e.Message().contains(QStringLiteral("'Id'")));
+    }
+    QCOMPARE(Column(*t, "Name"), QStringList({"a", "<null>"}));
+    QCOMPARE(Column(*t, "Id"), QStringList({"1", "2"}));
+    t->Append();
+    t->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("next"));
+    t->Post();
+    QCOMPARE(Column(*t, "Name"), QStringList({"a", "<null>", "next"}));
+  }
+
+  void nullMaskAppearsWithTheFirstNull() {
+    TMemData t(QStringLiteral("N"));
+    t.AddField(QStringLiteral("V"), ftFloat);
+    t.Open();
+    {
+      TMemDataWriter writer(t, 200);
+      for (int i = 0; i < 200; ++i) {
+        writer.BeginRow();
+        if (i % 67 == 66) writer.SetNull(1);
+        else writer.SetDouble(1, i);
+        writer.EndRow();
+      }
+    }
+    for (int i = 0; i < 200; ++i) {
+      QCOMPARE(t.IsNullAt(i, 1), i % 67 == 66);
+      if (i % 67 != 66) QCOMPARE(t.DoubleAt(i, 1), double(i));
+    }
+  }
+
+  void timeStampText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("written");  // empty: not a time stamp
+    QTest::newRow("date") << "2026-03-01" << int(ftDate) << "2026-03-01";
+    QTest::newRow("time") << "13:45:00" << int(ftTime) << "13:45:00";
+    QTest::newRow("date-time with T") << "2026-03-01T13:45:00.125" << int(ftDateTime) << "2026-03-01 13:45:00.125";
+    QTest::newRow("nanoseconds") << "2026-03-01 00:00:01.000000001" << int(ftTimeStamp) << "2026-03-01 00:00:01.000000001";
+    QTest::newRow("trailing zeros trimmed") << "2026-03-01 00:00:01.500000" << int(ftTimeStamp) << "2026-03-01 00:00:01.5";
+    QTest::newRow("ten fraction digits") << "2026-03-01 00:00:01.0000000001" << int(ftTimeStamp) << "";
+    QTest::newRow("month 13") << "2026-13-01" << int(ftDate) << "";
+    QTest::newRow("garbage") << "yesterday" << int(ftDate) << "";
+  }
+
+  void timeStampText() {
+    QFETCH(QString, text);
+    QFETCH(int, type);
+    QFETCH(QString, written);
+    TTimeStamp ts;
+    QCOMPARE(TTimeStamp::FromIsoText(text, ts), !written.isEmpty());
+    if (!written.isEmpty()) QCOMPARE(ts.ToIsoText(TFieldType(type)), written);
+  }
+
+  void timeStampConversions() {
+    const QDateTime dt(QDate(2024, 2, 29), QTime(23, 59, 58, 7));
+    const TTimeStamp ts = TTimeStamp::FromDateTime(dt);
+    QCOMPARE(ts.Fraction, 7000000u);
+    QCOMPARE(ts.ToDateTime(), dt);
+    QCOMPARE(TTimeStamp::FromDate(dt.date()).ToDate(), dt.date());
+    const TTimeStamp time = TTimeStamp::FromTime(dt.time());
+    QCOMPARE(time.Year, qint16(0));
+    QCOMPARE(time.ToTime(), dt.time());
+    QVERIFY(TTimeStamp::FromDate(dt.date()) < ts);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestMemData)
+#include "tst_MemData.moc"
