@@ -164,6 +164,7 @@ std::unique_ptr<TMergeItemBase> LoadItemFromFile(const QString& fileName, TPropV
   if (kind == -1) TqbError::InvalidState(QStringLiteral("Illegal nodekind"), QStringLiteral("LoadItemFromFile"));
   std::unique_ptr<TMergeItemBase> item = TMergeItemBase::CreateItem(kind & 0xFF, projectValues, project);
   item->LoadFromIni(ini, 0, false, -1);
+  if (item->GetKind() != (kind & 0xFF)) item->SetKind(kind & 0xFF);
   item->SetFileName(fileName);
   item->SetShortCut(true);
   return item;

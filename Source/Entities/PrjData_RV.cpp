@@ -214,6 +214,9 @@ void TPrjData::LoadFromIniFile(const QString& fileName, bool flag) {
     TMergeItemBase* added = item.get();
     Insert(i, std::move(item));
     added->LoadFromIni(ini, i, flag, -1);
+    // The item's class was chosen by the low eight bits of the kind; a larger stored kind
+    // (263 is a possible merge item too) would leave an item that no visitor accepts.
+    if (added->GetKind() != (kind & 0xFF)) added->SetKind(kind & 0xFF);
   }
   if (Version() == 1) SetModified(false);
 }

@@ -1,0 +1,182 @@
+// Thousands of damaged project files (truncated, bytes changed, lines repeated, dropped or
+// shuffled), made from good ones with a fixed seed: each must load, or fail with one of the
+// documented errors. What loads must save, and what was saved must load again.
+
+#include "Library/quenbyScriptedDialogs.h"
+#include "Source/Entities/MergeSetupItem_RV.h"
+#include "Source/Entities/PrjData_RV.h"
+#include "Source/Entities/RVObject_RV.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QByteArray ReadAll(const QString& fileName) {
+  QFile file(fileName);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& fileName, const QByteArray& bytes) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(fileName));
+  file.write(bytes);
+}
+
+// A project that uses every part of the layout: both item kinds, objects with links, multi-line
+// and quoted texts, accented names.
+void BuildRichProject(TPrjData& project) {
+  project.SetSourceDBAlias(QStringLiteral("Source db"));
+  project.SetDestDBAlias(QString::fromUtf8("Zieldatenbank ä"));
+  for (int i = 0; i < 4; ++i) {
+    project.Add(TMergeItemBase::CreateItem(i == 2 ? 7 : 6, &project.Values(), &project));
+    TMergeItemBase* item = project.GetItem(i);
+    item->SetName(QStringLiteral("Item %1").arg(i));
+    item->SetSourceQuerySQL(QStringLiteral("SELECT *\r\nFROM \"T%1\"\r\nWHERE a, b").arg(i));
+    item->SetDestQuerySQL(QStringLiteral("SELECT * FROM T%1").arg(i));
+    item->SetPrimaryKeySpec(QStringLiteral("Id;No"));
+    item->SetDisplayOrder(i + 1);
+    item->SetHidden(i == 1);
+    item->SetShortCut(i != 3);
+    if (auto* setup = dynamic_cast<TMergeSetupItem*>(item)) {
+      for (int j = 0; j < i + 1; ++j) {
+        TRVObject* object = setup->AddLookup(j % 2 ? RVObjectType::Plain : RVObjectType::Lookup,
+                                             j > 0 ? setup->GetObject(0) : nullptr);
+        object->SetBounds(j, j * 2, 100 + j, 70);
+        if (j > 1) object->SetAnchor(TRVObject::asBottom, setup->GetObject(j - 1));
+        if (auto* lookup = dynamic_cast<TRVLookupObject*>(object)) {
+          lookup->SetFieldName(QStringLiteral("F%1").arg(j));
+          lookup->SetCustomLookupSQLQuery(QStringLiteral("SELECT Id, Name\r\nFROM L"));
+        }
+      }
+    }
+  }
+}
+
+QList<QByteArray> SplitLines(const QByteArray& bytes) {
+  QList<QByteArray> lines = bytes.split('\n');
+  return lines;
+}
+
+QByteArray Mutate(const QByteArray& original, QRandomGenerator& random) {
+  QByteArray bytes = original;
+  const int kind = int(random.bounded(7));
+  switch (kind) {
+    case 0:  // truncated
+      bytes.truncate(qsizetype(random.bounded(quint32(bytes.size()))));
+      break;
+    case 1: {  // a few bytes changed
+      const int flips = 1 + int(random.bounded(6));
+      for (int i = 0; i < flips; ++i)
+        bytes[qsizetype(random.bounded(quint32(bytes.size())))] = char(random.bounded(256));
+      break;
+    }
+    case 2: {  // characters that matter to the reader put in random places
+      static const char special[] = "[]=\";,\r\n0-$x";
+      const int count = 1 + int(random.bounded(4));
+      for (int i = 0; i < count; ++i)
+        bytes[qsizetype(random.bounded(quint32(bytes.size())))] = special[random.bounded(int(sizeof special - 1))];
+      break;
+    }
+    default: {
+      QList<QByteArray> lines = SplitLines(bytes);
+      if (kind == 3) {  // lines repeated
+        const int count = 1 + int(random.bounded(5));
+        for (int i = 0; i < count; ++i) {
+          const qsizetype at = qsizetype(random.bounded(quint32(lines.size())));
+          lines.insert(qsizetype(random.bounded(quint32(lines.size()))), lines.at(at));
+        }
+      } else if (kind == 4) {  // lines dropped
+        const int count = 1 + int(random.bounded(5));
+        for (int i = 0; i < count && lines.size() > 1; ++i) lines.removeAt(qsizetype(random.bounded(quint32(lines.size()))));
+      } else if (kind == 5) {  // lines shuffled
+        for (qsizetype i = lines.size() - 1; i > 0; --i) lines.swapItemsAt(i, qsizetype(random.bounded(quint32(i + 1))));
+      } else {  // a value replaced by a number of any size or by text
+        static const char* values[] = {"0", "1", "3", "6", "7", "-1", "255", "256", "263", "99999", "2147483647",
+                                       "-2147483648", "$FF", "0x7", "seven", ""};
+        const qsizetype at = qsizetype(random.bounded(quint32(lines.size())));
+        const qsizetype eq = lines.at(at).indexOf('=');
+        if (eq >= 0) lines[at] = lines.at(at).left(eq + 1) + values[random.bounded(int(std::size(values)))] + "\r";
+      }
+      bytes = lines.join('\n');
+      break;
+    }
+  }
+  return bytes;
+}
+
+bool IsDocumentedFailure(const Exception& e) {
+  static const QStringList texts = {QStringLiteral("Illegal nodekind"), QStringLiteral("464356 - Uninitialised"),
+                                    QStringLiteral("6786586- Can't convert node kind"),
+                                    QStringLiteral("Unknown node kind"), QStringLiteral("No type found in section"),
+                                    QStringLiteral("Unknown type")};
+  const bool knownClass = dynamic_cast<const ERuntimeError*>(&e) || dynamic_cast<const EProgError*>(&e) ||
+                          dynamic_cast<const EAssertionFailed*>(&e);
+  if (!knownClass) return false;
+  for (const QString& text : texts)
+    if (e.Message().contains(text)) return true;
+  return false;
+}
+
+}  // namespace
+
+class TestProjectFuzz : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void mutatedFiles();
+
+private:
+  QTemporaryDir FDir;
+};
+
+void TestProjectFuzz::mutatedFiles() {
+  TqbScopedScriptedDialogs dialogs;  // any question asked would fail the test
+  TPrjData rich;
+  BuildRichProject(rich);
+  const QString richName = FDir.filePath(QStringLiteral("rich.RVP"));
+  rich.SaveToFile(richName);
+  QList<QByteArray> seeds = {ReadAll(richName),
+                             ReadAll(QStringLiteral(ROWVANE_SOURCE_DIR "/Tests/Core/Golden/Customers.RVP"))};
+  QVERIFY(!seeds.at(0).isEmpty() && !seeds.at(1).isEmpty());
+
+  QRandomGenerator random(20240611u);
+  const QString name = FDir.filePath(QStringLiteral("mutated.RVP"));
+  const QString resaved = FDir.filePath(QStringLiteral("resaved.RVP"));
+  int loaded = 0;
+  int failed = 0;
+  const int cases = 4000;
+  for (int i = 0; i < cases; ++i) {
+    const QByteArray bytes = Mutate(seeds.at(i % seeds.size()), random);
+    WriteAll(name, bytes);
+    TPrjData project;
+    try {
+      project.LoadFromIniFile(name);
+      ++loaded;
+    } catch (const Exception& e) {
+      if (!IsDocumentedFailure(e)) {
+        WriteAll(FDir.filePath(QStringLiteral("failing.RVP")), bytes);
+        QFAIL(qPrintable(QStringLiteral("case %1: %2: %3").arg(i).arg(e.ClassName(), e.Message())));
+      }
+      ++failed;
+      QVERIFY(!project.Loading());
+      continue;
+    }
+    // What loaded saves, and the saved file loads back to the same item count.
+    if (i % 8 == 0) {
+      project.SaveToFile(resaved);
+      TPrjData again;
+      again.LoadFromIniFile(resaved);
+      QCOMPARE(again.Count(), project.Count());
+      QVERIFY(!again.IsModified());
+    }
+  }
+  QVERIFY(dialogs.Messages().isEmpty());
+  // Both outcomes occur often enough for the run to mean something.
+  QVERIFY2(loaded > cases / 10 && failed > cases / 20, qPrintable(QStringLiteral("%1 loaded, %2 failed").arg(loaded).arg(failed)));
+}
+
+QTEST_GUILESS_MAIN(TestProjectFuzz)
+#include "tst_ProjectFuzz.moc"
