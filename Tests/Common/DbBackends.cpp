@@ -39,35 +39,47 @@ QString UniqueSchemaName() {
 }  // namespace
 
 TDbScratch::TDbScratch(TDbBackend backend) : FBackend(backend), FDir(QDir::tempPath() + "/rowvane-db-XXXXXX") {
-  QVERIFY2(FDir.isValid(), "no temporary folder");
-  const QString file = FDir.filePath(QStringLiteral("scratch.sqlite"));
-  switch (backend) {
-    case dbSqliteEngine:
-      FEngine = std::make_unique<TSqliteEngine>(FDir.filePath(QStringLiteral("DemoDataBases/Data")));
-      FEngine->AddDatabase(QStringLiteral("Scratch"), file, QStringLiteral("test scratch database"));
-      FDb = FEngine->OpenDatabase(QStringLiteral("Scratch"));
-      FAlias = QStringLiteral("sqlite:") + file;
-      break;
-    case dbOdbcSqlite:
-      FAlias = QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(file);
-      FDb = CreateConnectionForAlias(FAlias);
-      break;
-    case dbOdbcPostgres: {
-      FAlias = qEnvironmentVariable("ROWVANE_TEST_PG");
-      if (FAlias.isEmpty()) {
-        FAvailable = false;
-        FMustFail = qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1");
-        FUnavailable = QStringLiteral("ROWVANE_TEST_PG is not set: no PostgreSQL server for this test");
-        return;
-      }
-      FSchema = UniqueSchemaName();
-      FDb = CreateConnectionForAlias(FAlias);
-      break;
-    }
+  auto fail = [this](const QString& why) {
+    FAvailable = false;
+    FMustFail = true;
+    FUnavailable = why;
+    FDb.reset();
+  };
+  if (!FDir.isValid()) {
+    fail(QStringLiteral("no temporary folder for the scratch database"));
+    return;
   }
-  FDb->Connect();
-  if (!FSchema.isEmpty()) FDb->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(FSchema));
-  UseScratchArea(*FDb);
+  const QString file = FDir.filePath(QStringLiteral("scratch.sqlite"));
+  try {
+    switch (backend) {
+      case dbSqliteEngine:
+        FEngine = std::make_unique<TSqliteEngine>(FDir.filePath(QStringLiteral("DemoDataBases/Data")));
+        FEngine->AddDatabase(QStringLiteral("Scratch"), file, QStringLiteral("test scratch database"));
+        FDb = FEngine->OpenDatabase(QStringLiteral("Scratch"));
+        FAlias = QStringLiteral("sqlite:") + file;
+        break;
+      case dbOdbcSqlite:
+        FAlias = QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(file);
+        FDb = CreateConnectionForAlias(FAlias);
+        break;
+      case dbOdbcPostgres:
+        FAlias = qEnvironmentVariable("ROWVANE_TEST_PG");
+        if (FAlias.isEmpty()) {
+          FAvailable = false;
+          FMustFail = qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1");
+          FUnavailable = QStringLiteral("ROWVANE_TEST_PG is not set: no PostgreSQL server for this test");
+          return;
+        }
+        FSchema = UniqueSchemaName();
+        FDb = CreateConnectionForAlias(FAlias);
+        break;
+    }
+    FDb->Connect();
+    if (!FSchema.isEmpty()) FDb->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(FSchema));
+    UseScratchArea(*FDb);
+  } catch (const Exception& e) {
+    fail(QStringLiteral("the %1 scratch database cannot be set up: %2").arg(DbBackendName(backend), e.Message()));
+  }
 }
 
 TDbScratch::~TDbScratch() {
