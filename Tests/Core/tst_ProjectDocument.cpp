@@ -222,6 +222,12 @@ void TestProjectDocument::lookupDisplayText() {
               .startsWith(QStringLiteral("EAssertionFailed: This must not be called directly. Use CreateMediaObjectType")));
   QVERIFY(Failure([&] { TMergeSetupItem direct(&project.Values(), false); }).startsWith(QStringLiteral("EAssertionFailed")));
   QVERIFY(Failure([&] { lookup->SetModified(true); }).startsWith(QStringLiteral("EAssertionFailed")));
+  TqbScopedScriptedDialogs dialogs;
+  dialogs.AnswerMessage(mrOk, false, QStringLiteral("Do not call AdjustBounds"));
+  lookup->AdjustBounds();
+  QCOMPARE(dialogs.Messages().size(), 1);
+  QCOMPARE(dialogs.Messages().first().Request.Text, QStringLiteral("Do not call AdjustBounds"));
+  QCOMPARE(lookup->Width(), 100);
 }
 
 void TestProjectDocument::assignKeepsKind() {

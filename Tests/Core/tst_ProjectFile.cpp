@@ -465,6 +465,9 @@ void TestProjectFile::singleItemFile() {
   QCOMPARE(ini.ReadSections(), QStringList({"Nodes", "Nodes0", "Nodes0 Object0"}));
   QCOMPARE(ini.ReadInteger(QStringLiteral("Nodes"), QStringLiteral("Count"), 0), 1);
   QCOMPARE(ini.ReadString(QStringLiteral("Nodes0"), QStringLiteral("ShortCut"), QString()), QStringLiteral("0"));
+  QVERIFY(!ini.SectionExists(QStringLiteral("Div")));
+  QCOMPARE(TPrjIniFileSaver::SectionName(-1), QStringLiteral("Nodes0"));
+  QCOMPARE(TPrjIniFileSaver::SectionName(12), QStringLiteral("Nodes12"));
 
   TPrjData other;
   std::unique_ptr<TMergeItemBase> loaded = LoadItemFromFile(name, &other.Values(), &other);
