@@ -84,8 +84,11 @@ public:
     if (FData.startsWith("\xEF\xBB\xBF")) FPos = 3;
   }
 
-  [[noreturn]] void Fail(const QString& what) const {
-    throw EInOutError(QStringLiteral("Damaged table file \"%1\", line %2: %3").arg(FFileName).arg(FLine).arg(what));
+  [[noreturn]] void Fail(const QString& what, int line = 0) const {
+    throw EInOutError(QStringLiteral("Damaged table file \"%1\", line %2: %3")
+                          .arg(FFileName)
+                          .arg(line > 0 ? line : FLine)
+                          .arg(what));
   }
 
   // The next line split into cells; false at the end of the file.
@@ -104,7 +107,7 @@ public:
 
   QList<QStringView> ExpectLine(const char* what) {
     QList<QStringView> cells;
-    if (!NextLine(cells)) Fail(QStringLiteral("the file ends where %1 was expected").arg(QLatin1String(what)));
+    if (!NextLine(cells)) Fail(QStringLiteral("the file ends where %1 was expected").arg(QLatin1String(what)), FLine + 1);
     return cells;
   }
 
