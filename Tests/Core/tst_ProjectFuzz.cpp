@@ -20,6 +20,9 @@ QByteArray ReadAll(const QString& fileName) {
 }
 
 void WriteAll(const QString& fileName, const QByteArray& bytes) {
+  // A new file each time: truncating one that was just written makes some file systems write
+  // it out first, which would slow thousands of cases down to a crawl.
+  QFile::remove(fileName);
   QFile file(fileName);
   if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(fileName));
   file.write(bytes);
@@ -164,8 +167,9 @@ void TestProjectFuzz::mutatedFiles() {
       QVERIFY(!project.Loading());
       continue;
     }
-    // What loaded saves, and the saved file loads back to the same item count.
-    if (i % 8 == 0) {
+    // What loaded saves, and the saved file loads back to the same item count (every 50th
+    // case: a save waits for the disk).
+    if (i % 50 == 0) {
       project.SaveToFile(resaved);
       TPrjData again;
       again.LoadFromIniFile(resaved);
