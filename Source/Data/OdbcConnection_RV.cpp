@@ -1,5 +1,6 @@
 #include "Source/Data/OdbcConnection_RV.h"
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -354,7 +355,11 @@ void TOdbcConnection::Connect() {
   if (Connected()) return;
   TOdbcEnv env = TOdbcEnv::Create();
   TOdbcDbc dbc = TOdbcDbc::Create(env);
-  dbc.DriverConnect(FConnectionString);
+  // A connection string for a SQLite driver goes through the ANSI API as UTF-8 (see below), so
+  // that a database path outside ASCII reaches the driver intact.
+  static const QRegularExpression sqliteDriver(QStringLiteral(R"((^|;)\s*DRIVER\s*=\s*\{?[^;]*sqlite)"),
+                                               QRegularExpression::CaseInsensitiveOption);
+  dbc.DriverConnect(FConnectionString, sqliteDriver.match(FConnectionString).hasMatch());
   FDbmsName = dbc.InfoText(SQL_DBMS_NAME);
   FDriverName = dbc.InfoText(SQL_DRIVER_NAME);
   const QString quote = dbc.InfoText(SQL_IDENTIFIER_QUOTE_CHAR);

@@ -95,13 +95,21 @@ TOdbcDbc TOdbcDbc::Create(const TOdbcEnv& env) {
   return TOdbcDbc(Allocate(SQL_HANDLE_DBC, SQL_HANDLE_ENV, env.Get()));
 }
 
-void TOdbcDbc::DriverConnect(const QString& connectionString) {
-  QString text = connectionString;  // SQLDriverConnectW takes a non-const pointer
-  SQLWCHAR out[1024];
+void TOdbcDbc::DriverConnect(const QString& connectionString, bool narrow) {
+  SQLRETURN rc;
   SQLSMALLINT outLength = 0;
-  const SQLRETURN rc = SQLDriverConnectW(Handle(), nullptr, OdbcText(text), SQLSMALLINT(text.size()), out,
-                                         SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
-  OdbcCheck(rc, SQL_HANDLE_DBC, Get(), "Connecting to the data source");
+  if (narrow) {
+    QByteArray text = connectionString.toUtf8();
+    SQLCHAR out[2048];
+    rc = SQLDriverConnect(Handle(), nullptr, reinterpret_cast<SQLCHAR*>(text.data()), SQLSMALLINT(text.size()), out,
+                          SQLSMALLINT(sizeof(out)), &outLength, SQL_DRIVER_NOPROMPT);
+  } else {
+    QString text = connectionString;  // SQLDriverConnectW takes a non-const pointer
+    SQLWCHAR out[1024];
+    rc = SQLDriverConnectW(Handle(), nullptr, OdbcText(text), SQLSMALLINT(text.size()), out,
+                           SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
+  }
+  OdbcCheck(rc, SQL_HANDLE_DBC, Get(), "Connecting to the data source", false, narrow);
   FConnected = true;
 }
 

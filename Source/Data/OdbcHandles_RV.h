@@ -111,9 +111,10 @@ public:
   static TOdbcDbc Create(const TOdbcEnv& env);
   SQLHDBC Handle() const { return static_cast<SQLHDBC>(Get()); }
 
-  // SQLDriverConnectW without prompting; raises EDatabaseError with the driver manager's or
-  // driver's text. The connection string never appears in the error.
-  void DriverConnect(const QString& connectionString);
+  // SQLDriverConnectW without prompting (SQLDriverConnect with UTF-8 when 'narrow'); raises
+  // EDatabaseError with the driver manager's or driver's text. The connection string never
+  // appears in the error.
+  void DriverConnect(const QString& connectionString, bool narrow = false);
   bool Connected() const { return FConnected; }
   void Disconnect() noexcept;
 

@@ -114,6 +114,7 @@ private Q_SLOTS:
   void plainDecimalText();
   void unknownDataSource();
   void sqliteAlias();
+  void odbcSqliteUnicodePath();
   void engineCatalogue();
 };
 
@@ -669,6 +670,22 @@ void TDbAccessTest::sqliteAlias() {
   std::unique_ptr<TDbConnection> bad = CreateConnectionForAlias("sqlite:" + junk);
   QVERIFY_THROWS_EXCEPTION(EDatabaseError, bad->Connect());
   QVERIFY(!bad->Connected());
+}
+
+// The SQLite3 driver has only the ANSI API: a database path outside ASCII must reach it as UTF-8.
+void TDbAccessTest::odbcSqliteUnicodePath() {
+  QTemporaryDir dir;
+  QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Grüße 日本")));
+  const QString file = dir.filePath(QStringLiteral("Grüße 日本/données.sqlite"));
+  {
+    TSqliteConnection create(file, TSqliteConnection::omCreate);
+    create.Connect();
+    create.ExecSQL("CREATE TABLE u (id INTEGER PRIMARY KEY, name VARCHAR(20)); INSERT INTO u VALUES (1, 'Jürgen');");
+  }
+  std::unique_ptr<TDbConnection> db = CreateConnectionForAlias(QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(file));
+  db->Connect();
+  QCOMPARE(ColumnValues(*db->OpenQuery("SELECT name FROM u"), "name"), QStringList{QStringLiteral("Jürgen")});
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TDbAccessTest::engineCatalogue() {
