@@ -1,0 +1,224 @@
+#include "Source/System/ExtraObjects/DMCompare_Prj.h"
+
+#include "Source/Data/MemData_RV.h"
+
+#include <QVariantList>
+#include <cmath>
+
+int KeyFieldCount(const QString& spec) { return spec.isEmpty() ? 0 : int(spec.count(QLatin1Char(';'))) + 1; }
+
+QString KeyFieldName(const QString& spec, int index) {
+  qsizetype start = 0;
+  for (int i = 0; i < index; ++i) {
+    const qsizetype semi = spec.indexOf(QLatin1Char(';'), start);
+    if (semi < 0) return QString();
+    start = semi + 1;
+  }
+  const qsizetype end = spec.indexOf(QLatin1Char(';'), start);
+  return end < 0 ? spec.mid(start) : spec.mid(start, end - start);
+}
+
+namespace {
+
+// A decimal text without exponent, written without sign of zero, leading zeros and trailing
+// fraction zeros; false when it is no such text.
+bool NormalDecimal(QStringView text, QString& out) {
+  text = text.trimmed();
+  bool negative = false;
+  if (!text.isEmpty() && (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+'))) {
+    negative = text[0] == QLatin1Char('-');
+    text = text.mid(1);
+  }
+  const qsizetype dot = text.indexOf(QLatin1Char('.'));
+  QStringView whole = dot < 0 ? text : text.left(dot);
+  QStringView fraction = dot < 0 ? QStringView() : text.mid(dot + 1);
+  if (whole.isEmpty() && fraction.isEmpty()) return false;
+  for (QChar c : whole)
+    if (!c.isDigit()) return false;
+  for (QChar c : fraction)
+    if (!c.isDigit()) return false;
+  while (!whole.isEmpty() && whole[0] == QLatin1Char('0')) whole = whole.mid(1);
+  while (!fraction.isEmpty() && fraction.back() == QLatin1Char('0')) fraction.chop(1);
+  out.clear();
+  if (negative && (!whole.isEmpty() || !fraction.isEmpty())) out += QLatin1Char('-');
+  out += whole.isEmpty() ? QStringLiteral("0") : whole.toString();
+  if (!fraction.isEmpty()) out += QLatin1Char('.') + fraction.toString();
+  return true;
+}
+
+bool NumberOfText(QStringView text, double& out) {
+  bool ok = false;
+  out = text.trimmed().toDouble(&ok);
+  return ok;
+}
+
+bool IsNumberKind(TStorageKind kind) { return kind == skInt64 || kind == skDouble || kind == skDecimal || kind == skBool; }
+
+double NumberAt(const TMemData& t, int row, int field, TStorageKind kind) {
+  switch (kind) {
+    case skInt64: return double(t.Int64At(row, field));
+    case skDouble: return t.DoubleAt(row, field);
+    case skBool: return t.BoolAt(row, field) ? 1 : 0;
+    default: {
+      double value = 0;
+      NumberOfText(t.TextAt(row, field), value);
+      return value;
+    }
+  }
+}
+
+// The typed rule on values that came through QVariant (lookup and calculated fields).
+bool VariantsDiffer(const QVariant& a, const QVariant& b) {
+  if (a.isNull() != b.isNull()) return true;
+  if (a.isNull()) return false;
+  const int ta = a.metaType().id(), tb = b.metaType().id();
+  auto isText = [](int t) { return t == QMetaType::QString; };
+  auto isNumber = [](int t) {
+    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double || t == QMetaType::Bool ||
+           t == QMetaType::ULongLong || t == QMetaType::UInt;
+  };
+  if (isText(ta) && isText(tb)) return a.toString() != b.toString();
+  if (isNumber(ta) && isNumber(tb)) {
+    if (ta == QMetaType::Double || tb == QMetaType::Double) return a.toDouble() != b.toDouble();
+    return a.toLongLong() != b.toLongLong();
+  }
+  if ((isText(ta) && isNumber(tb)) || (isNumber(ta) && isText(tb))) {
+    double x = 0;
+    if (!NumberOfText(isText(ta) ? a.toString() : b.toString(), x)) return true;
+    return x != (isText(ta) ? b.toDouble() : a.toDouble());
+  }
+  if (ta == tb) return a != b;
+  return a.toString() != b.toString();
+}
+
+}  // namespace
+
+bool ValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, int rowB, int fieldB) {
+  const TField& fa = a.Fields(fieldA);
+  const TField& fb = b.Fields(fieldB);
+  if (fa.FieldKind != fkData || fb.FieldKind != fkData) return VariantsDiffer(a.ValueAt(rowA, fieldA), b.ValueAt(rowB, fieldB));
+  const bool na = a.IsNullAt(rowA, fieldA), nb = b.IsNullAt(rowB, fieldB);
+  if (na != nb) return true;
+  if (na) return false;
+  const TStorageKind ka = fa.StorageKind(), kb = fb.StorageKind();
+  if (ka == kb) {
+    switch (ka) {
+      case skInt64: return a.Int64At(rowA, fieldA) != b.Int64At(rowB, fieldB);
+      case skDouble: return a.DoubleAt(rowA, fieldA) != b.DoubleAt(rowB, fieldB);
+      case skBool: return a.BoolAt(rowA, fieldA) != b.BoolAt(rowB, fieldB);
+      case skText: return a.TextAt(rowA, fieldA) != b.TextAt(rowB, fieldB);
+      case skTimeStamp: return a.TimeStampAt(rowA, fieldA) != b.TimeStampAt(rowB, fieldB);
+      case skBlob: return a.BytesAt(rowA, fieldA) != b.BytesAt(rowB, fieldB);
+      case skDecimal: {
+        const QStringView x = a.TextAt(rowA, fieldA), y = b.TextAt(rowB, fieldB);
+        if (x == y) return false;
+        QString nx, ny;
+        if (NormalDecimal(x, nx) && NormalDecimal(y, ny)) return nx != ny;
+        double dx = 0, dy = 0;
+        return !(NumberOfText(x, dx) && NumberOfText(y, dy) && dx == dy);
+      }
+      case skNone: return false;
+    }
+  }
+  if (IsNumberKind(ka) && IsNumberKind(kb)) {
+    if (ka == skInt64 && kb == skBool) return a.Int64At(rowA, fieldA) != (b.BoolAt(rowB, fieldB) ? 1 : 0);
+    if (ka == skBool && kb == skInt64) return (a.BoolAt(rowA, fieldA) ? 1 : 0) != b.Int64At(rowB, fieldB);
+    return NumberAt(a, rowA, fieldA, ka) != NumberAt(b, rowB, fieldB, kb);
+  }
+  if ((ka == skText && IsNumberKind(kb)) || (IsNumberKind(ka) && kb == skText)) {
+    double x = 0;
+    if (ka == skText) return !NumberOfText(a.TextAt(rowA, fieldA), x) || x != NumberAt(b, rowB, fieldB, kb);
+    return !NumberOfText(b.TextAt(rowB, fieldB), x) || x != NumberAt(a, rowA, fieldA, ka);
+  }
+  if ((ka == skText && kb == skTimeStamp) || (ka == skTimeStamp && kb == skText)) {
+    TTimeStamp stamp;
+    if (ka == skText) return !TTimeStamp::FromIsoText(a.TextAt(rowA, fieldA), stamp) || stamp != b.TimeStampAt(rowB, fieldB);
+    return !TTimeStamp::FromIsoText(b.TextAt(rowB, fieldB), stamp) || stamp != a.TimeStampAt(rowA, fieldA);
+  }
+  return a.DisplayTextAt(rowA, fieldA) != b.DisplayTextAt(rowB, fieldB);
+}
+
+std::vector<std::pair<int, int>> SameNamedFields(const TMemData& a, const TMemData& b) {
+  std::vector<std::pair<int, int>> pairs;
+  for (int f = 1; f < a.FieldCount(); ++f)
+    if (const TField* other = b.FindField(a.Fields(f).FieldName); other && other->Index() != 0)
+      pairs.emplace_back(f, other->Index());
+  return pairs;
+}
+
+bool RowDiffers(const TMemData& a, int rowA, const TMemData& b, int rowB, const std::vector<std::pair<int, int>>& pairs) {
+  for (const auto& [fa, fb] : pairs)
+    if (ValuesDiffer(a, rowA, fa, b, rowB, fb)) return true;
+  return false;
+}
+
+// ---- TPartnerMatcher
+
+TPartnerMatcher::TPartnerMatcher(const TMemData& search, const TMemData& keySource, const QString& spec,
+                                 bool requireBoth)
+    : S(search), K(keySource), FSpec(spec) {
+  const int n = KeyFieldCount(spec);
+  for (int i = 0; i < n; ++i) FNames << KeyFieldName(spec, i);
+  if (n == 1) {
+    const TField* kf = K.FindField(spec);
+    const TField* sf = S.FindField(spec);
+    if (!kf || (requireBoth && !sf)) {
+      FUnusable = true;
+      FSetupProblem = QStringLiteral("Key field \"%1\" not found in source - cannot locate record").arg(spec);
+    } else if (!sf || (requireBoth && !kf)) {
+      FUnusable = true;
+      FSetupProblem = QStringLiteral("Key field \"%1\" not found in target - cannot locate record").arg(spec);
+    } else {
+      FKFields.push_back(kf->Index());
+      FSFields.push_back(sf->Index());
+      FSameKind = kf->StorageKind() == sf->StorageKind() && kf->FieldKind == fkData;
+    }
+  } else if (n >= 2) {
+    for (const QString& name : FNames) {
+      const TField* kf = K.FindField(name);
+      if (!kf) {
+        FSetupProblem = QStringLiteral("Key field \"%1\" not found").arg(name);
+        FSetupAborts = true;
+        return;
+      }
+      const TField* sf = S.FindField(name);
+      if (!sf) {
+        // Not in the search table: nothing can be located there.
+        FUnusable = true;
+        FSetupProblem = QStringLiteral("Key field \"%1\" not found in target - cannot locate record").arg(name);
+        return;
+      }
+      FKFields.push_back(kf->Index());
+      FSFields.push_back(sf->Index());
+      FSameKind = FSameKind && kf->StorageKind() == sf->StorageKind() && kf->FieldKind == fkData;
+    }
+  }
+}
+
+TPartnerMatcher::TResult TPartnerMatcher::Match(int kRow, int& foundRow) {
+  foundRow = -1;
+  FNullField = -1;
+  if (FNames.isEmpty()) return mrNotFound;
+  if (FUnusable || FSetupAborts) return mrKeyUnusable;
+  const size_t n = FKFields.size();
+  for (size_t i = 0; i < n; ++i)
+    if (K.IsNullAt(kRow, FKFields[i])) {
+      FNullField = int(i);
+      return mrKeyUnusable;
+    }
+  // The key as the search table compares it: the typed value when both fields keep the same
+  // kind (equal values have equal text), otherwise the text.
+  auto keyValue = [&](size_t i) -> QVariant {
+    if (FSameKind) return K.ValueAt(kRow, FKFields[i]);
+    return K.DisplayTextAt(kRow, FKFields[i]);
+  };
+  if (n == 1) {
+    foundRow = S.LocateRow(S.Fields(FSFields[0]).FieldName, keyValue(0));
+  } else {
+    QVariantList values;
+    values.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) values.append(keyValue(i));
+    foundRow = S.LocateRow(FSpec, values);
+  }
+  return foundRow >= 0 ? mrFound : mrNotFound;
+}

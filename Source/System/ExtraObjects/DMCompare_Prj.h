@@ -1,0 +1,58 @@
+#pragma once
+// The matching and difference rules of the comparison module, on whole in-memory tables: the key
+// specification, the typed "values differ" rule, and a matcher that finds a row's partner in the
+// other table through that table's hash index (linear in rows, whatever the order of the sides).
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class TMemData;
+
+// "A;B;C": the number of key fields (0 for an empty specification) and the i-th name (0-based),
+// blanks kept.
+int KeyFieldCount(const QString& spec);
+QString KeyFieldName(const QString& spec, int index);
+
+// Exactly one null, or both non-null and unequal under a typed comparison: numbers numerically,
+// date-times as date-times, text exactly, a text against a number by converting the text. Works
+// on data, calculated and lookup fields.
+bool ValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, int rowB, int fieldB);
+
+// Pairs (field of a, namesake in b) for every field of a but RecId that b has.
+std::vector<std::pair<int, int>> SameNamedFields(const TMemData& a, const TMemData& b);
+// Some pair of fields differs between row rowA of a and row rowB of b.
+bool RowDiffers(const TMemData& a, int rowA, const TMemData& b, int rowB, const std::vector<std::pair<int, int>>& pairs);
+
+// Finds, for a row of the key-source table K, the first row of the search table S that has its
+// key. The tables must stay open and keep their fields while the matcher is used.
+class TPartnerMatcher {
+public:
+  enum TResult { mrFound, mrNotFound, mrKeyUnusable };
+  // A missing key field (composite keys) raises the silent abort after the information message.
+  struct TProblem {
+    QString Message;  // empty: none
+  };
+
+  TPartnerMatcher(const TMemData& search, const TMemData& keySource, const QString& spec, bool requireBoth);
+  // The result for row kRow of K; the row of S in foundRow when found.
+  TResult Match(int kRow, int& foundRow);
+  // Set when the key cannot be used at all (missing field): the message FindPartner shows when
+  // it is not silent; the result of every Match is then mrKeyUnusable (single keys) or the
+  // composite rule.
+  QString SetupProblem() const { return FSetupProblem; }
+  bool SetupAborts() const { return FSetupAborts; }
+  int NullKeyField() const { return FNullField; }  // the last key field found null, -1 none
+
+private:
+  const TMemData& S;
+  const TMemData& K;
+  QString FSpec;
+  QStringList FNames;
+  std::vector<int> FKFields, FSFields;
+  bool FSameKind = true;
+  QString FSetupProblem;
+  bool FSetupAborts = false;
+  bool FUnusable = false;
+  int FNullField = -1;
+};

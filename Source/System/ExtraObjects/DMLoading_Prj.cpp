@@ -1,0 +1,744 @@
+#include "Source/System/ExtraObjects/DMLoading_Prj.h"
+
+#include "Library/quenbyExceptions.h"
+#include "Library/quenbyUtils.h"
+#include "Source/Entities/MergeSetupItem_RV.h"
+#include "Source/Entities/PrjData_RV.h"
+#include "Source/Entities/RVObject_RV.h"
+#include "Source/System/ExtraObjects/StatView_RV.h"
+#include "Source/System/ExtraObjects/Utils_RV.h"
+#include "Source/System/MsgDlg_Prj.h"
+
+TBusyMode::TBusyMode() { TqbUtils::MakeBusy(); }
+TBusyMode::~TBusyMode() { TqbUtils::MakeIdle(); }
+
+TTableSuspension::TTableSuspension(TMemData& table, bool keepPosition) : FTable(table), FKeep(keepPosition) {
+  FTable.DisableControls();
+  if (FKeep && FTable.Active() && !FTable.IsEmpty()) FBookmark = FTable.Bookmark();
+}
+
+TTableSuspension::~TTableSuspension() {
+  try {
+    if (FTable.Active() && FTable.State() != dsBrowse) FTable.Cancel();
+    if (!FBookmark.isEmpty() && FTable.Active() && FTable.BookmarkValid(FBookmark)) FTable.GotoBookmark(FBookmark);
+  } catch (const std::exception&) {
+    // Going back is a courtesy; the table stays where it is.
+  }
+  FTable.EnableControls();
+}
+
+namespace {
+
+class TFlagGuard {
+public:
+  TFlagGuard(bool& flag, bool value = true) : FFlag(flag), FOld(flag) { flag = value; }
+  ~TFlagGuard() { FFlag = FOld; }
+
+private:
+  bool& FFlag;
+  bool FOld;
+};
+
+bool IsStringField(const TField& field) {
+  return field.DataType == ftString || field.DataType == ftFixedChar || field.DataType == ftGuid;
+}
+
+QString MessageOf(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+  return QString::fromLocal8Bit(e.what());
+}
+
+// Sets a Boolean field of the row in edit state when its value differs.
+void SetBool(TField& field, bool value) {
+  if (field.IsNull() || field.AsBoolean() != value) field.SetValue(value);
+}
+
+}  // namespace
+
+// ---- Key specification
+
+QString TDM::PrimaryKeySpec() const {
+  if (!TablesMemData.Active() || TablesMemData.IsEmpty()) return QString();
+  return TablesMemData.FieldByName(QStringLiteral("PrimaryKeySpec")).AsString();
+}
+
+int TDM::KeyFieldCount() const { return ::KeyFieldCount(PrimaryKeySpec()); }
+QString TDM::KeyFieldName(int index) const { return ::KeyFieldName(PrimaryKeySpec(), index); }
+
+// ---- Positions
+
+void TDM::PushPosition(TSide side) {
+  TMemData& table = RowTable(side);
+  if (FPositions[side].isEmpty()) {
+    table.DisableControls();
+    FView->SuspendGridUpdates(side);
+  }
+  FPositions[side].append(table.Active() ? (table.IsEmpty() ? QString() : table.Bookmark()) : QStringLiteral("-"));
+}
+
+void TDM::PopPosition(TSide side) {
+  if (FPositions[side].isEmpty()) return;
+  TMemData& table = RowTable(side);
+  const QString bookmark = FPositions[side].takeLast();
+  if (bookmark != QLatin1String("-") && table.Active()) {
+    try {
+      if (table.State() != dsBrowse) table.Post();
+      if (bookmark.isEmpty()) table.First();
+      else if (table.BookmarkValid(bookmark)) table.GotoBookmark(bookmark);
+    } catch (const EDatabaseError&) {
+      // Going back failed: stay.
+    }
+  }
+  if (FPositions[side].isEmpty()) {
+    table.EnableControls();
+    FView->ResumeGridUpdates(side);
+    FView->RefreshGrid(side);
+  }
+}
+
+void TDM::SuspendBoth() {
+  SourceTable().DisableControls();
+  TargetTable().DisableControls();
+}
+
+void TDM::ResumeBoth() {
+  TargetTable().EnableControls();
+  SourceTable().EnableControls();
+}
+
+// ---- Snapshots
+
+void TDM::RebuildSnapshot(TMemData& snapshot, const TMemData& rowTable, bool skipStatus) {
+  snapshot.Close();
+  while (snapshot.FieldCount() > 1) {
+    QB_ASSERT(snapshot.FieldCount() - 1 != 0);
+    snapshot.RemoveField(snapshot.Fields(snapshot.FieldCount() - 1).FieldName);
+  }
+  const bool isSourceCopy = &snapshot == &SourceMemDataCopy;
+  QStringList skip;
+  for (int f = 1; f < rowTable.FieldCount(); ++f) {
+    const TField& from = rowTable.Fields(f);
+    if (from.FieldKind == fkLookup && !isSourceCopy) continue;
+    TField& to = snapshot.AddField(from.FieldName, from.DataType, from.Size);
+    to.DisplayLabel = from.DisplayLabel;
+    to.DisplayWidth = from.DisplayWidth;
+    to.Precision = from.Precision;
+    to.Scale = from.Scale;
+    to.Required = from.Required;
+    to.Tag = from.Tag;
+    to.FieldKind = from.FieldKind;
+    to.KeyFields = from.KeyFields;
+    to.LookupDataSet = from.LookupDataSet;
+    to.LookupKeyFields = from.LookupKeyFields;
+    to.LookupResultField = from.LookupResultField;
+    to.LookupCache = from.LookupCache;
+    if (skipStatus && from.Tag == StatusTag) skip << from.FieldName;
+  }
+  snapshot.Open();
+  if (rowTable.Active()) snapshot.CopyFromDataSet(rowTable, skip);
+}
+
+void TDM::RebuildDestMemDataCopy() { RebuildSnapshot(DestMemDataCopy, TargetTable(), false); }
+void TDM::RebuildOrigMemData() { RebuildSnapshot(OrigMemData, TargetTable(), true); }
+void TDM::RebuildSourceMemDataCopy() { RebuildSnapshot(SourceMemDataCopy, SourceTable(), false); }
+
+// ---- Lookups
+
+void TDM::ReloadLookupDefinitions() {
+  if (!FProject) return;
+  AutoLookupMemData.Close();
+  AutoLookupMemData.Open();
+  auto* item = dynamic_cast<TMergeSetupItem*>(CurrentMergeItem());
+  if (!item) return;
+  for (int i = 0; i < item->ObjectCount(); ++i) {
+    TRVObject* object = item->GetObject(i);
+    if (object->ObjectType() != RVObjectType::Lookup) continue;
+    AutoLookupMemData.Append();
+    TRVUtils::PropsToRecord(object->Values(), AutoLookupMemData);
+    AutoLookupMemData.Post();
+  }
+}
+
+void TDM::AddLookupFields(TMemData& rowTable, const QString& dataFieldName, TSide side) {
+  if (!AutoLookupMemData.Active()) return;
+  const int fieldName = AutoLookupMemData.FieldByName(QStringLiteral("FieldName")).Index();
+  int row = AutoLookupMemData.LocateRow(QStringLiteral("FieldName"), dataFieldName, TLocateOptions{true});
+  for (; row >= 0 && row < AutoLookupMemData.RecordCount(); ++row) {
+    if (AutoLookupMemData.TextAt(row, fieldName).compare(dataFieldName, Qt::CaseInsensitive) != 0) break;
+    AutoLookupMemData.SetRecNo(row + 1);
+    AddOneLookupField(rowTable, dataFieldName, side);
+  }
+}
+
+void TDM::AddOneLookupField(TMemData& rowTable, const QString& dataFieldName, TSide side) {
+  auto text = [&](const char* name) { return AutoLookupMemData.FieldByName(QString::fromLatin1(name)).AsString(); };
+  const QString keyField = text("LookupKeyFieldName");
+  const QString displayField = text("LookupDisplayFieldName");
+  QString sql = text("CustomLookupSQLQuery");
+  if (sql.trimmed().isEmpty())
+    sql = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %2").arg(keyField, displayField, text("LookupTableName"));
+  std::unique_ptr<TMemData> lookupTable;
+  try {
+    lookupTable = OpenQuery(side, sql);
+  } catch (const EOpenQueryError& e) {
+    TPrjMsgViewer::Instance().ShowError(
+        QStringLiteral("Unable to add lookup field \"%1\". \r\n\r\nThere is probably a problem with some of the fields or "
+                       "the table. The lookup query \"%2\" could not be opened. (System message: %3)")
+            .arg(text("LookupName"), sql, e.Message()));
+    return;
+  }
+  lookupTable->AddIndex(keyField);
+  const TField& display = lookupTable->FieldByName(displayField);
+  const QString definitionField = text("FieldName");
+  TField& field = rowTable.AddField(definitionField + QStringLiteral("_Lookup"), ftString, display.Size);
+  field.FieldKind = fkLookup;
+  field.ReadOnly = true;
+  field.LookupCache = true;
+  field.KeyFields = definitionField;
+  field.LookupDataSet = lookupTable.get();
+  field.LookupKeyFields = lookupTable->FieldByName(keyField).FieldName;
+  field.LookupResultField = display.FieldName;
+  field.Tag = 0;
+  FLookupTables[side].push_back(std::move(lookupTable));
+  Q_UNUSED(dataFieldName);
+}
+
+// ---- Loading a side
+
+void TDM::OpenSide(TSide side, bool askBeforeScanning) {
+  {
+    TFlagGuard busy(FBusy);
+    Connect(side, false, askBeforeScanning, false);
+    TBusyMode busyMode;
+    const QString text = FView->QueryEditorText(side).trimmed();
+    const QString sql = text.isEmpty() ? FView->QueryEditorLines(side) : text;
+    FQuery[side].reset();
+    try {
+      FQuery[side] = OpenQuery(side, sql);
+    } catch (const EOpenQueryError& e) {
+      CloseSide(side);
+      throw ERVNonFatalError(QStringLiteral("Failed to open %1 dataset. System message: %2.")
+                                 .arg(side == sdSource ? QStringLiteral("source") : QStringLiteral("target"), e.Message()));
+    }
+    FView->Repaint();
+    FView->SuspendPainting();
+    struct TResumePainting {
+      TMainViewSeam* V;
+      ~TResumePainting() { V->ResumePainting(); }
+    } resumePainting{FView};
+    FView->DetachGrid(side);
+    bool ok = false;
+    try {
+      LoadSide(side);
+      ok = true;
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+      TPrjMsgViewer::Instance().ShowError(
+          QStringLiteral("Failed to open %1 dataset. System message: %2.")
+              .arg(side == sdSource ? QStringLiteral("source") : QStringLiteral("target"), MessageOf(e)));
+    }
+    while (!FPositions[side].isEmpty()) PopPosition(side);
+    if (!ok) CloseSide(side);
+    FView->AttachGrid(side, RowTable(side).Active() ? &RowTable(side) : nullptr);
+    FView->RefreshGrid(side);
+  }
+  AfterLoad(side);
+  RefreshLargeTextChoices();
+}
+
+void TDM::LoadSide(TSide side) {
+  TMemData& old = RowTable(side);
+  if (old.Active()) {
+    FView->ClearGrid(side);
+    if (side == sdTarget) {
+      OrigMemData.Close();
+      DestMemDataCopy.Close();
+    } else {
+      SourceMemDataCopy.Close();
+    }
+    FView->SetCountLabel(side, QStringLiteral("Not open"));
+  }
+  // Where the side was, by RecId, to come back to after the reload.
+  const QString oldBookmark = old.Active() && !old.IsEmpty() ? old.Bookmark() : QString();
+  ReloadLookupDefinitions();
+  // A new row table; the old one's lookup tables go with it.
+  FRowTable[side] = NewRowTable(side);
+  FLookupTables[side].clear();
+  PushPosition(side);
+  TMemData& table = RowTable(side);
+  const TMemData& query = *FQuery[side];
+  TMergeItemBase* item = CurrentMergeItem();
+  const QString identity = item ? item->IndentityFieldName()
+                                : (TablesMemData.Active() && !TablesMemData.IsEmpty()
+                                       ? TablesMemData.FieldByName(QStringLiteral("IndentityFieldName")).AsString()
+                                       : QString());
+  for (int f = 1; f < query.FieldCount(); ++f) {
+    const TField& from = query.Fields(f);
+    if (!TMemData::CanStore(from.DataType) || from.FieldName.compare(QLatin1String("RecId"), Qt::CaseInsensitive) == 0 ||
+        from.FieldName == identity || table.FindField(from.FieldName))
+      continue;
+    TField& to = table.AddField(from.FieldName, from.DataType, from.Size);
+    to.Precision = from.Precision;
+    to.Scale = from.Scale;
+    to.Required = from.Required;
+    to.AutoIncrement = from.AutoIncrement;
+    AddLookupFields(table, from.FieldName, side);
+  }
+  FView->AttachGrid(side, &table);
+  table.Fields(0).Visible = false;
+  table.Open();
+  // The query's rows, sharing its columns.
+  table.CopyFromDataSet(query);
+  table.SetSortedField(QString());
+  if (side == sdTarget) {
+    // Loaded rows are no inserts.
+    const int newField = tfNewField;
+    for (int row = 0; row < table.RecordCount(); ++row) {
+      table.SetRecNo(row + 1);
+      table.Edit();
+      table.Fields(newField).SetValue(false);
+      table.Post();
+    }
+    RebuildDestMemDataCopy();
+  }
+  CompareBoth();
+  SetCountLabel(side, table.RecordCount());
+  if (side == sdTarget) RebuildOrigMemData();
+  else RebuildSourceMemDataCopy();
+  RebuildDestMemDataCopy();
+  FBothOpen = SourceTable().Active() && TargetTable().Active();
+  table.First();
+  PopPosition(side);
+  if (!oldBookmark.isEmpty() && table.BookmarkValid(oldBookmark)) table.GotoBookmark(oldBookmark);
+}
+
+void TDM::AfterLoad(TSide side) {
+  CountMarks();
+  try {
+    if (side == sdSource) SyncTargetToSource();
+    else SyncSourceToTarget();
+  } catch (const EAbort&) {
+  }
+  FView->RefreshState();
+}
+
+void TDM::SetCountLabel(TSide side, int count) {
+  FView->SetCountLabel(side, QStringLiteral("%1 records initially").arg(count));
+}
+
+void TDM::CloseSide(TSide side) {
+  FBothOpen = false;
+  TMemData& table = RowTable(side);
+  if (table.Active() && table.State() != dsBrowse) table.Cancel();
+  table.Close();
+  FView->ClearGrid(side);
+  if (FQuery[side]) {
+    for (int f = table.FieldCount() - 1; f >= 1; --f)
+      if (table.Fields(f).Tag != StatusTag) table.RemoveField(table.Fields(f).FieldName);
+    FQuery[side].reset();
+  }
+  if (side == sdTarget) {
+    DestMemDataCopy.Close();
+    OrigMemData.Close();
+    FRowBits.clear();
+    FCountedRows = -1;
+  }
+  FView->SetCountLabel(side, QStringLiteral("Not open"));
+  FView->RefreshGrid(side);
+}
+
+void TDM::CloseBoth() {
+  if (FBusy) return;
+  CloseSide(sdSource);
+  CloseSide(sdTarget);
+  FCounts = {};
+  if (FStatView) FStatView->ClearCounts();
+}
+
+// ---- Comparing
+
+void TDM::CompareTargetRow(int row, TPartnerMatcher* matcher, const std::vector<std::pair<int, int>>& pairs,
+                           bool setNewField) {
+  TMemData& target = TargetTable();
+  bool found = false, different = false, usable = true;
+  if (matcher) {
+    int sourceRow = -1;
+    const TPartnerMatcher::TResult result = matcher->Match(row, sourceRow);
+    usable = result != TPartnerMatcher::mrKeyUnusable;
+    found = result == TPartnerMatcher::mrFound;
+    if (found) different = RowDiffers(target, row, SourceTable(), sourceRow, pairs);
+  }
+  const bool write = usable && matcher;
+  const bool sameStatus = !write || (!target.IsNullAt(row, tfOnlyInDest) && target.BoolAt(row, tfOnlyInDest) == !found &&
+                                     !target.IsNullAt(row, tfDifference) && target.BoolAt(row, tfDifference) == different);
+  const bool sameNew = !setNewField || (!target.IsNullAt(row, tfNewField) && !target.BoolAt(row, tfNewField));
+  if (sameStatus && sameNew) return;
+  target.SetRecNo(row + 1);
+  target.Edit();
+  if (write) {
+    SetBool(target.Fields(tfOnlyInDest), !found);
+    SetBool(target.Fields(tfDifference), different);
+  }
+  if (setNewField) SetBool(target.Fields(tfNewField), false);
+  target.Post();
+}
+
+void TDM::CompareTargetWithSource() {
+  TMemData& target = TargetTable();
+  if (!target.Active()) return;
+  TMemData& source = SourceTable();
+  PushPosition(sdTarget);
+  PushPosition(sdSource);
+  try {
+    std::unique_ptr<TPartnerMatcher> matcher;
+    std::vector<std::pair<int, int>> pairs;
+    if (source.Active()) {
+      matcher = std::make_unique<TPartnerMatcher>(source, target, PrimaryKeySpec(), false);
+      pairs = SameNamedFields(target, source);
+      if (matcher->SetupAborts() && !target.IsEmpty()) {
+        TPrjMsgViewer::Instance().ShowInfo(matcher->SetupProblem());
+        Abort();
+      }
+    }
+    const int n = target.RecordCount();
+    for (int row = 0; row < n; ++row) CompareTargetRow(row, matcher.get(), pairs, false);
+  } catch (const EAbort&) {
+  }
+  PopPosition(sdSource);
+  PopPosition(sdTarget);
+}
+
+void TDM::CompareSourceWithTarget() {
+  TMemData& source = SourceTable();
+  if (!source.Active()) return;
+  TMemData& target = TargetTable();
+  PushPosition(sdTarget);
+  PushPosition(sdSource);
+  source.SetReadOnly(false);
+  try {
+    std::unique_ptr<TPartnerMatcher> matcher;
+    if (target.Active()) {
+      matcher = std::make_unique<TPartnerMatcher>(target, source, PrimaryKeySpec(), false);
+      if (matcher->SetupAborts() && !source.IsEmpty()) {
+        TPrjMsgViewer::Instance().ShowInfo(matcher->SetupProblem());
+        Abort();
+      }
+      const int n = source.RecordCount();
+      for (int row = 0; row < n; ++row) {
+        int targetRow = -1;
+        const TPartnerMatcher::TResult result = matcher->Match(row, targetRow);
+        if (result == TPartnerMatcher::mrKeyUnusable) continue;
+        const bool only = result != TPartnerMatcher::mrFound;
+        if (!source.IsNullAt(row, sfOnlyInSource) && source.BoolAt(row, sfOnlyInSource) == only) continue;
+        source.SetRecNo(row + 1);
+        source.Edit();
+        source.Fields(sfOnlyInSource).SetValue(only);
+        source.Post();
+      }
+    }
+    source.SetReadOnly(true);
+  } catch (const EAbort&) {
+  }
+  PopPosition(sdSource);
+  PopPosition(sdTarget);
+  FView->RefreshGrid(sdSource);
+}
+
+void TDM::CompareBoth() {
+  CompareTargetWithSource();
+  CompareSourceWithTarget();
+  FView->Repaint();
+}
+
+bool TDM::FindPartner(TMemData& search, TMemData& keySource, bool requireBoth, bool silent, bool& keyUnusable) {
+  keyUnusable = false;
+  TMemData& S = search;
+  TMemData& K = keySource;
+  const QString spec = PrimaryKeySpec();
+  const int count = ::KeyFieldCount(spec);
+  if (count == 0) return false;
+  TPrjMsgViewer& msg = TPrjMsgViewer::Instance();
+  const QString nullMessage =
+      QStringLiteral("Key field \"%1\" contained a null value. Primary key fields should not be allowed to contain null").arg(spec);
+  if (count >= 2) {
+    QVariantList values;
+    for (int i = 0; i < count; ++i) {
+      const QString name = ::KeyFieldName(spec, i);
+      const TField* field = K.FindField(name);
+      if (!field) {
+        msg.ShowInfo(QStringLiteral("Key field \"%1\" not found").arg(name));
+        Abort();
+      }
+      if (field->IsNull()) {
+        if (silent) return false;
+        msg.ShowInfo(nullMessage);
+        Abort();
+      }
+      values.append(field->AsString());
+    }
+    for (int i = 0; i < count; ++i)
+      if (!S.FindField(::KeyFieldName(spec, i))) return false;
+    return S.Locate(spec, values);
+  }
+  const TField* kf = K.FindField(spec);
+  const TField* sf = S.FindField(spec);
+  if (!kf || (requireBoth && !sf)) {
+    keyUnusable = true;
+    if (silent) return false;
+    msg.ShowInfo(QStringLiteral("Key field \"%1\" not found in source - cannot locate record").arg(spec));
+    Abort();
+  }
+  if (!sf || (requireBoth && !kf)) {
+    keyUnusable = true;
+    if (silent) return false;
+    msg.ShowInfo(QStringLiteral("Key field \"%1\" not found in target - cannot locate record").arg(spec));
+    Abort();
+  }
+  if (kf->IsNull()) {
+    keyUnusable = true;
+    if (silent) return false;
+    if (!K.IsEmpty()) msg.ShowInfo(nullMessage);
+    Abort();
+  }
+  if (!S.Active() || S.IsEmpty()) return false;
+  const QString key = kf->AsString();
+  const int sField = sf->Index();
+  auto matches = [&]() { return S.RecNo() > 0 && !S.IsNullAt(S.RecNo() - 1, sField) && S.DisplayTextAt(S.RecNo() - 1, sField) == key; };
+  // The neighbours first: two lists in the same order find their partners here.
+  if (matches()) return true;
+  const QString bookmark = S.Bookmark();
+  S.Next();
+  if (!S.Eof() && matches()) return true;
+  S.Next();
+  if (!S.Eof() && matches()) return true;
+  S.GotoBookmark(bookmark);
+  S.Prior();
+  if (!S.Bof() && !K.Bof() && matches()) return true;
+  S.GotoBookmark(bookmark);
+  const int row = S.LocateRow(sf->FieldName, key);
+  if (row < 0) return false;
+  // The located row must also read as the key (a number column finds "007" as 7).
+  if (S.DisplayTextAt(row, sField) != key) return false;
+  S.SetRecNo(row + 1);
+  return true;
+}
+
+void TDM::SyncSourceToTarget() {
+  if (!FBothOpen || !SourceTable().Active() || !TargetTable().Active() || SourceTable().IsEmpty() || TargetTable().IsEmpty())
+    return;
+  bool keyUnusable = false;
+  if (FindPartner(SourceTable(), TargetTable(), true, true, keyUnusable)) return;
+  if (keyUnusable) FView->PostKeyProblem();
+  else FView->Beep();
+}
+
+void TDM::SyncTargetToSource() {
+  if (!FBothOpen || !SourceTable().Active() || !TargetTable().Active() || SourceTable().IsEmpty() || TargetTable().IsEmpty())
+    return;
+  bool keyUnusable = false;
+  if (FindPartner(TargetTable(), SourceTable(), true, true, keyUnusable)) return;
+  if (keyUnusable) FView->PostKeyProblem();
+  else FView->Beep();
+}
+
+// ---- Counting
+
+quint8 TDM::StatusBitsAt(int row) const {
+  const TMemData& t = TargetTable();
+  quint8 bits = 0;
+  const int fields[5] = {tfNewField, tfUpdateField, tfDel, tfDifference, tfOnlyInDest};
+  for (int i = 0; i < 5; ++i)
+    if (!t.IsNullAt(row, fields[i]) && t.BoolAt(row, fields[i])) bits |= quint8(1u << i);
+  return bits;
+}
+
+void TDM::CountMarks() {
+  TMemData& t = TargetTable();
+  if (!t.Active()) return;
+  FCounts = {};
+  FRowBits.clear();
+  const int n = t.RecordCount();
+  for (int row = 0; row < n; ++row) {
+    const quint8 bits = StatusBitsAt(row);
+    const int recId = t.RecIdAt(row);
+    if (size_t(recId) >= FRowBits.size()) FRowBits.resize(size_t(recId) + 1 + n / 4, 0);
+    FRowBits[size_t(recId)] = bits;
+    for (int i = 0; i < 5; ++i)
+      if (bits & (1u << i)) ++FCounts[size_t(i)];
+  }
+  FCountedRows = n;
+  ShowCountsNow();
+}
+
+void TDM::ShowCountsNow() {
+  if (FStatView) FStatView->ShowCounts(FCounts[0], FCounts[1], FCounts[2], FCounts[3], FCounts[4]);
+}
+
+// ---- Target row events
+
+void TDM::TargetNewRecord(TMemData& table) {
+  table.Fields(tfNewField).SetValue(true);
+  table.Fields(tfUpdateField).SetValue(false);
+  table.Fields(tfDel).SetValue(false);
+  if (FBusy) return;
+  for (int f = tfFirstData; f < table.FieldCount(); ++f) {
+    TField& field = table.Fields(f);
+    if (field.FieldKind != fkData || field.Tag == StatusTag || !field.IsNull()) continue;
+    if (IsStringField(field)) field.SetValue(QString(QLatin1String("")));
+    else if (field.DataType == ftBoolean) field.SetValue(false);
+  }
+}
+
+void TDM::TargetAfterPost() {
+  if (FInAfterPost || FBusy || FView->BulkChangeInProgress()) return;
+  TFlagGuard guard(FInAfterPost);
+  TMemData& target = TargetTable();
+  if (!target.Active() || target.IsEmpty()) return;
+  // Only the posted row can have changed: its statuses, its copy and its counts are brought up
+  // to date, which gives what comparing, copying and counting the whole table would.
+  const int row = target.RecNo() - 1;
+  {
+    TTableSuspension suspension(target);
+    TMemData& source = SourceTable();
+    if (source.Active()) {
+      TPartnerMatcher matcher(source, target, PrimaryKeySpec(), false);
+      if (!matcher.SetupAborts()) CompareTargetRow(row, &matcher, SameNamedFields(target, source), false);
+    }
+  }
+  SyncDestCopyRow(row);
+  const int recId = target.RecIdAt(row);
+  if (FCountedRows + 1 < target.RecordCount() || FCountedRows > target.RecordCount()) {
+    CountMarks();
+    return;
+  }
+  if (size_t(recId) >= FRowBits.size()) FRowBits.resize(size_t(recId) + 64, 0);
+  const quint8 bits = StatusBitsAt(row);
+  quint8& old = FRowBits[size_t(recId)];
+  if (FCountedRows < target.RecordCount()) {
+    // An appended row: it was not counted before.
+    old = 0;
+    FCountedRows = target.RecordCount();
+  }
+  for (int i = 0; i < 5; ++i) FCounts[size_t(i)] += int((bits >> i) & 1u) - int((old >> i) & 1u);
+  old = bits;
+  ShowCountsNow();
+}
+
+void TDM::SyncDestCopyRow(int row) {
+  TMemData& target = TargetTable();
+  TMemData& copy = DestMemDataCopy;
+  if (!copy.Active()) return;
+  const int recId = target.RecIdAt(row);
+  int copyRow = recId - 1;
+  if (copyRow < 0 || copyRow >= copy.RecordCount() || copy.RecIdAt(copyRow) != recId)
+    copyRow = copy.LocateRow(QStringLiteral("RecId"), recId);
+  TTableSuspension suspension(copy, false);
+  if (copyRow < 0) {
+    // A row appended to the target: the copy numbers it alike when both are in step.
+    copy.Append();
+  } else {
+    // Nothing to write when the rows agree already.
+    bool same = true;
+    for (int f = 1; f < copy.FieldCount() && same; ++f) {
+      const TField* from = target.FindField(copy.Fields(f).FieldName);
+      if (from && copy.Fields(f).FieldKind == fkData) same = !ValuesDiffer(copy, copyRow, f, target, row, from->Index());
+    }
+    if (same) return;
+    copy.SetRecNo(copyRow + 1);
+    copy.Edit();
+  }
+  for (int f = 1; f < copy.FieldCount(); ++f) {
+    TField& to = copy.Fields(f);
+    if (to.FieldKind != fkData) continue;
+    const TField* from = target.FindField(to.FieldName);
+    if (!from) continue;
+    if (copyRow >= 0 && !ValuesDiffer(copy, copyRow, f, target, row, from->Index())) continue;
+    to.SetValue(target.ValueAt(row, from->Index()));
+  }
+  copy.Post();
+  if (copy.RecIdAt(copy.RecNo() - 1) != recId) RebuildDestMemDataCopy();
+}
+
+// ---- Marking
+
+void TDM::CommitPendingEdits(bool allowClosing) {
+  FView->ForceFocusAwayEdit();
+  for (TSide side : {sdSource, sdTarget})
+    if (RowTable(side).Active() && RowTable(side).State() != dsBrowse) RowTable(side).Post();
+  if (TablesMemData.Active() && TablesMemData.State() != dsBrowse) {
+    TFlagGuard keepOpen(FKeepOpen, allowClosing ? FKeepOpen : true);
+    TablesMemData.Post();
+  }
+  FView->RestoreFocus();
+}
+
+void TDM::CheckKeyFields(bool targetOnly) {
+  const QString spec = PrimaryKeySpec();
+  TPrjMsgViewer& msg = TPrjMsgViewer::Instance();
+  if (spec.isEmpty()) {
+    msg.ShowInfo(QStringLiteral("The primary key is empty, please specify one. Operation aborted"));
+    Abort();
+  }
+  const int count = ::KeyFieldCount(spec);
+  auto allIn = [&](const TMemData& table) {
+    for (int i = 0; i < count; ++i)
+      if (!table.FindField(::KeyFieldName(spec, i))) return false;
+    return true;
+  };
+  if (!targetOnly && !allIn(SourceMemDataCopy)) {
+    msg.ShowInfo(QStringLiteral("The primary key does not exist in the source. Operation aborted"));
+    Abort();
+  }
+  if (!allIn(DestMemDataCopy)) {
+    msg.ShowInfo(QStringLiteral("The primary key does not exist in the target. Operation aborted"));
+    Abort();
+  }
+}
+
+void TDM::SetTargetAfterEditAttached(bool attached) { FAfterEditAttached = attached; }
+
+void TDM::TargetCellEdited(const TField& field) {
+  TMemData& target = TargetTable();
+  if (!FAfterEditAttached || FView->BulkChangeInProgress() || !target.Active()) return;
+  if (field.FieldKind != fkData || field.Tag == StatusTag || field.Index() == 0) return;
+  if (target.Fields(tfDel).AsBoolean() || target.Fields(tfNewField).AsBoolean()) return;
+  if (target.State() == dsBrowse) target.Edit();
+  SetBool(target.Fields(tfUpdateField), true);
+  if (!DestMemDataCopy.Active()) return;
+  const int recId = int(target.Fields(0).AsLargeInt());
+  const int copyRow = DestMemDataCopy.LocateRow(QStringLiteral("RecId"), recId);
+  QB_ASSERT(copyRow >= 0);
+  TField* to = DestMemDataCopy.FindField(field.FieldName);
+  if (!to) return;
+  TTableSuspension suspension(DestMemDataCopy);
+  DestMemDataCopy.SetRecNo(copyRow + 1);
+  DestMemDataCopy.Edit();
+  to->SetValue(field.Value());
+  DestMemDataCopy.Post();
+}
+
+// ---- Large-text column choices
+
+void TDM::RefreshLargeTextChoices() {
+  QStringList choices;
+  const QString current = TablesMemData.Active() && !TablesMemData.IsEmpty()
+                              ? TablesMemData.FieldByName(QStringLiteral("BigFieldName")).AsString()
+                              : QString();
+  choices << current;
+  for (const TMemData* table : {&DestMemDataCopy, &SourceMemDataCopy}) {
+    if (!table->Active()) continue;
+    for (int f = 1; f < table->FieldCount(); ++f) {
+      const TField& field = table->Fields(f);
+      if (field.FieldKind == fkLookup) continue;
+      if (field.DataType != ftString && field.DataType != ftMemo && field.DataType != ftWideString) continue;
+      if (!choices.contains(field.FieldName, Qt::CaseInsensitive)) choices << field.FieldName;
+    }
+  }
+  FLargeTextChoices = choices;
+  FView->SetLargeTextChoices(choices);
+  for (TSide side : {sdTarget, sdSource}) {
+    const TMemData& table = RowTable(side);
+    const TField* field = current.isEmpty() || !table.Active() ? nullptr : table.FindField(current);
+    FView->SetLargeTextColumn(side, field ? field->FieldName : QString(), field != nullptr);
+  }
+}

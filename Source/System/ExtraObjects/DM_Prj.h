@@ -1,0 +1,203 @@
+#pragma once
+// TDM, the comparison data module: the editable mirror of the current project (the merge setup
+// item table and the alias row), the source and target connections, the two row tables with
+// their statuses, the snapshots of the target and the source, the lookup tables, and the
+// operations that load, match, count and synchronise the two sides.
+
+#include "Source/Data/DbConnection_RV.h"
+#include "Source/Data/MemData_RV.h"
+#include "Source/System/ExtraObjects/DMCompare_Prj.h"
+#include "Source/System/MainView_RV.h"
+
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TPrjData;
+class TMergeItemBase;
+class TSqliteEngine;
+class TStatView;
+
+class TDM {
+public:
+  // Field positions of the row tables' status fields (tag 555).
+  enum { sfOnlyInSource = 1 };
+  enum { tfOnlyInDest = 1, tfDifference, tfNewField, tfUpdateField, tfDel, tfFirstData };
+  static constexpr int StatusTag = 555;
+
+  TDM(TMainViewSeam* view = nullptr, TStatView* statView = nullptr);
+  ~TDM();
+  TDM(const TDM&) = delete;
+  TDM& operator=(const TDM&) = delete;
+
+  static QString SourceDemoAlias();  // "SampleDatabaseA (build in for demoing purposes)"
+  static QString TargetDemoAlias();  // "SampleDatabaseB (build in for demoing purposes)"
+
+  // ---- Collaborators.
+  TMainViewSeam& View() const { return *FView; }
+  void SetView(TMainViewSeam* view);
+  void SetStatView(TStatView* statView) { FStatView = statView; }
+  // The open project (none: nullptr). Not owned.
+  TPrjData* Project() const { return FProject; }
+  void SetProject(TPrjData* project) { FProject = project; }
+  // The item of the current row of the item table (RecId - 1), or nullptr.
+  TMergeItemBase* CurrentMergeItem() const;
+  // The embedded engine of the demonstration databases, created on first use in this folder
+  // (default: the per-user data folder followed by "Engine").
+  TSqliteEngine& Engine();
+  bool HasEngine() const { return FEngine != nullptr; }
+  void SetEngineConfigPath(const QString& path) { FEngineConfigPath = path; }
+  // The project population that connecting may offer (side, ask before scanning, undo label).
+  std::function<void(TSide, bool, const QString&)> OnPopulateProject;
+  // Set by the action module while it adds items: a post then keeps suggested items.
+  bool AddingItems = false;
+  // HiddenItemsVisibleAction's checked state, read by the item table's filter.
+  bool HiddenItemsVisible = false;
+  bool LogAliasHeaderPending = false;
+
+  // ---- Tables of the module.
+  TMemData DBSetupMemData{QStringLiteral("DBSetupMemData")};
+  TMemData TablesMemData{QStringLiteral("TablesMemData")};
+  TMemData KindLookupDataSet{QStringLiteral("KindLookupDataSet")};
+  TMemData AutoLookupMemData{QStringLiteral("AutoLookupMemData")};
+  TMemData SourceMemDataCopy{QStringLiteral("SourceMemDataCopy")};
+  TMemData DestMemDataCopy{QStringLiteral("DestMemDataCopy")};
+  TMemData OrigMemData{QStringLiteral("OrigMemData")};
+  // The row tables (never null; closed while their side is not loaded).
+  TMemData& SourceTable() const { return *FRowTable[sdSource]; }
+  TMemData& TargetTable() const { return *FRowTable[sdTarget]; }
+  TMemData& RowTable(TSide side) const { return *FRowTable[side]; }
+  // The query dataset of a side, or nullptr.
+  TMemData* QueryDataSet(TSide side) const { return FQuery[side].get(); }
+
+  bool Loading() const { return FLoading; }
+  bool KeepOpen() const { return FKeepOpen; }
+  bool Busy() const { return FBusy; }
+  bool NotBusy() const { return !FBusy; }
+  bool BothOpen() const { return FBothOpen; }
+
+  // ---- Item table and project mirror.
+  void LoadProjectIntoTables(TPrjData* project);
+  void WriteCurrentRowToProject();
+  void OpenItemTables(bool useDefaults);
+  void SaveItemTableDefaults();
+  // The item table has a row whose Name equals name; its current row is kept.
+  bool NameInTable(const QString& name);
+
+  // ---- Connections.
+  void ConnectSource(bool quiet, bool askBeforeScanning, bool suppressError) { Connect(sdSource, quiet, askBeforeScanning, suppressError); }
+  void ConnectTarget(bool quiet, bool askBeforeScanning, bool suppressError) { Connect(sdTarget, quiet, askBeforeScanning, suppressError); }
+  void Connect(TSide side, bool quiet, bool askBeforeScanning, bool suppressError);
+  void DisconnectSource() { Disconnect(sdSource); }
+  void DisconnectTarget() { Disconnect(sdTarget); }
+  void Disconnect(TSide side);
+  bool SourceConnected() const { return IsConnected(sdSource); }
+  bool TargetConnected() const { return IsConnected(sdTarget); }
+  bool IsConnected(TSide side) const;
+  TDbConnection* Connection(TSide side) const { return FConnection[side].get(); }
+  bool SourceIsDemo() const { return IsDemo(sdSource); }
+  bool TargetIsDemo() const { return IsDemo(sdTarget); }
+  bool IsDemo(TSide side) const;
+  QString AliasOf(TSide side) const;
+  QString SourceAliasDisplayName() const;
+  QString TargetAliasDisplayName() const;
+  std::unique_ptr<TMemData> OpenSourceQuery(const QString& sql) { return OpenQuery(sdSource, sql); }
+  std::unique_ptr<TMemData> OpenTargetQuery(const QString& sql) { return OpenQuery(sdTarget, sql); }
+  std::unique_ptr<TMemData> OpenQuery(TSide side, const QString& sql);
+  void ExecuteStatement(const QString& sql);
+  void StartTransaction();
+  void CommitTransaction();
+  void RollbackTransaction();
+  bool TargetTableExists(const QString& table);
+
+  // ---- Loading and comparing.
+  void OpenSource(bool askBeforeScanning) { OpenSide(sdSource, askBeforeScanning); }
+  void OpenTarget(bool askBeforeScanning) { OpenSide(sdTarget, askBeforeScanning); }
+  void OpenSide(TSide side, bool askBeforeScanning);
+  void CloseSource() { CloseSide(sdSource); }
+  void CloseTarget() { CloseSide(sdTarget); }
+  void CloseSide(TSide side);
+  void CloseBoth();
+  void CompareTargetWithSource();
+  void CompareSourceWithTarget();
+  void CompareBoth();
+  // S's cursor on K's current row's partner; keyUnusable tells that the key could not be used.
+  bool FindPartner(TMemData& search, TMemData& keySource, bool requireBoth, bool silent, bool& keyUnusable);
+  int KeyFieldCount() const;
+  QString KeyFieldName(int index) const;
+  QString PrimaryKeySpec() const;
+  void CountMarks();
+  // The counts CountMarks last showed: inserts, updates, deletes, differences, local rows.
+  std::array<int, 5> Counts() const { return FCounts; }
+  void SyncSourceToTarget();
+  void SyncTargetToSource();
+  void PushPosition(TSide side);
+  void PopPosition(TSide side);
+  void PushSourcePosition() { PushPosition(sdSource); }
+  void PopSourcePosition() { PopPosition(sdSource); }
+  void PushTargetPosition() { PushPosition(sdTarget); }
+  void PopTargetPosition() { PopPosition(sdTarget); }
+  void SuspendBoth();
+  void ResumeBoth();
+  void RefreshLargeTextChoices();
+  QStringList LargeTextChoices() const { return FLargeTextChoices; }
+  void ReloadLookupDefinitions();
+  void AddLookupFields(TMemData& rowTable, const QString& dataFieldName, TSide side);
+
+  // Snapshots.
+  void RebuildDestMemDataCopy();
+  void RebuildOrigMemData();
+  void RebuildSourceMemDataCopy();
+
+  // ---- Marking.
+  // Posts a cell being edited and the item table (keep open set unless allowClosing).
+  void CommitPendingEdits(bool allowClosing);
+  void CheckKeyFields(bool targetOnly);
+  // The user changed a data cell of the current target row (the grid's edit handler).
+  void TargetCellEdited(const TField& field);
+  // The target's after-edit handler; the bulk commands detach it while they run.
+  void SetTargetAfterEditAttached(bool attached);
+
+private:
+  void CreateItemTables();
+  std::unique_ptr<TMemData> NewRowTable(TSide side);
+  void TablesAfterScroll();
+  void TablesAfterPost();
+  void TablesCalcFields(TMemData& table);
+  void DBSetupAfterPost();
+  void TargetNewRecord(TMemData& table);
+  void TargetAfterPost();
+  void LoadSide(TSide side);
+  void AfterLoad(TSide side);
+  void RebuildSnapshot(TMemData& snapshot, const TMemData& rowTable, bool skipStatus);
+  void AddOneLookupField(TMemData& rowTable, const QString& dataFieldName, TSide side);
+  // One target row against the source: its statuses written when usable and changed.
+  void CompareTargetRow(int row, TPartnerMatcher* matcher, const std::vector<std::pair<int, int>>& pairs, bool setNewField);
+  void SyncDestCopyRow(int row);
+  quint8 StatusBitsAt(int row) const;
+  void ShowCountsNow();
+  void SetCountLabel(TSide side, int count);
+
+  THeadlessMainView FHeadless;
+  TMainViewSeam* FView;
+  TStatView* FStatView;
+  TPrjData* FProject = nullptr;
+  QString FEngineConfigPath;
+  std::unique_ptr<TSqliteEngine> FEngine;
+  std::unique_ptr<TDbConnection> FConnection[2];
+  std::unique_ptr<TMemData> FQuery[2];
+  std::unique_ptr<TMemData> FRowTable[2];
+  std::vector<std::unique_ptr<TMemData>> FLookupTables[2];  // belong to the row table of the side
+  QStringList FPositions[2];
+  QString FKnownAlias[2];
+  bool FLoading = false, FKeepOpen = false, FBusy = false, FBothOpen = false;
+  bool FInAfterPost = false, FInCalc = false;
+  bool FAfterEditAttached = true;
+  // Count bookkeeping: the status bits of each target row by RecId, and their totals.
+  std::vector<quint8> FRowBits;
+  std::array<int, 5> FCounts{};
+  int FCountedRows = -1;
+  QStringList FLargeTextChoices;
+};

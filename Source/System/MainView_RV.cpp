@@ -1,0 +1,37 @@
+#include "Source/System/MainView_RV.h"
+
+#include "Source/Data/MemData_RV.h"
+
+static const char* QueryFieldOf(TSide side) { return side == sdSource ? "SourceQuerySQL" : "DestQuerySQL"; }
+
+QString THeadlessMainView::QueryEditorLines(TSide side) const {
+  if (!QueryOverride[side].isNull()) return QueryOverride[side];
+  if (!ItemTable || !ItemTable->Active() || ItemTable->IsEmpty()) return QString();
+  const TField* field = ItemTable->FindField(QString::fromLatin1(QueryFieldOf(side)));
+  return field ? field->AsString() : QString();
+}
+
+QString THeadlessMainView::QueryEditorText(TSide side) const { return QueryEditorLines(side); }
+
+void THeadlessMainView::SetConnectedCheckBox(TSide side, bool checked) {
+  const bool was = Connected[side];
+  Connected[side] = checked;
+  if (was && !checked && OnConnectedUnchecked) OnConnectedUnchecked(side);
+}
+
+void THeadlessMainView::DetachGrid(TSide side) {
+  DetachedGrid[side] = Grid[side];
+  Grid[side] = nullptr;
+}
+
+void THeadlessMainView::AttachGrid(TSide side, TMemData* table) { Grid[side] = table; }
+
+void THeadlessMainView::SetLargeTextColumn(TSide side, const QString& fieldName, bool found) {
+  LargeTextField[side] = found ? fieldName : QString();
+}
+
+QString THeadlessMainView::TargetColumnCaption(const QString& fieldName) const {
+  if (Grid[sdTarget])
+    if (const TField* field = Grid[sdTarget]->FindField(fieldName)) return field->DisplayName();
+  return fieldName;
+}

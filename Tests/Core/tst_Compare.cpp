@@ -1,0 +1,398 @@
+// Loading and comparing the two sides of a merge setup item against real SQLite databases,
+// through the embedded engine and through ODBC with the SQLite3 driver.
+#include "Common/CompareFixture.h"
+#include "Source/System/ExtraObjects/DMCompare_Prj.h"
+
+#include <QtTest>
+
+class TestCompare : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void keySpecParsing_data();
+  void keySpecParsing();
+  void overlappingKeys_data() { AddCompareBackendRows(); }
+  void overlappingKeys();
+  void nullValues_data() { AddCompareBackendRows(); }
+  void nullValues();
+  void keysCaseSensitive_data() { AddCompareBackendRows(); }
+  void keysCaseSensitive();
+  void sourceFirstThenTarget_data() { AddCompareBackendRows(); }
+  void sourceFirstThenTarget();
+  void nullSingleKey_data() { AddCompareBackendRows(); }
+  void nullSingleKey();
+  void blankAfterSemicolon_data() { AddCompareBackendRows(); }
+  void blankAfterSemicolon();
+  void emptyKeySpec_data() { AddCompareBackendRows(); }
+  void emptyKeySpec();
+  void compositeKey_data() { AddCompareBackendRows(); }
+  void compositeKey();
+  void typedDifferences_data();
+  void typedDifferences();
+  void identityAndSnapshots_data() { AddCompareBackendRows(); }
+  void identityAndSnapshots();
+  void queryOpenFailure_data() { AddCompareBackendRows(); }
+  void queryOpenFailure();
+  void connectionFailure();
+  void findPartnerNeighboursAndMessages_data() { AddCompareBackendRows(); }
+  void findPartnerNeighboursAndMessages();
+  void shuffledTargetMatches_data() { AddCompareBackendRows(); }
+  void shuffledTargetMatches();
+};
+
+void TestCompare::keySpecParsing_data() {
+  QTest::addColumn<QString>("spec");
+  QTest::addColumn<int>("count");
+  QTest::addColumn<QStringList>("names");
+  QTest::newRow("empty") << "" << 0 << QStringList();
+  QTest::newRow("single") << "Id" << 1 << QStringList{"Id"};
+  QTest::newRow("two") << "A;B" << 2 << QStringList{"A", "B"};
+  QTest::newRow("blank after semicolon") << "A; B" << 2 << QStringList{"A", " B"};
+  QTest::newRow("trailing semicolon") << "A;" << 2 << QStringList{"A", ""};
+}
+
+void TestCompare::keySpecParsing() {
+  QFETCH(QString, spec);
+  QFETCH(int, count);
+  QFETCH(QStringList, names);
+  QCOMPARE(KeyFieldCount(spec), count);
+  for (int i = 0; i < count; ++i) QCOMPARE(KeyFieldName(spec, i), names[i]);
+}
+
+static void MakeOverlap(TCompareFixture& f) {
+  f.RunSource("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name VARCHAR(20), Amount DOUBLE);"
+              "INSERT INTO T VALUES (1, 'one', 1.5), (2, 'two', 2.5), (3, 'three', 3.5)");
+  f.RunTarget("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name VARCHAR(20), Amount DOUBLE);"
+              "INSERT INTO T VALUES (2, 'two', 2.5), (3, 'THREE', 3.5), (4, 'four', 4.5)");
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id");
+  f.LoadProject();
+}
+
+void TestCompare::overlappingKeys() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  MakeOverlap(f);
+  QCOMPARE(f.view.CountLabel[sdSource], QString("Not open"));
+  f.OpenSource();
+  f.OpenTarget();
+  QCOMPARE(f.view.CountLabel[sdSource], QString("3 records initially"));
+  QCOMPARE(f.view.CountLabel[sdTarget], QString("3 records initially"));
+  QCOMPARE(f.SourceStatus("Id", "1"), QString("1"));
+  QCOMPARE(f.SourceStatus("Id", "2"), QString("0"));
+  QCOMPARE(f.SourceStatus("Id", "3"), QString("0"));
+  QCOMPARE(f.TargetStatus("Id", "4", "OnlyInDest"), QString("1"));
+  QCOMPARE(f.TargetStatus("Id", "2", "OnlyInDest"), QString("0"));
+  QCOMPARE(f.TargetStatus("Id", "2", "Difference"), QString("0"));
+  QCOMPARE(f.TargetStatus("Id", "3", "Difference"), QString("1"));
+  QCOMPARE(f.TargetStatus("Id", "4", "NewField"), QString("0"));
+  QVERIFY(f.dm.BothOpen());
+  QCOMPARE(f.stat.Texts(), (QStringList{"No inserts", "No updates", "No deletes", "Records with differences: 1",
+                                        "Local records: 1"}));
+  QCOMPARE(f.view.StatLabels, f.stat.Texts());
+  // Field order and status tags of the row tables.
+  QCOMPARE(f.dm.TargetTable().Fields(0).FieldName, QString("RecId"));
+  QStringList names;
+  for (int i = 0; i < f.dm.TargetTable().FieldCount(); ++i) names << f.dm.TargetTable().Fields(i).FieldName;
+  QCOMPARE(names, (QStringList{"RecId", "OnlyInDest", "Difference", "NewField", "UpdateField", "Del", "Id", "Name", "Amount"}));
+  QCOMPARE(f.dm.TargetTable().Fields(1).Tag, 555);
+  QCOMPARE(f.dm.TargetTable().Fields(3).DisplayLabel, QString("Ins."));
+  QCOMPARE(f.dm.SourceTable().Fields(1).DisplayLabel, QString("Local"));
+  QVERIFY(f.dm.SourceTable().ReadOnly());
+  QVERIFY(f.dialogs.Messages().isEmpty());
+}
+
+void TestCompare::nullValues() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  f.RunSource("CREATE TABLE T (Id INTEGER, Name VARCHAR(20));"
+              "INSERT INTO T VALUES (1, NULL), (2, NULL), (3, 'x')");
+  f.RunTarget("CREATE TABLE T (Id INTEGER, Name VARCHAR(20));"
+              "INSERT INTO T VALUES (1, 'a'), (2, NULL), (3, NULL)");
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  QCOMPARE(f.TargetStatus("Id", "1", "Difference"), QString("1"));
+  QCOMPARE(f.TargetStatus("Id", "2", "Difference"), QString("0"));
+  QCOMPARE(f.TargetStatus("Id", "3", "Difference"), QString("1"));
+}
+
+void TestCompare::keysCaseSensitive() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  f.RunSource("CREATE TABLE T (Code VARCHAR(10));INSERT INTO T VALUES ('abc'), ('same')");
+  f.RunTarget("CREATE TABLE T (Code VARCHAR(10));INSERT INTO T VALUES ('ABC'), ('same')");
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Code");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  QCOMPARE(f.SourceStatus("Code", "abc"), QString("1"));
+  QCOMPARE(f.TargetStatus("Code", "ABC", "OnlyInDest"), QString("1"));
+  QCOMPARE(f.TargetStatus("Code", "same", "OnlyInDest"), QString("0"));
+}
+
+void TestCompare::sourceFirstThenTarget() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  MakeOverlap(f);
+  f.OpenSource();
+  QCOMPARE(f.SourceStatus("Id", "1"), QString());
+  QCOMPARE(f.SourceStatus("Id", "2"), QString());
+  QVERIFY(!f.dm.BothOpen());
+  QCOMPARE(f.view.CountLabel[sdTarget], QString("Not open"));
+  f.OpenTarget();
+  QCOMPARE(f.SourceStatus("Id", "1"), QString("1"));
+  QCOMPARE(f.SourceStatus("Id", "2"), QString("0"));
+  QCOMPARE(f.TargetStatus("Id", "4", "OnlyInDest"), QString("1"));
+  // Loading the target alone leaves its computed statuses empty.
+  f.dm.CloseBoth();
+  QCOMPARE(f.stat.Texts(), (QStringList{"", "", "", "", ""}));
+  f.OpenTarget();
+  QCOMPARE(f.TargetStatus("Id", "4", "OnlyInDest"), QString());
+  QCOMPARE(f.stat.Texts()[4], QString("No records unique to target"));
+}
+
+void TestCompare::nullSingleKey() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  f.RunSource("CREATE TABLE T (Id INTEGER, Name VARCHAR(20));INSERT INTO T VALUES (1, 'a')");
+  f.RunTarget("CREATE TABLE T (Id INTEGER, Name VARCHAR(20));INSERT INTO T VALUES (NULL, 'n'), (1, 'a')");
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  const TMemData& t = f.dm.TargetTable();
+  QVERIFY(t.IsNullAt(0, TDM::tfOnlyInDest));
+  QVERIFY(t.IsNullAt(0, TDM::tfDifference));
+  QCOMPARE(f.TargetStatus("Id", "1", "OnlyInDest"), QString("0"));
+  QVERIFY(f.dialogs.Messages().isEmpty());
+}
+
+void TestCompare::blankAfterSemicolon() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  f.RunSource("CREATE TABLE T (A INTEGER, B VARCHAR(5));INSERT INTO T VALUES (1, 'x')");
+  f.RunTarget("CREATE TABLE T (A INTEGER, B VARCHAR(5));INSERT INTO T VALUES (1, 'x')");
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "A; B");
+  f.LoadProject();
+  f.OpenSource();
+  // The field " B" is not found: each direction of the comparison says so and stops, and so
+  // does the partner search that follows the load; the statuses stay empty.
+  for (int i = 0; i < 3; ++i) f.dialogs.AnswerMessage(mrOk, false, "Key field \" B\" not found");
+  f.OpenTarget();
+  QVERIFY(f.dialogs.AllAnswersUsed());
+  QCOMPARE(f.TargetStatus("A", "1", "OnlyInDest"), QString());
+  QCOMPARE(f.SourceStatus("A", "1"), QString());
+}
+
+void TestCompare::emptyKeySpec() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  MakeOverlap(f);
+  f.dm.TablesMemData.Edit();
+  f.dm.TablesMemData.FieldByName("PrimaryKeySpec").SetValue(QString());
+  f.dm.TablesMemData.Post();
+  f.OpenSource();
+  f.OpenTarget();
+  for (const char* id : {"1", "2", "3"}) QCOMPARE(f.SourceStatus("Id", id), QString("1"));
+  for (const char* id : {"2", "3", "4"}) QCOMPARE(f.TargetStatus("Id", id, "OnlyInDest"), QString("1"));
+  QCOMPARE(f.stat.Texts()[3], QString("No dual records different"));
+  QCOMPARE(f.stat.Texts()[4], QString("Local records: 3"));
+}
+
+void TestCompare::compositeKey() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  f.RunSource("CREATE TABLE T (N INTEGER, S VARCHAR(10), V VARCHAR(10));"
+              "INSERT INTO T VALUES (1, 'a', 'x'), (1, 'b', 'y'), (2, 'a', 'z'), (3, NULL, 'q')");
+  f.RunTarget("CREATE TABLE T (N INTEGER, S VARCHAR(10), V VARCHAR(10));"
+              "INSERT INTO T VALUES (1, 'b', 'y'), (2, 'a', 'changed'), (2, 'b', 'w'), (3, NULL, 'q')");
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "N;S");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  const QStringList fields{"N", "S", "OnlyInDest", "Difference"};
+  QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), fields),
+           (QStringList{"1|b|False|False", "2|a|False|True", "2|b|True|False", "3|<null>|<null>|<null>"}));
+  QCOMPARE(TCompareFixture::Rows(f.dm.SourceTable(), {"N", "S", "OnlyInSource"}),
+           (QStringList{"1|a|True", "1|b|False", "2|a|False", "3|<null>|<null>"}));
+}
+
+void TestCompare::typedDifferences_data() {
+  QTest::addColumn<TCompareBackend>("backend");
+  QTest::addColumn<QString>("sourceType");
+  QTest::addColumn<QString>("sourceValue");
+  QTest::addColumn<QString>("targetType");
+  QTest::addColumn<QString>("targetValue");
+  QTest::addColumn<bool>("different");
+  struct TRow {
+    const char* name;
+    const char *st, *sv, *tt, *tv;
+    bool diff;
+  };
+  const TRow rows[] = {
+      {"integers equal", "INTEGER", "5", "INTEGER", "5", false},
+      {"integer against double", "INTEGER", "5", "DOUBLE", "5.0", false},
+      {"decimal trailing zeros", "DECIMAL(10,2)", "'1.50'", "DECIMAL(10,4)", "'1.5000'", false},
+      {"decimals differ", "DECIMAL(10,2)", "'1.50'", "DECIMAL(10,2)", "'1.51'", true},
+      {"text against number", "VARCHAR(10)", "'12'", "INTEGER", "12", false},
+      {"text no number", "VARCHAR(10)", "'12a'", "INTEGER", "12", true},
+      {"text case", "VARCHAR(10)", "'abc'", "VARCHAR(10)", "'ABC'", true},
+      {"trailing blank", "VARCHAR(10)", "'abc '", "VARCHAR(10)", "'abc'", true},
+      {"dates equal", "DATE", "'2026-03-01'", "DATE", "'2026-03-01'", false},
+      {"timestamps differ", "TIMESTAMP", "'2026-03-01 10:00:00'", "TIMESTAMP", "'2026-03-01 10:00:01'", true},
+  };
+  for (TCompareBackend b : {cbSqliteEngine, cbOdbcSqlite})
+    for (const TRow& r : rows)
+      QTest::newRow(qPrintable(CompareBackendName(b) + ": " + r.name)) << b << r.st << r.sv << r.tt << r.tv << r.diff;
+}
+
+void TestCompare::typedDifferences() {
+  QFETCH(TCompareBackend, backend);
+  QFETCH(QString, sourceType);
+  QFETCH(QString, sourceValue);
+  QFETCH(QString, targetType);
+  QFETCH(QString, targetValue);
+  QFETCH(bool, different);
+  TCompareFixture f(backend);
+  f.RunSource(QString("CREATE TABLE T (Id INTEGER, V %1);INSERT INTO T VALUES (1, %2)").arg(sourceType, sourceValue));
+  f.RunTarget(QString("CREATE TABLE T (Id INTEGER, V %1);INSERT INTO T VALUES (1, %2)").arg(targetType, targetValue));
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  QCOMPARE(f.TargetStatus("Id", "1", "Difference"), different ? QString("1") : QString("0"));
+}
+
+void TestCompare::identityAndSnapshots() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  MakeOverlap(f);
+  f.project.GetItem(0)->SetIndentityFieldName("Amount");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  QVERIFY(!f.dm.TargetTable().FindField("Amount"));
+  QVERIFY(!f.dm.SourceTable().FindField("Amount"));
+  // The snapshots: OrigMemData without statuses, DestMemDataCopy with them, same RecIds.
+  QCOMPARE(TCompareFixture::Rows(f.dm.OrigMemData, {"RecId", "Id", "Name", "OnlyInDest", "NewField"}),
+           (QStringList{"1|2|two|<null>|<null>", "2|3|THREE|<null>|<null>", "3|4|four|<null>|<null>"}));
+  QCOMPARE(TCompareFixture::Rows(f.dm.DestMemDataCopy, {"RecId", "Id", "OnlyInDest", "Difference", "NewField"}),
+           (QStringList{"1|2|False|False|False", "2|3|False|True|False", "3|4|True|False|False"}));
+  // The source copy is taken when the source loads, before the target was there.
+  QCOMPARE(TCompareFixture::Rows(f.dm.SourceMemDataCopy, {"RecId", "Id", "OnlyInSource"}),
+           (QStringList{"1|1|<null>", "2|2|<null>", "3|3|<null>"}));
+  // The snapshots share the loaded columns instead of copying them.
+  const int name = f.dm.TargetTable().FieldByName("Name").Index();
+  QVERIFY(f.dm.OrigMemData.SharesStorage(f.dm.OrigMemData.FieldByName("Name").Index(), f.dm.TargetTable(), name));
+  // Closing the target closes its snapshots and keeps only RecId and the status fields.
+  f.dm.CloseTarget();
+  QVERIFY(!f.dm.OrigMemData.Active());
+  QVERIFY(!f.dm.DestMemDataCopy.Active());
+  QCOMPARE(f.dm.TargetTable().FieldCount(), 6);
+  QCOMPARE(f.view.CountLabel[sdTarget], QString("Not open"));
+}
+
+void TestCompare::queryOpenFailure() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  MakeOverlap(f);
+  f.OpenSource();
+  f.dm.TablesMemData.Edit();
+  f.dm.TablesMemData.FieldByName("DestQuerySQL").SetValue(QString("SELECT * FROM NoSuchTable"));
+  f.dm.TablesMemData.Post();
+  try {
+    f.OpenTarget();
+    QFAIL("no error");
+  } catch (const ERVNonFatalError& e) {
+    QVERIFY2(e.Message().startsWith("Failed to open target dataset. System message: "), qPrintable(e.Message()));
+    QVERIFY2(e.Message().contains("NoSuchTable", Qt::CaseInsensitive), qPrintable(e.Message()));
+    QVERIFY(e.Message().endsWith("."));
+  }
+  QVERIFY(!f.dm.TargetTable().Active());
+  QVERIFY(f.dm.SourceTable().Active());
+  QVERIFY(!f.dm.Busy());
+  QCOMPARE(f.view.PaintSuspension, 0);
+}
+
+void TestCompare::connectionFailure() {
+  TCompareFixture f(cbSqliteEngine);
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id");
+  f.LoadProject();
+  f.dm.DBSetupMemData.Edit();
+  f.dm.DBSetupMemData.FieldByName("SourceDBAlias").SetValue(QString("sqlite:") + f.dir.filePath("missing.db"));
+  f.dm.DBSetupMemData.Post();
+  f.dialogs.AnswerMessage(mrOk);
+  QVERIFY_THROWS_EXCEPTION(EAbort, f.OpenSource());
+  QCOMPARE(f.dialogs.Messages().size(), 1);
+  QCOMPARE(f.dialogs.Messages()[0].Request.Type, mtError);
+  QVERIFY(!f.view.Connected[sdSource]);
+  QVERIFY(!f.dm.SourceConnected());
+  QVERIFY(!QFile::exists(f.dir.filePath("missing.db")));
+  // The demo alias in lower case is no demo alias: it goes to ODBC as a data source name.
+  f.dm.DBSetupMemData.Edit();
+  f.dm.DBSetupMemData.FieldByName("SourceDBAlias").SetValue(TDM::SourceDemoAlias().toLower());
+  f.dm.DBSetupMemData.Post();
+  QVERIFY(!f.dm.SourceIsDemo());
+  // With the error suppressed nothing is shown; the connect still ends with a silent abort.
+  const int shown = f.dialogs.Messages().size();
+  QVERIFY_THROWS_EXCEPTION(EAbort, f.dm.ConnectSource(true, false, true));
+  QCOMPARE(f.dialogs.Messages().size(), shown);
+}
+
+void TestCompare::findPartnerNeighboursAndMessages() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  MakeOverlap(f);
+  f.OpenSource();
+  f.OpenTarget();
+  TMemData& s = f.dm.SourceTable();
+  TMemData& t = f.dm.TargetTable();
+  bool unusable = false;
+  t.First();  // key 2
+  QVERIFY(f.dm.FindPartner(s, t, true, false, unusable));
+  QCOMPARE(s.Fields(s.FieldByName("Id").Index()).AsLargeInt(), 2);
+  t.Last();  // key 4: not in the source
+  QVERIFY(!f.dm.FindPartner(s, t, true, false, unusable));
+  QVERIFY(!unusable);
+  // Moving the target to a row without partner beeps; with a partner, the source follows.
+  const int beeps = f.view.Beeps;
+  f.dm.SyncSourceToTarget();
+  QCOMPARE(f.view.Beeps, beeps + 1);
+  t.First();
+  t.Next();
+  f.dm.SyncSourceToTarget();
+  QCOMPARE(s.FieldByName("Id").AsLargeInt(), 3);
+  // A key field missing from the search table: a message unless silent.
+  f.dm.TablesMemData.Edit();
+  f.dm.TablesMemData.FieldByName("PrimaryKeySpec").SetValue(QString("Nope"));
+  f.dm.TablesMemData.Post();
+  QVERIFY(f.dm.SourceTable().Active());  // the program's own post keeps both sides open
+  QVERIFY(!f.dm.FindPartner(s, t, true, true, unusable));
+  QVERIFY(unusable);
+  f.dialogs.AnswerMessage(mrOk, false, "Key field \"Nope\" not found in source - cannot locate record");
+  QVERIFY_THROWS_EXCEPTION(EAbort, f.dm.FindPartner(s, t, true, false, unusable));
+  const int problems = f.view.KeyProblems;
+  f.dm.SyncSourceToTarget();
+  QCOMPARE(f.view.KeyProblems, problems + 1);
+}
+
+void TestCompare::shuffledTargetMatches() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  QString values;
+  for (int i = 1; i <= 200; ++i) values += QString("%1(%2, 'v%3')").arg(i > 1 ? "," : "").arg(i).arg(i);
+  f.RunSource("CREATE TABLE T (Id INTEGER, V VARCHAR(10));INSERT INTO T VALUES " + values);
+  f.RunTarget("CREATE TABLE T (Id INTEGER, V VARCHAR(10));INSERT INTO T VALUES " + values +
+              ";UPDATE T SET V = 'x' WHERE Id % 10 = 0");
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T ORDER BY (Id * 7919) % 211", "Id");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  QCOMPARE(f.dm.Counts()[3], 20);
+  QCOMPARE(f.dm.Counts()[4], 0);
+  for (int row = 0; row < 200; ++row) QVERIFY(!f.dm.SourceTable().BoolAt(row, TDM::sfOnlyInSource));
+}
+
+QTEST_GUILESS_MAIN(TestCompare)
+#include "tst_Compare.moc"
