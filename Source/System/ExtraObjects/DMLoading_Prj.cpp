@@ -148,6 +148,7 @@ void TDM::ReloadLookupDefinitions() {
   if (!FProject) return;
   AutoLookupMemData.Close();
   AutoLookupMemData.Open();
+  AutoLookupMemData.Refresh();  // the order by LookupName
   auto* item = dynamic_cast<TMergeSetupItem*>(CurrentMergeItem());
   if (!item) return;
   for (int i = 0; i < item->ObjectCount(); ++i) {

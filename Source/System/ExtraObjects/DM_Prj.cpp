@@ -11,7 +11,9 @@
 #include "Source/System/ExtraObjects/Utils_RV.h"
 #include "Source/System/MsgDlg_Prj.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -178,6 +180,8 @@ void TDM::LoadProjectIntoTables(TPrjData* project) {
   const int oldRecNo = TablesMemData.RecNo();
   TablesMemData.Close();
   TablesMemData.Open();
+  // An opened table starts in append order and unfiltered: apply the order and the filter.
+  TablesMemData.Refresh();
   if (project)
     for (int i = 0; i < project->Count(); ++i) {
       TablesMemData.Append();
@@ -258,7 +262,10 @@ void TDM::DBSetupAfterPost() {
 }
 
 void TDM::OpenItemTables(bool useDefaults) {
-  if (!TablesMemData.Active()) TablesMemData.Open();
+  if (!TablesMemData.Active()) {
+    TablesMemData.Open();
+    TablesMemData.Refresh();
+  }
   if (TablesMemData.IsEmpty()) {
     if (useDefaults && QFile::exists(DefaultTablesFileName())) {
       TablesMemData.LoadFromTextFile(DefaultTablesFileName());
@@ -288,6 +295,7 @@ void TDM::SaveItemTableDefaults() {
   if (!TablesMemData.Active() || !DBSetupMemData.Active()) return;
   TablesMemData.Post();
   DBSetupMemData.Post();
+  QDir().mkpath(QFileInfo(DefaultTablesFileName()).absolutePath());
   if (!TablesMemData.IsEmpty()) TablesMemData.SaveToTextFile(DefaultTablesFileName());
   if (!DBSetupMemData.IsEmpty()) DBSetupMemData.SaveToTextFile(DefaultDBSetupFileName());
 }
