@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <charconv>
+#include <cstdio>
 
 namespace {
 
@@ -60,6 +62,87 @@ bool Unescape(QStringView cell, QString& out) {
     }
   }
   return true;
+}
+
+// Row cells are written straight into UTF-8 bytes: no string per cell.
+void AppendNumber(QByteArray& out, qint64 value) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr - buffer);
+}
+
+// The shortest text that reads back as the same double ("-0", "inf", "-inf", "nan").
+void AppendDouble(QByteArray& out, double value) {
+  char buffer[32];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr - buffer);
+}
+
+void AppendDigits(QByteArray& out, unsigned value, int digits) {
+  char buffer[10];
+  for (int i = digits - 1; i >= 0; --i) {
+    buffer[i] = char('0' + value % 10);
+    value /= 10;
+  }
+  out.append(buffer, digits);
+}
+
+// "yyyy-MM-dd HH:mm:ss" and the fraction without trailing zeros, as TTimeStamp::FromIsoText reads.
+void AppendStamp(QByteArray& out, const TTimeStamp& ts) {
+  if (ts.Year < 0) out += '-';
+  AppendDigits(out, unsigned(qAbs(int(ts.Year))), 4);
+  out += '-';
+  AppendDigits(out, ts.Month, 2);
+  out += '-';
+  AppendDigits(out, ts.Day, 2);
+  out += ' ';
+  AppendDigits(out, ts.Hour, 2);
+  out += ':';
+  AppendDigits(out, ts.Minute, 2);
+  out += ':';
+  AppendDigits(out, ts.Second, 2);
+  if (ts.Fraction != 0) {
+    unsigned fraction = ts.Fraction;
+    int digits = 9;
+    while (fraction % 10 == 0) {
+      fraction /= 10;
+      --digits;
+    }
+    out += '.';
+    AppendDigits(out, fraction, digits);
+  }
+}
+
+void AppendEscapedUtf8(QByteArray& out, QStringView text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < 0x80) {
+      switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += char(c);
+      }
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+      const char32_t cp = QChar::surrogateToUcs4(c, text[++i].unicode());
+      out += char(0xF0 | (cp >> 18));
+      out += char(0x80 | ((cp >> 12) & 0x3F));
+      out += char(0x80 | ((cp >> 6) & 0x3F));
+      out += char(0x80 | (cp & 0x3F));
+    } else if (QChar::isSurrogate(c)) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(c));
+      out += buffer;
+    } else {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
 }
 
 QString FieldFlags(const TField& f) {
@@ -157,38 +240,36 @@ void TMemDataText::Save(const TMemData& table, const QString& fileName) {
   if (!file.open(QIODevice::WriteOnly))
     throw EInOutError(QStringLiteral("Cannot write table file \"%1\": %2").arg(fileName, file.errorString()));
   QByteArray bytes = text.toUtf8();
-  text.clear();
-  for (int i = 0; i < rows; ++i) {
+  bytes.reserve(1 << 21);
+  bool written = true;
+  for (int i = 0; i < rows && written; ++i) {
     const int p = d.BaseAt(i);
     for (size_t k = 0; k < fields.size(); ++k) {
-      if (k > 0) text += QLatin1Char('\t');
+      if (k > 0) bytes += '\t';
       const TMemColumn& c = *d.Columns[size_t(fields[k])];
       if (c.IsNull(p)) {
-        text += QLatin1String("\\N");
+        bytes += "\\N";
         continue;
       }
       switch (c.Kind()) {
-        case skInt64: text += QString::number(c.Int64(p)); break;
-        case skDouble: text += DoubleToText(c.Double(p)); break;
-        case skBool: text += c.Bool(p) ? QLatin1Char('1') : QLatin1Char('0'); break;
+        case skInt64: AppendNumber(bytes, c.Int64(p)); break;
+        case skDouble: AppendDouble(bytes, c.Double(p)); break;
+        case skBool: bytes += c.Bool(p) ? '1' : '0'; break;
         case skText:
-        case skDecimal: AppendEscaped(text, c.Text(p)); break;
-        case skTimeStamp: text += c.Stamp(p).ToIsoText(ftDateTime); break;
-        case skBlob: text += QString::fromLatin1(c.Bytes(p).toBase64()); break;
+        case skDecimal: AppendEscapedUtf8(bytes, c.Text(p)); break;
+        case skTimeStamp: AppendStamp(bytes, c.Stamp(p)); break;
+        case skBlob: bytes += c.Bytes(p).toBase64(); break;
         case skNone: break;
       }
     }
-    text += QLatin1Char('\n');
-    if (text.size() > 1 << 20) {
-      bytes += text.toUtf8();
-      text.clear();
-      if (file.write(bytes) != bytes.size()) break;
-      bytes.clear();
+    bytes += '\n';
+    if (bytes.size() > 1 << 20) {
+      written = file.write(bytes) == bytes.size();
+      bytes.resize(0);
     }
   }
-  text += QLatin1String("END\n");
-  bytes += text.toUtf8();
-  file.write(bytes);
+  bytes += "END\n";
+  if (written) file.write(bytes);
   if (!file.commit())
     throw EInOutError(QStringLiteral("Cannot write table file \"%1\": %2").arg(fileName, file.errorString()));
 }
