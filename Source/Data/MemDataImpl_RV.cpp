@@ -444,6 +444,11 @@ int TMemData::TImpl::FindRow(const std::vector<int>& fields, const QVariant& val
     allData = allData && IsData(f);
   }
   ci = ci && anyText;
+  if (fields.size() == 1 && fields[0] == 0) {
+    // RecId ascends with the physical rows: a binary search, no index.
+    const int phys = FindPhysByRecId(key[0].Int);
+    return phys >= 0 ? PhysToVisible(phys) : -1;
+  }
   if (allData) {
     TMemIndex* index = FindOrBuildIndex(fields, ci);
     int best = -1;

@@ -425,6 +425,9 @@ private Q_SLOTS:
     QTest::newRow("NULL never matches a NULL") << "Name" << QVariant() << false << 0;
     QTest::newRow("NULL in a composite key") << "Id;Name" << QVariant(QVariantList{5, QVariant()}) << false << 0;
     QTest::newRow("row with NULL found by its other field") << "Id" << QVariant(5) << false << 5;
+    QTest::newRow("RecId") << "RecId" << QVariant(QStringLiteral("4")) << false << 4;
+    QTest::newRow("RecId beyond the last") << "RecId" << QVariant(9) << false << 0;
+    QTest::newRow("RecId with another field") << "RecId;Id" << QVariant(QVariantList{2, 2}) << false << 2;
   }
 
   void locate() {
