@@ -191,7 +191,9 @@ void TDM::AddOneLookupField(TMemData& rowTable, const QString& dataFieldName, TS
   lookupTable->AddIndex(keyField);
   const TField& display = lookupTable->FieldByName(displayField);
   const QString definitionField = text("FieldName");
-  TField& field = rowTable.AddField(definitionField + QStringLiteral("_Lookup"), ftString, display.Size);
+  // A second definition for the same column gets "_1" after the name instead of failing the load.
+  const QString name = UniqueFieldName(rowTable, definitionField + QStringLiteral("_Lookup"), rowTable.FieldCount());
+  TField& field = rowTable.AddField(name, ftString, display.Size);
   field.FieldKind = fkLookup;
   field.ReadOnly = true;
   field.LookupCache = true;
