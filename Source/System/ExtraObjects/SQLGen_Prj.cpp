@@ -1,0 +1,460 @@
+#include "Source/System/ExtraObjects/SQLGen_Prj.h"
+
+#include "Library/quenbyExceptions.h"
+#include "Library/quenbyUtils.h"
+#include "Source/System/MsgDlg_Prj.h"
+
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+const QLatin1Char Quote('\'');
+
+// "A;B": the key field names, blanks kept; an empty specification has none.
+QStringList KeyNames(const QString& spec) {
+  if (spec.isEmpty()) return {};
+  return spec.split(QLatin1Char(';'));
+}
+
+void AppendDoubledQuotes(QString& out, QStringView text) {
+  for (const QChar c : text) {
+    out += c;
+    if (c == Quote) out += Quote;
+  }
+}
+
+QString DoubleText(double d, bool raw) {
+  if (std::isnan(d)) return raw ? QStringLiteral("NaN") : QStringLiteral("'NaN'");
+  if (std::isinf(d)) {
+    const QString t = d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    return raw ? t : QLatin1Char('\'') + t + QLatin1Char('\'');
+  }
+  // QString::number always uses the C locale.
+  return QString::number(d, 'g', 17);
+}
+
+// A decimal's text reduced for comparing: no leading "+" or zeros, no trailing fraction zeros,
+// "-0" as "0".
+QString NormalDecimal(QStringView text) {
+  QString t = PlainDecimalText(text);
+  bool negative = false;
+  if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+    negative = t.startsWith(QLatin1Char('-'));
+    t.remove(0, 1);
+  }
+  if (t.contains(QLatin1Char('.'))) {
+    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
+    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
+  }
+  while (t.size() > 1 && t.startsWith(QLatin1Char('0')) && t[1] != QLatin1Char('.')) t.remove(0, 1);
+  if (t.isEmpty() || t == QLatin1String("0")) return QStringLiteral("0");
+  return negative ? QLatin1Char('-') + t : t;
+}
+
+[[noreturn]] void AbortWithInfo(const QString& text) {
+  TPrjMsgViewer::Instance().ShowInfo(text);
+  Abort();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- literals and comments
+
+QString SQLValue(const TMemData& table, int row, int field, bool raw) {
+  if (table.IsNullAt(row, field)) return QStringLiteral("NULL");
+  const TField& f = table.Fields(field);
+  switch (f.StorageKind()) {
+    case skText: {
+      const QStringView text = table.TextAt(row, field);
+      QString out;
+      out.reserve(text.size() + 2);
+      if (!raw) out += Quote;
+      AppendDoubledQuotes(out, text);
+      if (!raw) out += Quote;
+      return out;
+    }
+    case skTimeStamp:
+      return Quote + table.TimeStampAt(row, field).ToIsoText(f.DataType) + Quote;
+    case skBool: {
+      const bool b = table.BoolAt(row, field);
+      if (raw) return b ? QStringLiteral("1") : QStringLiteral("0");
+      return b ? QStringLiteral("'1'") : QStringLiteral("'0'");
+    }
+    case skInt64:
+      return QString::number(table.Int64At(row, field));
+    case skDouble:
+      return DoubleText(table.DoubleAt(row, field), raw);
+    case skDecimal:
+      return PlainDecimalText(table.TextAt(row, field));
+    case skBlob:
+      return QStringLiteral("X'") + QString::fromLatin1(table.BytesAt(row, field).toHex().toUpper()) + Quote;
+    case skNone:
+      break;
+  }
+  return table.DisplayTextAt(row, field);
+}
+
+QString SQLValue(const TField& field, bool raw) {
+  const TMemData& t = field.DataSet();
+  return SQLValue(t, t.RecNo() - 1, field.Index(), raw);
+}
+
+QString CommentSafe(const QString& text) {
+  if (!text.contains(QLatin1Char('*')) && !text.contains(QChar(0xA3)) && !text.contains(QLatin1Char(';'))) return text;
+  const QString marker = QString(QChar(0xA3)) + QLatin1Char('@');
+  QString t = text;
+  t.replace(QLatin1String("/*"), marker + QLatin1String("/*"));
+  t.replace(QLatin1String("*/"), QLatin1String("*//*"));
+  t.replace(marker, QLatin1String("*/"));
+  // The script runner ends a statement at any semicolon outside a literal, comments included.
+  t.replace(QLatin1Char(';'), CommentSemicolon);
+  return t;
+}
+
+QString QuotesPaired(const QString& text) {
+  if (!text.contains(Quote)) return text;
+  QString t = text;
+  t.replace(Quote, QLatin1String("''"));
+  return t;
+}
+
+QString FieldComment(const TMemData& table, int row, int field, bool shortForm, const TCommentLookup& lookup) {
+  QString v = SQLValue(table, row, field, true);
+  QString prefix;
+  const QString name = table.Fields(field).FieldName;
+  const TField* lookupField =
+      lookup.Target ? lookup.Target->FindField(name + QLatin1String("_Lookup")) : nullptr;
+  if (lookupField && lookupField->FieldKind == fkLookup) {
+    // The key as loaded: from the partner in OrigMemData when there is one, else this row.
+    const TMemData* keyTable = &table;
+    int keyRow = row;
+    int keyField = field;
+    if (lookup.Orig && lookup.OrigRow >= 0) {
+      if (const TField* of = lookup.Orig->FindField(name)) {
+        keyTable = lookup.Orig;
+        keyRow = lookup.OrigRow;
+        keyField = of->Index();
+      }
+    }
+    const TMemData* list = lookupField->LookupDataSet;
+    if (list && list->Active() && !keyTable->IsNullAt(keyRow, keyField)) {
+      const int found = list->LocateRow(lookupField->LookupKeyFields, keyTable->ValueAt(keyRow, keyField));
+      if (found >= 0) {
+        if (const TField* display = list->FindField(lookupField->LookupResultField))
+          v = QStringLiteral("%1 \"%2\"").arg(v, QuotesPaired(list->DisplayTextAt(found, display->Index())));
+      }
+    }
+    if (!shortForm && lookup.TargetRow >= 0)
+      prefix = QStringLiteral("Lookup Value: \"%1\"")
+                   .arg(QuotesPaired(lookup.Target->DisplayTextAt(lookup.TargetRow, lookupField->Index())));
+  }
+  const QString text = shortForm ? v : prefix + QStringLiteral(" Was: ") + v;
+  return CommentSafe(text);
+}
+
+// ---------------------------------------------------------------- identifiers
+
+bool IsReservedWord(const QString& name) {
+  static const QSet<QString> words = [] {
+    const char* list[] = {
+        "ALL", "ALTER", "ANALYSE", "ANALYZE", "AND", "ANY", "ARRAY", "AS", "ASC", "ASYMMETRIC",
+        "AUTHORIZATION", "BETWEEN", "BINARY", "BOTH", "BY", "CASE", "CAST", "CHECK", "COLLATE",
+        "COLUMN", "CONSTRAINT", "CREATE", "CROSS", "CURRENT_CATALOG", "CURRENT_DATE",
+        "CURRENT_ROLE", "CURRENT_SCHEMA", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER",
+        "DEFAULT", "DEFERRABLE", "DELETE", "DESC", "DISTINCT", "DO", "DROP", "ELSE", "END",
+        "ESCAPE", "EXCEPT", "EXISTS", "FALSE", "FETCH", "FOR", "FOREIGN", "FROM", "FULL", "GRANT",
+        "GROUP", "HAVING", "IN", "INDEX", "INITIALLY", "INNER", "INSERT", "INTERSECT", "INTO",
+        "IS", "ISNULL", "JOIN", "KEY", "LATERAL", "LEADING", "LEFT", "LIKE", "LIMIT", "LOCALTIME",
+        "LOCALTIMESTAMP", "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON", "ONLY", "OR",
+        "ORDER", "OUTER", "OVERLAPS", "PLACING", "PRIMARY", "REFERENCES", "RETURNING", "RIGHT",
+        "ROW", "ROWS", "SELECT", "SESSION_USER", "SET", "SIMILAR", "SOME", "SYMMETRIC", "TABLE",
+        "THEN", "TO", "TRAILING", "TRANSACTION", "TRUE", "UNION", "UNIQUE", "UPDATE", "USER",
+        "USING", "VALUES", "VARIADIC", "VERBOSE", "VIEW", "WHEN", "WHERE", "WINDOW", "WITH"};
+    QSet<QString> s;
+    for (const char* w : list) s.insert(QString::fromLatin1(w));
+    return s;
+  }();
+  return words.contains(name.toUpper());
+}
+
+QString QuoteIdentifier(const QString& name, const QString& quote, TIdentifierCase identifierCase) {
+  if (quote.isEmpty()) return name;
+  bool needs = name.isEmpty() || name[0].isDigit();
+  for (qsizetype i = 0; !needs && i < name.size(); ++i) {
+    const char16_t c = name[i].unicode();
+    const bool upper = c >= u'A' && c <= u'Z';
+    const bool lower = c >= u'a' && c <= u'z';
+    const bool digit = c >= u'0' && c <= u'9';
+    if (!upper && !lower && !digit && c != u'_') needs = true;
+    else if (upper && identifierCase == icLower) needs = true;
+    else if (lower && identifierCase == icUpper) needs = true;
+  }
+  if (!needs) needs = IsReservedWord(name);
+  if (!needs) return name;
+  QString inner = name;
+  inner.replace(quote, quote + quote);
+  return quote + inner + quote;
+}
+
+QString QuoteTableName(const QString& name, const QString& quote, TIdentifierCase identifierCase) {
+  const QString trimmed = name.trimmed();
+  if (quote.isEmpty()) return trimmed;
+  // Split at the dots that are not inside a quoted part.
+  QStringList parts;
+  QString current;
+  bool inQuote = false;
+  for (const QChar c : trimmed) {
+    if (quote.size() == 1 && c == quote[0]) inQuote = !inQuote;
+    if (c == QLatin1Char('.') && !inQuote) {
+      parts << current;
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  parts << current;
+  for (QString& p : parts) {
+    const bool alreadyQuoted = p.size() >= 2 && p.startsWith(quote) && p.endsWith(quote);
+    if (!alreadyQuoted) p = QuoteIdentifier(p, quote, identifierCase);
+  }
+  return parts.join(QLatin1Char('.'));
+}
+
+// ---------------------------------------------------------------- one row
+
+QString KeyCondition(const TMemData& table, int row, const QString& keySpec, const TSqlDialect& dialect) {
+  const QStringList keys = KeyNames(keySpec);
+  if (keys.isEmpty())
+    AbortWithInfo(QStringLiteral("Cannot make a statement that changes one row because the merge setup item has no key fields"));
+  QString out;
+  for (const QString& key : keys) {
+    const TField* f = table.FindField(key);
+    if (!f) AbortWithInfo(QStringLiteral("Key field \"%1\" not found").arg(key));
+    if (!out.isEmpty()) out += QLatin1String(" AND ");
+    out += dialect.Name(f->FieldName);
+    if (table.IsNullAt(row, f->Index()))
+      out += QLatin1String(" IS NULL");
+    else
+      out += QLatin1String(" = ") + SQLValue(table, row, f->Index());
+  }
+  return out;
+}
+
+QString UpdateStatement(const QString& table, const QStringList& assignments, const QString& keyCondition) {
+  if (assignments.isEmpty()) return QString();
+  return QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(table, assignments.join(QLatin1String(", "))) + keyCondition +
+         QLatin1Char(';');
+}
+
+QString InsertStatement(const QString& table, const QStringList& columns, const QStringList& values) {
+  return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
+      .arg(table, columns.join(QLatin1String(", ")), values.join(QLatin1String(", ")));
+}
+
+QString DeleteStatement(const QString& table, const QString& keyCondition, const QString* recordContents) {
+  QString s = QStringLiteral("DELETE FROM %1 WHERE ").arg(table) + keyCondition;
+  if (recordContents)
+    s += QLatin1String(" /* Record contents: ") + *recordContents + QLatin1String(" */");
+  else
+    s += QLatin1String(" /* Unable to make comment about previous record contents */");
+  return s + QLatin1Char(';');
+}
+
+// ---------------------------------------------------------------- comparison
+
+bool DefaultValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, int rowB, int fieldB) {
+  const bool nullA = a.IsNullAt(rowA, fieldA), nullB = b.IsNullAt(rowB, fieldB);
+  if (nullA || nullB) return nullA != nullB;
+  const TStorageKind ka = a.Fields(fieldA).StorageKind(), kb = b.Fields(fieldB).StorageKind();
+  const auto isNumber = [](TStorageKind k) { return k == skInt64 || k == skDouble || k == skDecimal; };
+  if (ka == kb) {
+    switch (ka) {
+      case skInt64: return a.Int64At(rowA, fieldA) != b.Int64At(rowB, fieldB);
+      case skDouble: return a.DoubleAt(rowA, fieldA) != b.DoubleAt(rowB, fieldB);
+      case skBool: return a.BoolAt(rowA, fieldA) != b.BoolAt(rowB, fieldB);
+      case skText: return a.TextAt(rowA, fieldA) != b.TextAt(rowB, fieldB);
+      case skDecimal: return NormalDecimal(a.TextAt(rowA, fieldA)) != NormalDecimal(b.TextAt(rowB, fieldB));
+      case skTimeStamp: return a.TimeStampAt(rowA, fieldA) != b.TimeStampAt(rowB, fieldB);
+      case skBlob: return a.BytesAt(rowA, fieldA) != b.BytesAt(rowB, fieldB);
+      case skNone: break;
+    }
+  } else if (isNumber(ka) && isNumber(kb)) {
+    if (ka == skInt64 && kb == skInt64) return a.Int64At(rowA, fieldA) != b.Int64At(rowB, fieldB);
+    return a.ValueAt(rowA, fieldA).toDouble() != b.ValueAt(rowB, fieldB).toDouble();
+  }
+  return a.DisplayTextAt(rowA, fieldA) != b.DisplayTextAt(rowB, fieldB);
+}
+
+// ---------------------------------------------------------------- the statements of an item
+
+namespace {
+
+class TGenerator {
+public:
+  TGenerator(const TStatementInput& in, TStatementOutput& out) : In(in), Out(out), T(*in.Target), O(*in.Orig) {}
+
+  void Run();
+
+private:
+  struct TColumn {
+    QString Name;        // as the query reports it
+    int TargetField;     // in the target row table
+    int OrigField;       // in OrigMemData, -1 when missing
+  };
+
+  int Partner(int row);
+  bool Differ(int row, int targetField, int origRow, int origField) const;
+  void Update(int row);
+  void Insert(int row);
+  void Delete(int row);
+  bool BoolField(int row, int field) const { return field >= 0 && !T.IsNullAt(row, field) && T.BoolAt(row, field); }
+
+  const TStatementInput& In;
+  TStatementOutput& Out;
+  const TMemData& T;
+  const TMemData& O;
+  QString Table;
+  std::vector<TColumn> Columns;
+};
+
+void TGenerator::Run() {
+  Table = In.Dialect.Table(In.TableName);
+  // The columns statements name: the query's fields that have a data field in the row table.
+  for (const QString& name : In.QueryFields) {
+    if (!In.IdentityFieldName.isEmpty() && name == In.IdentityFieldName) continue;
+    const TField* f = T.FindField(name);
+    if (!f || f->Tag == StatusFieldTag || f->FieldKind != fkData || f->Index() == 0) continue;
+    const TField* of = O.FindField(name);
+    Columns.push_back({f->FieldName, f->Index(), of ? of->Index() : -1});
+  }
+  const TField* upd = T.FindField(QStringLiteral("UpdateField"));
+  const TField* ins = T.FindField(QStringLiteral("NewField"));
+  const TField* del = T.FindField(QStringLiteral("Del"));
+  const int updField = upd ? upd->Index() : -1;
+  const int insField = ins ? ins->Index() : -1;
+  const int delField = del ? del->Index() : -1;
+  const int rows = T.RecordCount();
+  for (int r = 0; r < rows; ++r)
+    if (BoolField(r, updField) && !BoolField(r, insField)) Update(r);
+  for (int r = 0; r < rows; ++r)
+    if (BoolField(r, insField)) Insert(r);
+  if (del && del->Visible)
+    for (int r = 0; r < rows; ++r)
+      if (BoolField(r, delField)) Delete(r);
+}
+
+int TGenerator::Partner(int row) {
+  if (In.FindPartner) return In.FindPartner(row);
+  const QStringList keys = KeyNames(In.KeySpec);
+  if (keys.isEmpty()) return -1;
+  QVariantList values;
+  QStringList names;
+  for (const QString& key : keys) {
+    const TField* f = T.FindField(key);
+    if (!f || !O.FindField(key)) AbortWithInfo(QStringLiteral("Key field \"%1\" not found").arg(key));
+    if (T.IsNullAt(row, f->Index()))
+      AbortWithInfo(QStringLiteral("Key field \"%1\" contained a null value. Primary key fields should not be allowed to "
+                                   "contain null")
+                        .arg(In.KeySpec));
+    values << T.ValueAt(row, f->Index());
+    names << f->FieldName;
+  }
+  if (keys.size() == 1) return O.LocateRow(names.first(), values.first());
+  return O.LocateRow(names.join(QLatin1Char(';')), values);
+}
+
+bool TGenerator::Differ(int row, int targetField, int origRow, int origField) const {
+  if (In.ValuesDiffer) return In.ValuesDiffer(T, row, targetField, O, origRow, origField);
+  return DefaultValuesDiffer(T, row, targetField, O, origRow, origField);
+}
+
+void TGenerator::Update(int row) {
+  QStringList assignments;
+  int origRow = -2;  // -2: not looked for yet
+  for (const TColumn& c : Columns) {
+    if (c.Name.compare(In.KeySpec, Qt::CaseInsensitive) == 0) continue;
+    if (origRow == -2) {
+      origRow = Partner(row);
+      if (origRow < 0) {
+        TPrjMsgViewer::Instance().ShowError(QStringLiteral(
+            "Was unable to locate matching record within datasets while processing. This is probably because you have "
+            "altered the primary key field for a record. You have to use another primary key while altering the field"));
+        return;
+      }
+    }
+    if (c.OrigField < 0) continue;
+    if (!Differ(row, c.TargetField, origRow, c.OrigField)) continue;
+    const TCommentLookup lookup{&T, row, &O, origRow};
+    assignments << In.Dialect.Name(c.Name) + QLatin1String(" = ") + SQLValue(T, row, c.TargetField) +
+                       QLatin1String("/* ") + FieldComment(O, origRow, c.OrigField, false, lookup) +
+                       QLatin1String(" */");
+  }
+  if (assignments.isEmpty()) return;
+  Out.Lines << UpdateStatement(Table, assignments, KeyCondition(T, row, In.KeySpec, In.Dialect));
+  ++Out.Updates;
+}
+
+void TGenerator::Insert(int row) {
+  QStringList columns, values;
+  columns.reserve(qsizetype(Columns.size()));
+  values.reserve(qsizetype(Columns.size()));
+  for (const TColumn& c : Columns) {
+    if (T.IsNullAt(row, c.TargetField) && c.Name.compare(In.KeySpec, Qt::CaseInsensitive) == 0) continue;
+    columns << In.Dialect.Name(c.Name);
+    values << SQLValue(T, row, c.TargetField);
+  }
+  Out.Lines << InsertStatement(Table, columns, values);
+  ++Out.Inserts;
+}
+
+void TGenerator::Delete(int row) {
+  const QString condition = KeyCondition(T, row, In.KeySpec, In.Dialect);
+  const int recId = T.RecIdAt(row);
+  const TMemData* from = &O;
+  int fromRow = O.LocateRow(QStringLiteral("RecId"), recId);
+  if (fromRow < 0 && In.DestCopy) {
+    from = In.DestCopy;
+    fromRow = In.DestCopy->LocateRow(QStringLiteral("RecId"), recId);
+  }
+  if (fromRow < 0) {
+    Out.Lines << DeleteStatement(Table, condition, nullptr);
+  } else {
+    QStringList parts;
+    const TCommentLookup lookup{&T, row, from == &O ? &O : nullptr, from == &O ? fromRow : -1};
+    for (int f = 1; f < from->FieldCount(); ++f) {
+      const TField& field = from->Fields(f);
+      if (field.Tag == StatusFieldTag || field.FieldKind == fkLookup) continue;
+      parts << QStringLiteral("\"%1\" = %2").arg(CommentSafe(QuotesPaired(field.FieldName)), FieldComment(*from, fromRow, f, true, lookup));
+    }
+    const QString contents = parts.join(QLatin1String(", "));
+    Out.Lines << DeleteStatement(Table, condition, &contents);
+  }
+  ++Out.Deletes;
+}
+
+}  // namespace
+
+TStatementOutput GenerateStatements(const TStatementInput& input) {
+  TStatementOutput out;
+  QB_ASSERT(input.Target && input.Orig);
+  if (input.TableName.trimmed().isEmpty()) {
+    const QString text = QStringLiteral("Cannot make script because no table name has been entered, in the \"%1\" edit")
+                             .arg(TqbUtils::StripAccelerators(input.TableNameCaption));
+    TPrjMsgViewer::Instance().ShowInfo(text);
+    out.Lines << QStringLiteral("/* ") + CommentSafe(QuotesPaired(text)) + QStringLiteral(" */");
+    return out;
+  }
+  out.Lines << QStringLiteral("/* Statements for %1 \"%2\" */").arg(QStringLiteral("Merge Setup Item"), CommentSafe(QuotesPaired(input.ItemName)));
+  if (input.DeleteAllArmed) {
+    out.DeleteAllConsumed = true;
+    out.Lines << QStringLiteral("DELETE FROM %1;").arg(input.Dialect.Table(input.TableName));
+    return out;
+  }
+  try {
+    TGenerator(input, out).Run();
+  } catch (const EAbort&) {
+    out.Aborted = true;
+  }
+  return out;
+}

@@ -1,0 +1,156 @@
+#pragma once
+// SQL statement text for the target database, built from the marks of the target row table:
+// literals of field values, comment texts of old values, identifier quoting, the key condition,
+// the UPDATE, INSERT and DELETE of one row, and the whole-table statement list of a merge setup
+// item. Everything here builds text only; running it is the script runner's job
+// (ScriptExec_Prj).
+//
+// Values are read by visible row number (0-based) without moving any cursor, so the builders
+// can run over tables that grids are attached to.
+
+#include "Source/Data/DbConnection_RV.h"
+#include "Source/Data/MemData_RV.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The tag of the record status fields (OnlyInSource, OnlyInDest, Difference, NewField,
+// UpdateField, Del): statement builders skip them.
+constexpr int StatusFieldTag = 555;
+
+// ---- Literals and comments.
+
+// The SQL literal of the value of field `field` in visible row `row`:
+//  - NULL for a null value;
+//  - text kinds (string, wide string, fixed char, GUID, memo, wide memo, formatted memo): the
+//    text with every single quote doubled, in single quotes unless raw;
+//  - date, time, date-time and SQL time stamp: ISO 8601 text ('2026-03-01', '13:45:00',
+//    '2026-03-01 13:45:00.125'), always in single quotes;
+//  - Boolean: '1' or '0' (1 or 0 when raw); a quoted digit is read as a Boolean by databases
+//    whose Boolean type takes no integer, and as the number by the others;
+//  - integers whole, doubles and currency with 17 significant digits in the C locale (the
+//    shortest form that every double reads back from exactly), not-a-number and the infinities
+//    as 'NaN', 'Infinity', '-Infinity'; decimals with all their digits in positional notation;
+//  - byte kinds as the standard binary literal X'hex'.
+// raw is for comments: text is not enclosed in quotes there.
+QString SQLValue(const TMemData& table, int row, int field, bool raw = false);
+// The same for the current row of the field's table.
+QString SQLValue(const TField& field, bool raw = false);
+
+// Makes text safe inside a /* */ comment: every "/*" and every "*/" becomes "*//*" (closing the
+// surrounding comment and opening a new one). Done with the two-character marker "£@": "/*"
+// becomes marker + "/*", "*/" becomes "*//*", then every marker becomes "*/" (so a marker pair
+// already in the text also becomes "*/"). Then every ";" becomes the full-width semicolon
+// U+FF1B: the script runner ends a statement at a semicolon inside a comment, so a value's
+// semicolon would otherwise cut the statement there and run the rest of the value as SQL.
+QString CommentSafe(const QString& text);
+constexpr QChar CommentSemicolon = QChar(0xFF1B);
+// The text with every single quote doubled, so that texts put into comments (names, lookup
+// displays) keep the quotes of a statement paired for the script runner.
+QString QuotesPaired(const QString& text);
+
+// Where FieldComment finds the lookup display of a value: the target row table (which holds the
+// lookup fields, named after their data field with "_Lookup") with the row the comment is about,
+// and the as-loaded snapshot OrigMemData with that row's partner (-1: none).
+struct TCommentLookup {
+  const TMemData* Target = nullptr;
+  int TargetRow = -1;
+  const TMemData* Orig = nullptr;
+  int OrigRow = -1;
+};
+
+// The comment text of the value of field `field` in row `row` of `table`:
+//  v = SQLValue raw; when the target row table has a lookup field for the field's name, the
+//  as-loaded value (from OrigMemData's row, else this row) is looked up in the lookup table and,
+//  when found, v becomes v + " \"display\"". Short form: v. Long form: for a lookup field
+//  "Lookup Value: \"<the lookup field's value in the target row>\"", then " Was: " + v.
+//  The result is CommentSafe.
+QString FieldComment(const TMemData& table, int row, int field, bool shortForm,
+                     const TCommentLookup& lookup = TCommentLookup());
+
+// ---- Identifiers.
+
+// A name exactly as given when the target reads it back unquoted as the same name; otherwise
+// the name in the target's quote character, quote characters inside it doubled. A name needs
+// quoting when it is empty, starts with a digit, holds a character other than an ASCII letter,
+// digit or underscore, is a reserved word, or has letters in a case that the target folds
+// unquoted names away from (upper-case letters under icLower, lower-case under icUpper). An
+// empty quote character (a driver that has none) leaves every name as it is.
+QString QuoteIdentifier(const QString& name, const QString& quote, TIdentifierCase identifierCase);
+// True for the reserved words of SQL that no common database takes as a bare name.
+bool IsReservedWord(const QString& name);
+// A table name as the user typed it, possibly qualified ("schema.table"): each dot-separated
+// part is quoted by QuoteIdentifier unless it is already enclosed in the quote character;
+// surrounding blanks are removed.
+QString QuoteTableName(const QString& name, const QString& quote, TIdentifierCase identifierCase);
+
+// How the target spells names: its quote character and its folding of unquoted names.
+struct TSqlDialect {
+  QString Quote = QStringLiteral("\"");
+  TIdentifierCase IdentifierCase = icMixed;
+  static TSqlDialect Of(const TDbConnection& db) { return {db.IdentifierQuote(), db.IdentifierCase()}; }
+  QString Name(const QString& identifier) const { return QuoteIdentifier(identifier, Quote, IdentifierCase); }
+  QString Table(const QString& tableName) const { return QuoteTableName(tableName, Quote, IdentifierCase); }
+};
+
+// ---- One row.
+
+// The key condition of row `row` of `table`: "<key> = <literal>" for each key field of the
+// specification ("A;B", blanks kept) in order, joined by " AND "; a null key value gives
+// "<key> IS NULL" (an "= NULL" would match no row). Names as the table spells them, quoted as
+// the dialect needs. A key field missing from the table, or an empty specification, shows an
+// information message and raises the silent abort: an UPDATE or DELETE without its condition
+// would change every row.
+QString KeyCondition(const TMemData& table, int row, const QString& keySpec, const TSqlDialect& dialect);
+
+// "UPDATE <table> SET <assignments> WHERE <key condition>;" (assignments "<col> = <literal>
+// /* <comment> */" joined by ", ", no blank before the comment), or an empty string when
+// there are no assignments.
+QString UpdateStatement(const QString& table, const QStringList& assignments, const QString& keyCondition);
+// "INSERT INTO <table> (<columns>) VALUES (<values>);"
+QString InsertStatement(const QString& table, const QStringList& columns, const QStringList& values);
+// "DELETE FROM <table> WHERE <key condition>" + " /* Record contents: <contents> */;" or, with
+// no contents, " /* Unable to make comment about previous record contents */;".
+QString DeleteStatement(const QString& table, const QString& keyCondition, const QString* recordContents);
+
+// ---- The statements of one merge setup item.
+
+struct TStatementInput {
+  const TMemData* Target = nullptr;     // target row table, with its marks
+  const TMemData* Orig = nullptr;       // OrigMemData: the target rows as loaded
+  const TMemData* DestCopy = nullptr;   // DestMemDataCopy (DELETE comments when Orig lacks the row); may be null
+  QStringList QueryFields;              // the target query dataset's field names, in order
+  QString TableName;                    // DestTableName as written
+  QString ItemName;                     // the item's Name
+  QString KeySpec;                      // PrimaryKeySpec
+  QString IdentityFieldName;            // IndentityFieldName: never written
+  QString TableNameCaption;             // caption of the window's table name label (accelerators stripped here)
+  TSqlDialect Dialect;
+  bool DeleteAllArmed = false;          // DeleteAllRecordsViaDeleteAllFromDestinationAction checked
+  // The row of Orig that is the partner of target row `targetRow`, or -1. May show messages and
+  // raise the silent abort (null key). Unset: an exact locate of the key values in Orig.
+  std::function<int(int targetRow)> FindPartner;
+  // Whether the values of two fields differ (exactly one null, or unequal by type). Unset: the
+  // typed comparison of DefaultValuesDiffer.
+  std::function<bool(const TMemData& a, int rowA, int fieldA, const TMemData& b, int rowB, int fieldB)> ValuesDiffer;
+};
+
+struct TStatementOutput {
+  QStringList Lines;             // to append to the script, one line each
+  bool DeleteAllConsumed = false;  // the armed whole-table delete was written: uncheck the action
+  bool Aborted = false;          // a silent abort ended the generation; Lines hold what was made before
+  int Updates = 0, Inserts = 0, Deletes = 0;
+};
+
+// The statements of one item: the header comment, then (unless the whole-table delete is armed)
+// an UPDATE per row with UpdateField set and NewField not set, an INSERT per row with NewField
+// set, and, while the Del field is visible, a DELETE per row with Del set; all UPDATEs first,
+// then all INSERTs, then all DELETEs, each group in row order. An empty table name gives only
+// the message (shown) and its comment line.
+TStatementOutput GenerateStatements(const TStatementInput& input);
+
+// The typed comparison used when no other is given: exactly one null, or both non-null and
+// unequal (integers, doubles and decimals numerically, date-times as date-times, text exactly,
+// bytes bytewise; fields of different kinds by their text).
+bool DefaultValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, int rowB, int fieldB);

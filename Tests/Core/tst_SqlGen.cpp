@@ -1,0 +1,753 @@
+// Statement text for the target: literals, comments, identifier quoting, key conditions and the
+// statements of an item, checked as text and by running them on real databases (the SQLite
+// engine, ODBC with the SQLite3 driver, ODBC with PostgreSQL).
+#include "Common/DbBackends.h"
+#include "Library/quenbyScriptedDialogs.h"
+#include "Source/System/ExtraObjects/SQLGen_Prj.h"
+#include "Source/System/ExtraObjects/ScriptExec_Prj.h"
+
+#include <QtTest>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+TTimeStamp Ts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, quint32 ns = 0) {
+  TTimeStamp t;
+  t.Year = qint16(y); t.Month = quint8(mo); t.Day = quint8(d);
+  t.Hour = quint8(h); t.Minute = quint8(mi); t.Second = quint8(s); t.Fraction = ns;
+  return t;
+}
+
+// A table with one field of the type holding one value (an invalid QVariant: NULL).
+std::unique_ptr<TMemData> OneValue(TFieldType type, const QVariant& value) {
+  auto t = std::make_unique<TMemData>(QStringLiteral("V"));
+  t->AddField(QStringLiteral("F"), type, 200);
+  t->Open();
+  TMemDataWriter w(*t);
+  w.BeginRow();
+  if (!value.isValid()) w.SetNull(1);
+  else if (value.userType() == qMetaTypeId<TTimeStamp>()) w.SetTimeStamp(1, value.value<TTimeStamp>());
+  else if (type == ftBCD || type == ftFMTBcd) w.SetText(1, value.toString());
+  else w.SetValue(1, value);
+  w.EndRow();
+  return t;
+}
+
+// The status fields of the target row table, then the data fields of the query, its rows
+// copied; and the as-loaded snapshot with the same RecIds.
+struct TRowTables {
+  std::unique_ptr<TMemData> Target;
+  std::unique_ptr<TMemData> Orig;
+  QStringList QueryFields;
+
+  TRowTables(TDbConnection& db, const QString& sql) {
+    std::unique_ptr<TMemData> query = db.OpenQuery(sql);
+    Target = std::make_unique<TMemData>(QStringLiteral("DestMemData"));
+    for (const char* name : {"OnlyInDest", "Difference", "NewField", "UpdateField", "Del"})
+      Target->AddField(QString::fromLatin1(name), ftBoolean).Tag = StatusFieldTag;
+    for (int f = 1; f < query->FieldCount(); ++f) {
+      const TField& q = query->Fields(f);
+      QueryFields << q.FieldName;
+      Target->AddField(q.FieldName, q.DataType, q.Size);
+    }
+    Target->Open();
+    Target->CopyFromDataSet(*query);
+    Orig = Target->Clone(QStringLiteral("OrigMemData"), true);
+  }
+
+  // Row with the key value (first data field) as text.
+  void GotoKey(const QString& keyField, const QVariant& key) {
+    QVERIFY2(Target->Locate(keyField, key), qPrintable(key.toString()));
+  }
+  void Mark(const QString& keyField, const QVariant& key, const QString& status,
+            const QList<QPair<QString, QVariant>>& changes = {}) {
+    GotoKey(keyField, key);
+    Target->Edit();
+    for (const auto& c : changes) {
+      if (c.second.isValid()) Target->FieldByName(c.first).SetValue(c.second);
+      else Target->FieldByName(c.first).Clear();
+    }
+    Target->FieldByName(status).SetValue(true);
+    Target->Post();
+  }
+  void AppendNew(const QList<QPair<QString, QVariant>>& values) {
+    Target->Append();
+    for (const auto& c : values)
+      if (c.second.isValid()) Target->FieldByName(c.first).SetValue(c.second);
+    Target->FieldByName(QStringLiteral("NewField")).SetValue(true);
+    Target->Post();
+  }
+
+  TStatementInput Input(TDbConnection& db, const QString& table, const QString& keySpec) const {
+    TStatementInput in;
+    in.Target = Target.get();
+    in.Orig = Orig.get();
+    in.QueryFields = QueryFields;
+    in.TableName = table;
+    in.ItemName = QStringLiteral("Item");
+    in.KeySpec = keySpec;
+    in.TableNameCaption = QStringLiteral("&Dest. Table...");
+    in.Dialect = TSqlDialect::Of(db);
+    return in;
+  }
+};
+
+// Runs every line that is not the header comment.
+void RunStatements(TDbConnection& db, const QStringList& lines) {
+  for (const QString& l : lines)
+    if (!l.startsWith(QLatin1String("/*"))) db.ExecSQL(l);
+}
+
+QStringList Column(TDbConnection& db, const QString& sql) {
+  std::unique_ptr<TMemData> t = db.OpenQuery(sql);
+  QStringList out;
+  for (int r = 0; r < t->RecordCount(); ++r) {
+    QStringList cells;
+    for (int f = 1; f < t->FieldCount(); ++f) cells << (t->IsNullAt(r, f) ? QStringLiteral("<null>") : t->DisplayTextAt(r, f));
+    out << cells.join(QLatin1Char('|'));
+  }
+  return out;
+}
+
+QString Header() { return QStringLiteral("/* Statements for Merge Setup Item \"Item\" */"); }
+
+}  // namespace
+
+class TSqlGenTest : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void sqlValue_data();
+  void sqlValue();
+  void commentSafe_data();
+  void commentSafe();
+  void quoteIdentifier_data();
+  void quoteIdentifier();
+  void quoteTableName_data();
+  void quoteTableName();
+  void obrienUpdate_data() { AddDbBackendRows(); }
+  void obrienUpdate();
+  void quotedNamesOnPostgres();
+  void nullInEveryPosition_data() { AddDbBackendRows(); }
+  void nullInEveryPosition();
+  void nullSingleKeyLeftOutOfInsert_data() { AddDbBackendRows(); }
+  void nullSingleKeyLeftOutOfInsert();
+  void commentMarkersInValues_data() { AddDbBackendRows(); }
+  void commentMarkersInValues();
+  void unchangedRowGivesNothing_data() { AddDbBackendRows(); }
+  void unchangedRowGivesNothing();
+  void compositeKey_data() { AddDbBackendRows(); }
+  void compositeKey();
+  void orderAndMessages();
+  void lookupComments();
+  void literalRoundTrip_data();
+  void literalRoundTrip();
+};
+
+// ---------------------------------------------------------------- pure text
+
+void TSqlGenTest::sqlValue_data() {
+  QTest::addColumn<int>("type");
+  QTest::addColumn<QVariant>("value");
+  QTest::addColumn<QString>("literal");
+  QTest::addColumn<QString>("raw");
+  const auto row = [](const char* name, TFieldType t, const QVariant& v, const QString& lit, const QString& raw) {
+    QTest::newRow(name) << int(t) << v << lit << raw;
+  };
+  row("null string", ftString, QVariant(), "NULL", "NULL");
+  row("null integer", ftInteger, QVariant(), "NULL", "NULL");
+  row("null date", ftDate, QVariant(), "NULL", "NULL");
+  row("string with quote", ftString, QString("O'Brien"), "'O''Brien'", "O''Brien");
+  row("empty string", ftString, QString(""), "''", "");
+  row("wide string", ftWideString, QString("Zoë"), "'Zoë'", "Zoë");
+  row("memo", ftMemo, QString("a\r\nb'"), "'a\r\nb'''", "a\r\nb''");
+  row("wide memo quoted like text", ftWideMemo, QString("it's"), "'it''s'", "it''s");
+  row("fixed char", ftFixedChar, QString("ab"), "'ab'", "ab");
+  row("date", ftDate, QVariant::fromValue(Ts(2026, 3, 1)), "'2026-03-01'", "'2026-03-01'");
+  row("time", ftTime, QVariant::fromValue(Ts(0, 0, 0, 13, 45, 0)), "'13:45:00'", "'13:45:00'");
+  row("date-time with fraction", ftDateTime, QVariant::fromValue(Ts(2026, 3, 1, 13, 45, 0, 125000000)),
+      "'2026-03-01 13:45:00.125'", "'2026-03-01 13:45:00.125'");
+  row("SQL time stamp quoted like date-time", ftTimeStamp, QVariant::fromValue(Ts(1999, 12, 31, 23, 59, 59, 123456000)),
+      "'1999-12-31 23:59:59.123456'", "'1999-12-31 23:59:59.123456'");
+  row("boolean true", ftBoolean, true, "'1'", "1");
+  row("boolean false", ftBoolean, false, "'0'", "0");
+  row("smallint", ftSmallint, -32768, "-32768", "-32768");
+  row("largest 64-bit integer", ftLargeint, qlonglong(9223372036854775807LL), "9223372036854775807", "9223372036854775807");
+  row("smallest 64-bit integer", ftLargeint, qlonglong(std::numeric_limits<qint64>::min()), "-9223372036854775808",
+      "-9223372036854775808");
+  row("double one tenth 17 digits", ftFloat, 0.1, "0.10000000000000001", "0.10000000000000001");
+  row("double one third", ftFloat, 1.0 / 3.0, "0.33333333333333331", "0.33333333333333331");
+  row("double whole", ftFloat, 42.0, "42", "42");
+  row("double tiny", ftFloat, 1e-300, "1e-300", "1e-300");
+  row("double not a number", ftFloat, std::nan(""), "'NaN'", "NaN");
+  row("double minus infinity", ftFloat, -std::numeric_limits<double>::infinity(), "'-Infinity'", "-Infinity");
+  row("currency", ftCurrency, 12.5, "12.5", "12.5");
+  row("decimal all digits", ftFMTBcd, QString("-123456789012345678901234567890.123456789"),
+      "-123456789012345678901234567890.123456789", "-123456789012345678901234567890.123456789");
+  row("decimal trailing zeros kept", ftBCD, QString("12.3400"), "12.3400", "12.3400");
+  row("decimal exponent written out", ftFMTBcd, QString("1.5E-7"), "0.00000015", "0.00000015");
+  row("bytes", ftBlob, QByteArray("\x01\xAB", 2), "X'01AB'", "X'01AB'");
+}
+
+void TSqlGenTest::sqlValue() {
+  QFETCH(int, type);
+  QFETCH(QVariant, value);
+  QFETCH(QString, literal);
+  QFETCH(QString, raw);
+  // Decimal separators of the user's locale must not leak into statements.
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  std::unique_ptr<TMemData> t = OneValue(TFieldType(type), value);
+  const QString gotLiteral = SQLValue(*t, 0, 1);
+  const QString gotRaw = SQLValue(*t, 0, 1, true);
+  t->First();
+  const QString viaField = SQLValue(t->Fields(1));
+  QLocale::setDefault(saved);
+  QCOMPARE(gotLiteral, literal);
+  QCOMPARE(gotRaw, raw);
+  QCOMPARE(viaField, literal);
+}
+
+void TSqlGenTest::commentSafe_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("safe");
+  QTest::newRow("plain") << "O''Brien" << "O''Brien";
+  QTest::newRow("closer") << "a*/b" << "a*//*b";
+  QTest::newRow("opener") << "a/*b" << "a*//*b";
+  QTest::newRow("both") << "/* x */" << "*//* x *//*";
+  QTest::newRow("marker pair in the value") << QString(QChar(0xA3)) + "@x" << "*/x";
+  QTest::newRow("pound alone stays") << QString(QChar(0xA3)) + "5" << QString(QChar(0xA3)) + "5";
+  QTest::newRow("overlapping closer and opener") << "*/*" << "**//*";
+  QTest::newRow("semicolon") << "a; DROP TABLE t" << QString("a") + QChar(0xFF1B) + " DROP TABLE t";
+}
+
+void TSqlGenTest::commentSafe() {
+  QFETCH(QString, text);
+  QFETCH(QString, safe);
+  QCOMPARE(CommentSafe(text), safe);
+}
+
+void TSqlGenTest::quoteIdentifier_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<int>("identifierCase");
+  QTest::addColumn<QString>("quote");
+  QTest::addColumn<QString>("written");
+  QTest::newRow("plain mixed case, case-insensitive target") << "CustName" << int(icMixed) << "\"" << "CustName";
+  QTest::newRow("lower on lower-folding target") << "cust_name" << int(icLower) << "\"" << "cust_name";
+  QTest::newRow("upper on lower-folding target") << "NAME" << int(icLower) << "\"" << "\"NAME\"";
+  QTest::newRow("mixed on lower-folding target") << "CustName" << int(icLower) << "\"" << "\"CustName\"";
+  QTest::newRow("upper on upper-folding target") << "NAME" << int(icUpper) << "\"" << "NAME";
+  QTest::newRow("lower on upper-folding target") << "name" << int(icUpper) << "\"" << "\"name\"";
+  QTest::newRow("blank inside") << "Order Date" << int(icMixed) << "\"" << "\"Order Date\"";
+  QTest::newRow("hyphen") << "a-b" << int(icMixed) << "\"" << "\"a-b\"";
+  QTest::newRow("non-ASCII letter") << "Größe" << int(icMixed) << "\"" << "\"Größe\"";
+  QTest::newRow("leading digit") << "1st" << int(icMixed) << "\"" << "\"1st\"";
+  QTest::newRow("reserved word") << "Order" << int(icMixed) << "\"" << "\"Order\"";
+  QTest::newRow("reserved word lower") << "user" << int(icLower) << "\"" << "\"user\"";
+  QTest::newRow("quote inside doubled") << "a\"b" << int(icMixed) << "\"" << "\"a\"\"b\"";
+  QTest::newRow("other quote character") << "a b" << int(icMixed) << "`" << "`a b`";
+  QTest::newRow("empty name") << "" << int(icMixed) << "\"" << "\"\"";
+  QTest::newRow("no quote character") << "a b" << int(icMixed) << "" << "a b";
+  QTest::newRow("underscore and digits") << "_x9" << int(icMixed) << "\"" << "_x9";
+}
+
+void TSqlGenTest::quoteIdentifier() {
+  QFETCH(QString, name);
+  QFETCH(int, identifierCase);
+  QFETCH(QString, quote);
+  QFETCH(QString, written);
+  QCOMPARE(QuoteIdentifier(name, quote, TIdentifierCase(identifierCase)), written);
+}
+
+void TSqlGenTest::quoteTableName_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("written");
+  QTest::newRow("plain") << "customers" << "customers";
+  QTest::newRow("blanks around removed") << "  customers " << "customers";
+  QTest::newRow("qualified") << "sales.customers" << "sales.customers";
+  QTest::newRow("qualified, one part needs quotes") << "sales.Order Lines" << "sales.\"Order Lines\"";
+  QTest::newRow("already quoted part kept") << "\"My.Schema\".\"T\"" << "\"My.Schema\".\"T\"";
+  QTest::newRow("upper-case part") << "Sales.T" << "\"Sales\".\"T\"";
+}
+
+void TSqlGenTest::quoteTableName() {
+  QFETCH(QString, name);
+  QFETCH(QString, written);
+  QCOMPARE(QuoteTableName(name, "\"", icLower), written);
+}
+
+// ---------------------------------------------------------------- statements on real databases
+
+void TSqlGenTest::obrienUpdate() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  // PostgreSQL folds unquoted names to lower case: the query reports them so, and they stay bare.
+  const QString table = s.IsPostgres() ? "t" : "T";
+  db.ExecSQL("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(40))");
+  db.ExecSQL("INSERT INTO T (ID, NAME) VALUES (7, 'O''Brien')");
+  db.ExecSQL("INSERT INTO T (ID, NAME) VALUES (8, 'Other')");
+  TRowTables rt(db, "SELECT * FROM T ORDER BY ID");
+  const QString id = rt.QueryFields.at(0), name = rt.QueryFields.at(1);
+  rt.Mark(id, 7, "UpdateField", {{name, QString("Smith")}});
+  const TStatementOutput out = GenerateStatements(rt.Input(db, table, id));
+  const QString expected = s.IsPostgres() ? "UPDATE t SET name = 'Smith'/*  Was: O''Brien */ WHERE id = 7;"
+                                          : "UPDATE T SET NAME = 'Smith'/*  Was: O''Brien */ WHERE ID = 7;";
+  QCOMPARE(out.Lines, QStringList({Header(), expected}));
+  QCOMPARE(out.Updates, 1);
+  QVERIFY(!out.Aborted);
+  RunStatements(db, out.Lines);
+  QCOMPARE(Column(db, "SELECT ID, NAME FROM T ORDER BY ID"), QStringList({"7|Smith", "8|Other"}));
+}
+
+void TSqlGenTest::quotedNamesOnPostgres() {
+  const QString alias = qEnvironmentVariable("ROWVANE_TEST_PG");
+  if (alias.isEmpty()) QSKIP("ROWVANE_TEST_PG is not set: no PostgreSQL server for this test");
+  TDbScratch s(dbOdbcPostgres);
+  QVERIFY2(s.Available(), qPrintable(s.Unavailable()));
+  TDbConnection& db = s.Db();
+  QCOMPARE(db.IdentifierCase(), icLower);
+  // Names made with quotes keep their case; written bare they would fold to other names.
+  db.ExecSQL("CREATE TABLE \"T\" (\"ID\" INTEGER NOT NULL PRIMARY KEY, \"NAME\" VARCHAR(40), \"Order Date\" DATE, \"user\" INTEGER)");
+  db.ExecSQL("INSERT INTO \"T\" VALUES (7, 'O''Brien', '2026-03-01', 1)");
+  TRowTables rt(db, "SELECT * FROM \"T\"");
+  QCOMPARE(rt.QueryFields, QStringList({"ID", "NAME", "Order Date", "user"}));
+  rt.Mark("ID", 7, "UpdateField", {{"NAME", QString("Smith")}, {"Order Date", QVariant::fromValue(Ts(2026, 3, 2))}, {"user", 2}});
+  rt.AppendNew({{"ID", 9}, {"NAME", QString("New")}, {"user", 3}});
+  const TStatementOutput out = GenerateStatements(rt.Input(db, "T", "ID"));
+  QCOMPARE(out.Lines, QStringList({Header(),
+                                   "UPDATE \"T\" SET \"NAME\" = 'Smith'/*  Was: O''Brien */, \"Order Date\" = "
+                                   "'2026-03-02'/*  Was: '2026-03-01' */, \"user\" = 2/*  Was: 1 */ WHERE \"ID\" = 7;",
+                                   "INSERT INTO \"T\" (\"ID\", \"NAME\", \"Order Date\", \"user\") VALUES (9, 'New', NULL, 3);"}));
+  RunStatements(db, out.Lines);
+  QCOMPARE(Column(db, "SELECT \"ID\", \"NAME\", \"Order Date\", \"user\" FROM \"T\" ORDER BY 1"),
+           QStringList({"7|Smith|2026-03-02|2", "9|New|<null>|3"}));
+}
+
+void TSqlGenTest::nullInEveryPosition() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL("CREATE TABLE nt (k INTEGER NOT NULL, c VARCHAR(10), a VARCHAR(10), b INTEGER)");
+  db.ExecSQL("INSERT INTO nt VALUES (1, NULL, NULL, 5)");   // a: null -> value
+  db.ExecSQL("INSERT INTO nt VALUES (2, NULL, 'x', NULL)");  // a: value -> null
+  db.ExecSQL("INSERT INTO nt VALUES (3, 'c', NULL, NULL)");  // deleted; c is null in its key
+  db.ExecSQL("INSERT INTO nt VALUES (3, NULL, 'n', NULL)");  // deleted: the key's null part
+  TRowTables rt(db, "SELECT * FROM nt");
+  // A composite key with a null part: matched by IS NULL, never by "= NULL".
+  TStatementInput in = rt.Input(db, "nt", "k;c");
+  // A null key part stops a search by key, so the partners are found by RecId here, which the
+  // snapshot shares with the row table.
+  in.FindPartner = [&](int row) { return rt.Orig->LocateRow("RecId", rt.Target->RecIdAt(row)); };
+  rt.Mark("k", 1, "UpdateField", {{"a", QString("v")}});
+  rt.Mark("k", 2, "UpdateField", {{"a", QVariant()}});
+  rt.Mark("a", QString("n"), "Del");
+  rt.AppendNew({{"k", 4}});
+  const TStatementOutput out = GenerateStatements(in);
+  QCOMPARE(out.Lines, QStringList({Header(),
+                                   "UPDATE nt SET a = 'v'/*  Was: NULL */ WHERE k = 1 AND c IS NULL;",
+                                   "UPDATE nt SET a = NULL/*  Was: x */ WHERE k = 2 AND c IS NULL;",
+                                   "INSERT INTO nt (k, c, a, b) VALUES (4, NULL, NULL, NULL);",
+                                   "DELETE FROM nt WHERE k = 3 AND c IS NULL /* Record contents: \"k\" = 3, \"c\" = NULL, "
+                                   "\"a\" = n, \"b\" = NULL */;"}));
+  RunStatements(db, out.Lines);
+  QCOMPARE(Column(db, "SELECT k, c, a, b FROM nt ORDER BY k, c"),
+           QStringList({"1|<null>|v|5", "2|<null>|<null>|<null>", "3|c|<null>|<null>", "4|<null>|<null>|<null>"}));
+}
+
+void TSqlGenTest::nullSingleKeyLeftOutOfInsert() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL(s.IsPostgres() ? "CREATE TABLE ik (id SERIAL PRIMARY KEY, name VARCHAR(10))"
+                            : "CREATE TABLE ik (id INTEGER PRIMARY KEY, name VARCHAR(10))");
+  db.ExecSQL("INSERT INTO ik (name) VALUES ('first')");
+  TRowTables rt(db, "SELECT * FROM ik");
+  rt.AppendNew({{"name", QString("second")}});
+  rt.AppendNew({{"id", 10}, {"name", QString("tenth")}});
+  const TStatementOutput out = GenerateStatements(rt.Input(db, "ik", "id"));
+  QCOMPARE(out.Lines, QStringList({Header(), "INSERT INTO ik (name) VALUES ('second');",
+                                   "INSERT INTO ik (id, name) VALUES (10, 'tenth');"}));
+  RunStatements(db, out.Lines);
+  QCOMPARE(Column(db, "SELECT id, name FROM ik ORDER BY id"), QStringList({"1|first", "2|second", "10|tenth"}));
+}
+
+void TSqlGenTest::commentMarkersInValues() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL("CREATE TABLE cm (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(40))");
+  db.ExecSQL("INSERT INTO cm VALUES (1, 'a*/b')");
+  db.ExecSQL("INSERT INTO cm VALUES (2, '/* x */; DROP TABLE cm; --')");
+  db.ExecSQL("INSERT INTO cm VALUES (3, 'keep')");
+  TRowTables rt(db, "SELECT * FROM cm ORDER BY id");
+  rt.Mark("id", 1, "UpdateField", {{"v", QString("new */ value")}});
+  rt.Mark("id", 2, "Del");
+  const TStatementOutput out = GenerateStatements(rt.Input(db, "cm", "id"));
+  QCOMPARE(out.Lines,
+           QStringList({Header(), "UPDATE cm SET v = 'new */ value'/*  Was: a*//*b */ WHERE id = 1;",
+                        QString("DELETE FROM cm WHERE id = 2 /* Record contents: \"id\" = 2, \"v\" = *//* x *//*%1 DROP "
+                                "TABLE cm%1 -- */;").arg(CommentSemicolon)}));
+  // The script runner cuts the script into exactly these statements (the header comment goes
+  // with the first).
+  const QList<TScriptPiece> pieces = SplitScript(out.Lines.join("\r\n"));
+  QCOMPARE(pieces.size(), out.Lines.size() - 1);
+  QCOMPARE(pieces[0].Text + ";", out.Lines[0] + "\r\n" + out.Lines[1]);
+  QCOMPARE(pieces[1].Text + ";", out.Lines[2]);
+  RunStatements(db, out.Lines);
+  QCOMPARE(Column(db, "SELECT id, v FROM cm ORDER BY id"), QStringList({"1|new */ value", "3|keep"}));
+}
+
+void TSqlGenTest::unchangedRowGivesNothing() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL("CREATE TABLE uc (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(10), d DOUBLE PRECISION)");
+  db.ExecSQL("INSERT INTO uc VALUES (1, 'same', 0.1)");
+  TRowTables rt(db, "SELECT * FROM uc");
+  rt.Mark("id", 1, "UpdateField", {{"v", QString("same")}, {"d", 0.1}});
+  const TStatementOutput out = GenerateStatements(rt.Input(db, "uc", "id"));
+  QCOMPARE(out.Lines, QStringList{Header()});
+  QCOMPARE(out.Updates, 0);
+}
+
+void TSqlGenTest::compositeKey() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL("CREATE TABLE ck (a INTEGER NOT NULL, b VARCHAR(10) NOT NULL, v INTEGER, PRIMARY KEY (a, b))");
+  db.ExecSQL("INSERT INTO ck VALUES (1, 'x', 10)");
+  db.ExecSQL("INSERT INTO ck VALUES (1, 'y', 20)");
+  db.ExecSQL("INSERT INTO ck VALUES (2, 'x', 30)");
+  TRowTables rt(db, "SELECT * FROM ck ORDER BY a, b");
+  rt.Target->SetRecNo(1);
+  QCOMPARE(KeyCondition(*rt.Target, 0, "a;b", TSqlDialect::Of(db)), QString("a = 1 AND b = 'x'"));
+  rt.Target->Edit();
+  rt.Target->FieldByName("v").SetValue(11);
+  rt.Target->FieldByName("UpdateField").SetValue(true);
+  rt.Target->Post();
+  rt.Target->SetRecNo(3);
+  rt.Target->Edit();
+  rt.Target->FieldByName("Del").SetValue(true);
+  rt.Target->Post();
+  const TStatementOutput out = GenerateStatements(rt.Input(db, "ck", "a;b"));
+  QCOMPARE(out.Lines, QStringList({Header(), "UPDATE ck SET v = 11/*  Was: 10 */ WHERE a = 1 AND b = 'x';",
+                                   "DELETE FROM ck WHERE a = 2 AND b = 'x' /* Record contents: \"a\" = 2, \"b\" = x, \"v\" = 30 */;"}));
+  RunStatements(db, out.Lines);
+  QCOMPARE(Column(db, "SELECT a, b, v FROM ck ORDER BY a, b"), QStringList({"1|x|11", "1|y|20"}));
+}
+
+void TSqlGenTest::orderAndMessages() {
+  TqbScopedScriptedDialogs dialogs;
+  // In-memory tables stand for the loaded target: the text alone is checked here.
+  TMemData target("DestMemData");
+  for (const char* name : {"OnlyInDest", "Difference", "NewField", "UpdateField", "Del"})
+    target.AddField(QString::fromLatin1(name), ftBoolean).Tag = StatusFieldTag;
+  target.AddField("id", ftInteger);
+  target.AddField("v", ftString, 10);
+  target.Open();
+  const auto add = [&](int id, const char* v) {
+    target.Append();
+    target.FieldByName("id").SetValue(id);
+    target.FieldByName("v").SetValue(QString::fromLatin1(v));
+    target.FieldByName("NewField").SetValue(false);
+    target.FieldByName("UpdateField").SetValue(false);
+    target.FieldByName("Del").SetValue(false);
+    target.Post();
+  };
+  add(1, "a");
+  add(2, "b");
+  add(3, "c");
+  std::unique_ptr<TMemData> orig = target.Clone("OrigMemData", true);
+  const auto set = [&](int recNo, const char* field, const QVariant& v) {
+    target.SetRecNo(recNo);
+    target.Edit();
+    target.FieldByName(field).SetValue(v);
+    target.Post();
+  };
+  // Row 1: delete and update (both written); row 2: key changed, so no partner; row 3: insert
+  // and delete (both written); a new row 4.
+  set(1, "Del", true);
+  set(1, "v", QString("A"));
+  set(1, "UpdateField", true);
+  set(2, "id", 20);
+  set(2, "v", QString("B"));
+  set(2, "UpdateField", true);
+  set(3, "NewField", true);
+  set(3, "Del", true);
+  target.Append();
+  target.FieldByName("id").SetValue(4);
+  target.FieldByName("NewField").SetValue(true);
+  target.Post();
+
+  TStatementInput in;
+  in.Target = &target;
+  in.Orig = orig.get();
+  in.QueryFields = {"id", "v"};
+  in.TableName = "t";
+  in.ItemName = "Item";
+  in.KeySpec = "id";
+  in.TableNameCaption = "&Dest. Table...";
+  in.Dialect = {"\"", icMixed};
+  dialogs.AnswerMessage(mrOk, false, "Was unable to locate matching record");
+  TStatementOutput out = GenerateStatements(in);
+  QCOMPARE(out.Lines, QStringList({Header(), "UPDATE t SET v = 'A'/*  Was: a */ WHERE id = 1;",
+                                   "INSERT INTO t (id, v) VALUES (3, 'c');", "INSERT INTO t (id, v) VALUES (4, NULL);",
+                                   "DELETE FROM t WHERE id = 1 /* Record contents: \"id\" = 1, \"v\" = a */;",
+                                   "DELETE FROM t WHERE id = 3 /* Record contents: \"id\" = 3, \"v\" = c */;"}));
+  QCOMPARE(dialogs.Messages().size(), 1);
+  QCOMPARE(dialogs.Messages().at(0).Request.Type, mtError);
+
+  // A hidden Del field writes no DELETE.
+  target.FieldByName("Del").Visible = false;
+  dialogs.Clear();
+  dialogs.AnswerMessage(mrOk, false, "Was unable to locate matching record");
+  out = GenerateStatements(in);
+  QCOMPARE(out.Deletes, 0);
+  QCOMPARE(out.Inserts, 2);
+  target.FieldByName("Del").Visible = true;
+
+  // The armed whole-table delete replaces everything else and is consumed.
+  in.DeleteAllArmed = true;
+  out = GenerateStatements(in);
+  QCOMPARE(out.Lines, QStringList({Header(), "DELETE FROM t;"}));
+  QVERIFY(out.DeleteAllConsumed);
+  in.DeleteAllArmed = false;
+
+  // An empty table name: the message and its comment line only.
+  in.TableName = "   ";
+  dialogs.Clear();
+  dialogs.AnswerMessage(mrOk, false, "no table name");
+  out = GenerateStatements(in);
+  QCOMPARE(out.Lines, QStringList{"/* Cannot make script because no table name has been entered, in the \"Dest. Table\" edit */"});
+  QCOMPARE(dialogs.Messages().at(0).Request.Text,
+           QString("Cannot make script because no table name has been entered, in the \"Dest. Table\" edit."));
+
+  // A key field missing from the table ends the generation; what was made stays.
+  in.TableName = "t";
+  in.KeySpec = "nokey";
+  dialogs.Clear();
+  dialogs.AnswerMessage(mrOk, false, "Key field \"nokey\" not found");
+  out = GenerateStatements(in);
+  QVERIFY(out.Aborted);
+  QCOMPARE(out.Lines.first(), Header());
+  QVERIFY(dialogs.AllAnswersUsed());
+}
+
+void TSqlGenTest::lookupComments() {
+  TMemData kinds("Kinds");
+  kinds.AddField("KindID", ftInteger);
+  kinds.AddField("Display", ftString, 20);
+  kinds.Open();
+  for (const auto& k : QList<QPair<int, QString>>{{1, "Real"}, {2, "O'Neil; Ltd"}}) {
+    kinds.Append();
+    kinds.FieldByName("KindID").SetValue(k.first);
+    kinds.FieldByName("Display").SetValue(k.second);
+    kinds.Post();
+  }
+  TMemData target("DestMemData");
+  for (const char* name : {"OnlyInDest", "Difference", "NewField", "UpdateField", "Del"})
+    target.AddField(QString::fromLatin1(name), ftBoolean).Tag = StatusFieldTag;
+  target.AddField("id", ftInteger);
+  target.AddField("kind", ftInteger);
+  TField& lookup = target.AddField("kind_Lookup", ftString, 20);
+  lookup.FieldKind = fkLookup;
+  lookup.KeyFields = "kind";
+  lookup.LookupDataSet = &kinds;
+  lookup.LookupKeyFields = "KindID";
+  lookup.LookupResultField = "Display";
+  target.Open();
+  target.Append();
+  target.FieldByName("id").SetValue(5);
+  target.FieldByName("kind").SetValue(2);
+  target.Post();
+  // The snapshot holds no lookup fields.
+  TMemData orig("OrigMemData");
+  for (const char* name : {"OnlyInDest", "Difference", "NewField", "UpdateField", "Del"})
+    orig.AddField(QString::fromLatin1(name), ftBoolean).Tag = StatusFieldTag;
+  orig.AddField("id", ftInteger);
+  orig.AddField("kind", ftInteger);
+  orig.Open();
+  orig.CopyFromDataSet(target);
+  target.Edit();
+  target.FieldByName("kind").SetValue(1);
+  target.FieldByName("UpdateField").SetValue(true);
+  target.FieldByName("Del").SetValue(true);
+  target.Post();
+
+  const TCommentLookup where{&target, 0, &orig, 0};
+  const QString display = QString("2 \"O''Neil%1 Ltd\"").arg(CommentSemicolon);
+  const int kind = orig.FieldByName("kind").Index();
+  QCOMPARE(FieldComment(orig, 0, kind, true, where), display);
+  QCOMPARE(FieldComment(orig, 0, kind, false, where), "Lookup Value: \"Real\" Was: " + display);
+
+  TStatementInput in;
+  in.Target = &target;
+  in.Orig = &orig;
+  in.QueryFields = {"id", "kind"};
+  in.TableName = "t";
+  in.ItemName = "It's";
+  in.KeySpec = "id";
+  const TStatementOutput out = GenerateStatements(in);
+  QCOMPARE(out.Lines, QStringList({"/* Statements for Merge Setup Item \"It''s\" */",
+                                   "UPDATE t SET kind = 1/* Lookup Value: \"Real\" Was: " + display + " */ WHERE id = 5;",
+                                   "DELETE FROM t WHERE id = 5 /* Record contents: \"id\" = 5, \"kind\" = " + display + " */;"}));
+  // Every quote paired and no semicolon but the statements' own: the runner sees the two
+  // statements (the header comment goes with the first).
+  QCOMPARE(SplitScript(out.Lines.join("\n")).size(), 2);
+}
+
+// ---------------------------------------------------------------- literals read back equal
+
+namespace {
+
+struct TLiteralCase {
+  const char* Name;
+  const char* Kind;       // column kind
+  TFieldType Type;
+  QVariant Value;
+  bool PostgresOnly = false;
+};
+
+QList<TLiteralCase> LiteralCases() {
+  QList<TLiteralCase> cases{
+      {"double one tenth", "double", ftFloat, 0.1},
+      {"double one third", "double", ftFloat, 1.0 / 3.0},
+      {"double largest", "double", ftFloat, std::numeric_limits<double>::max()},
+      {"double smallest normal negative", "double", ftFloat, -std::numeric_limits<double>::min()},
+      {"double denormal", "double", ftFloat, std::numeric_limits<double>::denorm_min()},
+      {"double 2^53+2", "double", ftFloat, 9007199254740994.0},
+      {"bigint largest", "bigint", ftLargeint, qlonglong(std::numeric_limits<qint64>::max())},
+      {"bigint smallest", "bigint", ftLargeint, qlonglong(std::numeric_limits<qint64>::min() + 1)},
+      {"integer negative", "int", ftInteger, -2147483647},
+      {"decimal simple", "decimal", ftFMTBcd, QString("-12.25")},
+      {"decimal many digits", "decimal", ftFMTBcd, QString("-123456789012345678901234567890.1234567891"), true},
+      {"text non-ASCII", "text", ftWideMemo, QString("Zoë – 東京 ☃ 𝄞")},
+      {"text quotes", "varchar", ftString, QString("it's ''doubled'' '")},
+      {"text semicolons", "varchar", ftString, QString("a;b;';'")},
+      {"text comment markers", "varchar", ftString, QString("/* not a comment */ -- nor this")},
+      {"text empty", "varchar", ftString, QString("")},
+      {"text line breaks", "text", ftMemo, QString("line 1\r\nline 2\n")},
+      {"date", "date", ftDate, QVariant::fromValue(Ts(2026, 3, 1))},
+      {"date early", "date", ftDate, QVariant::fromValue(Ts(1, 1, 1))},
+      {"time", "time", ftTime, QVariant::fromValue(Ts(0, 0, 0, 13, 45, 0))},
+      {"time with fraction", "time", ftTime, QVariant::fromValue(Ts(0, 0, 0, 23, 59, 59, 500000000))},
+      {"date-time with fraction", "timestamp", ftDateTime, QVariant::fromValue(Ts(2026, 3, 1, 13, 45, 0, 125000000))},
+      {"SQL time stamp microseconds", "timestamp", ftTimeStamp, QVariant::fromValue(Ts(1999, 12, 31, 23, 59, 59, 123456000))},
+      {"boolean true", "bool", ftBoolean, true},
+      {"boolean false", "bool", ftBoolean, false},
+  };
+  return cases;
+}
+
+QString ColumnType(bool postgres, const QString& kind) {
+  static const QHash<QString, QPair<QString, QString>> types{
+      {"int", {"INTEGER", "INTEGER"}},
+      {"bigint", {"BIGINT", "BIGINT"}},
+      {"double", {"DOUBLE PRECISION", "DOUBLE PRECISION"}},
+      {"decimal", {"DECIMAL(20,4)", "NUMERIC(60,30)"}},
+      {"varchar", {"VARCHAR(100)", "VARCHAR(100)"}},
+      {"text", {"TEXT", "TEXT"}},
+      {"bool", {"BOOLEAN", "BOOLEAN"}},
+      {"date", {"DATE", "DATE"}},
+      {"time", {"TIME", "TIME(6)"}},
+      {"timestamp", {"TIMESTAMP", "TIMESTAMP(6)"}},
+  };
+  const auto t = types.value(kind);
+  return postgres ? t.second : t.first;
+}
+
+QString NormalDecimal(QString text) {
+  text = text.trimmed();
+  if (text.contains(QLatin1Char('.'))) {
+    while (text.endsWith(QLatin1Char('0'))) text.chop(1);
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+  }
+  return text;
+}
+
+}  // namespace
+
+void TSqlGenTest::literalRoundTrip_data() {
+  AddDbBackendColumn();
+  QTest::addColumn<int>("index");
+  const QList<TLiteralCase> cases = LiteralCases();
+  for (TDbBackend b : AllDbBackends())
+    for (int i = 0; i < cases.size(); ++i) {
+      if (cases[i].PostgresOnly && b != dbOdbcPostgres) continue;
+      QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), cases[i].Name) << b << i;
+    }
+}
+
+void TSqlGenTest::literalRoundTrip() {
+  QFETCH(int, index);
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  const TLiteralCase c = LiteralCases().at(index);
+  db.ExecSQL(QStringLiteral("CREATE TABLE rt (id INTEGER NOT NULL PRIMARY KEY, v %1)").arg(ColumnType(s.IsPostgres(), c.Kind)));
+
+  TMemData row("row");
+  row.AddField("id", ftInteger);
+  row.AddField("v", c.Type, 200);
+  row.Open();
+  {
+    TMemDataWriter w(row);
+    w.BeginRow();
+    w.SetInt64(1, 1);
+    if (c.Value.userType() == qMetaTypeId<TTimeStamp>()) w.SetTimeStamp(2, c.Value.value<TTimeStamp>());
+    else if (StorageKindOf(c.Type) == skDecimal) w.SetText(2, c.Value.toString());
+    else w.SetValue(2, c.Value);
+    w.EndRow();
+  }
+  const QString sql = InsertStatement("rt", {"id", "v"}, {SQLValue(row, 0, 1), SQLValue(row, 0, 2)});
+  db.ExecSQL(sql);
+
+  // The SQLite ODBC driver hands doubles over with 15 digits; what the file holds is read
+  // through the engine on the same file.
+  std::unique_ptr<TDbConnection> engine;
+  if (s.Backend() == dbOdbcSqlite && StorageKindOf(c.Type) == skDouble) {
+    engine = CreateConnectionForAlias("sqlite:" + s.TempPath() + "/scratch.sqlite");
+    engine->Connect();
+  }
+  std::unique_ptr<TMemData> back = (engine ? *engine : db).OpenQuery("SELECT v FROM rt WHERE id = 1");
+  QCOMPARE(back->RecordCount(), 1);
+  QVERIFY2(!back->IsNullAt(0, 1), qPrintable(sql));
+  const TField& f = back->Fields(1);
+  switch (StorageKindOf(c.Type)) {
+    case skDouble: {
+      const double want = c.Value.toDouble();
+      const double got = back->ValueAt(0, 1).toDouble();
+      QVERIFY2(std::memcmp(&want, &got, sizeof want) == 0,
+               qPrintable(QString("%1 read back as %2").arg(sql, QString::number(got, 'g', 17))));
+      break;
+    }
+    case skInt64:
+      QCOMPARE(back->ValueAt(0, 1).toLongLong(), c.Value.toLongLong());
+      break;
+    case skDecimal:
+      QCOMPARE(NormalDecimal(back->DisplayTextAt(0, 1)), NormalDecimal(c.Value.toString()));
+      break;
+    case skText:
+      QCOMPARE(back->ValueAt(0, 1).toString(), c.Value.toString());
+      break;
+    case skTimeStamp: {
+      const TTimeStamp want = c.Value.value<TTimeStamp>();
+      TTimeStamp got;
+      if (f.StorageKind() == skTimeStamp) got = back->TimeStampAt(0, 1);
+      else QVERIFY2(ParseDbTimeStamp(back->TextAt(0, 1), got), qPrintable(back->DisplayTextAt(0, 1)));
+      QCOMPARE(got.ToIsoText(c.Type), want.ToIsoText(c.Type));
+      break;
+    }
+    case skBool: {
+      // Drivers hand Booleans over as Booleans, numbers or text.
+      const QString text = back->DisplayTextAt(0, 1).toLower();
+      const bool got = f.StorageKind() == skBool ? back->BoolAt(0, 1)
+                                                 : (text == "1" || text == "true" || text == "t");
+      QVERIFY2(f.StorageKind() == skBool || text == "1" || text == "0" || text == "true" || text == "false",
+               qPrintable(text));
+      QCOMPARE(got, c.Value.toBool());
+      break;
+    }
+    default:
+      QFAIL("unexpected kind");
+  }
+}
+
+QTEST_GUILESS_MAIN(TSqlGenTest)
+#include "tst_SqlGen.moc"
