@@ -660,11 +660,13 @@ void TMemData::TImpl::MoveBy(int distance) {
     Bof = true;
   }
   Cur = int(target);
+  InvalidateCalc();
   NotifyCursor();
   Fire(Q.AfterScroll);
 }
 
 void TMemData::TImpl::GoTo(int row) {
+  InvalidateCalc();  // a row fetched again is calculated again
   Cur = row;
   Bof = Eof = false;
   NotifyCursor();

@@ -202,6 +202,7 @@ void TMemData::SetRecNo(int recNo) {
 void TMemData::First() {
   d->CheckActive();
   d->CheckBrowseMode();
+  d->InvalidateCalc();
   const int n = d->RowCount();
   d->Cur = n > 0 ? 0 : -1;
   d->Bof = true;
@@ -213,6 +214,7 @@ void TMemData::First() {
 void TMemData::Last() {
   d->CheckActive();
   d->CheckBrowseMode();
+  d->InvalidateCalc();
   const int n = d->RowCount();
   d->Cur = n - 1;
   d->Eof = true;

@@ -697,10 +697,11 @@ private Q_SLOTS:
     TField& twice = t->AddField(QStringLiteral("Twice"), ftInteger);
     twice.FieldKind = fkCalculated;
     int calls = 0;
+    int factor = 2;
     t->OnCalcFields = [&](TMemData& d) {
       ++calls;
       const QVariant id = d.FieldByName(QStringLiteral("Id")).Value();
-      if (id.isValid()) d.FieldByName(QStringLiteral("Twice")).SetValue(id.toLongLong() * 2);
+      if (id.isValid()) d.FieldByName(QStringLiteral("Twice")).SetValue(id.toLongLong() * factor);
     };
     t->Close();
     t->Open();
@@ -708,12 +709,15 @@ private Q_SLOTS:
     t->FieldByName(QStringLiteral("Id")).SetValue(21);
     QCOMPARE(twice.Value().toInt(), 42);  // computed over the edit buffer
     t->Post();
-    calls = 0;
     QCOMPARE(Column(*t, "Twice"), QStringList({"42"}));
+    calls = 0;
     t->First();
     QCOMPARE(twice.AsLargeInt(), 42);
     QCOMPARE(twice.AsLargeInt(), 42);
-    QCOMPARE(calls, 1);  // once per row read
+    QCOMPARE(calls, 1);  // once per row fetched
+    factor = 3;
+    t->First();  // fetched again: calculated again
+    QCOMPARE(twice.AsLargeInt(), 63);
     QVERIFY(ErrorOf([&] { t->Edit(); twice.SetValue(1); }).contains(QStringLiteral("calculated")));
     t->Cancel();
   }
