@@ -84,8 +84,9 @@ struct TLocateOptions {
   bool CaseInsensitive = false;
 };
 
-// What attached views (grid models) are told. Calls arrive only while controls are enabled;
-// EnableControls after a suspension sends one DataSetChanged.
+// What attached views (grid models) are told, after the change. Calls arrive only while
+// controls are enabled; the last EnableControls of a suspension sends one DataSetChanged when
+// rows, fields or order changed meanwhile, otherwise one CursorMoved when the cursor moved.
 class TMemDataObserver {
 public:
   virtual ~TMemDataObserver() = default;
