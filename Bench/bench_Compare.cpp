@@ -211,9 +211,15 @@ int main(int argc, char** argv) {
       target.Edit();
       target.FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("edited"));
       dm.TargetCellEdited(target.FieldByName(QStringLiteral("Name")));
+      const double marked = double(timer.nsecsElapsed()) / 1e6;
+      // The post's own write, then the recomputation of the after-post handler.
+      TField& del = target.FieldByName(QStringLiteral("Del"));
+      del.SetValue(i == 0);
+      timer.restart();
       target.Post();
-      const double ms = double(timer.nsecsElapsed()) / 1e6;
-      std::printf("%-40s %9.3f ms\n", i == 0 ? "one edited cell, posted and recomputed" : "another edited cell", ms);
+      const double posted = double(timer.nsecsElapsed()) / 1e6;
+      std::printf("%-40s %9.3f ms (marking by hand %.3f ms)\n",
+                  i == 0 ? "one edited cell: post and recompute" : "another edited cell: post and recompute", posted, marked);
     }
     timer.restart();
     actions.Execute(QStringLiteral("ChangeDataToEqualSourceAction"));

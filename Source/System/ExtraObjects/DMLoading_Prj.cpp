@@ -293,18 +293,10 @@ void TDM::LoadSide(TSide side) {
   // The query's rows, sharing its columns.
   table.CopyFromDataSet(query);
   table.SetSortedField(QString());
-  if (side == sdTarget) {
-    // Loaded rows are no inserts.
-    const int newField = tfNewField;
-    for (int row = 0; row < table.RecordCount(); ++row) {
-      table.SetRecNo(row + 1);
-      table.Edit();
-      table.Fields(newField).SetValue(false);
-      table.Post();
-    }
-    RebuildDestMemDataCopy();
-  }
-  CompareBoth();
+  // Loaded target rows are no inserts: NewField is cleared in the comparison's pass over the rows.
+  CompareTargetRows(side == sdTarget);
+  CompareSourceWithTarget();
+  FView->Repaint();
   SetCountLabel(side, table.RecordCount());
   if (side == sdTarget) RebuildOrigMemData();
   else RebuildSourceMemDataCopy();
@@ -386,7 +378,9 @@ void TDM::CompareTargetRow(int row, TPartnerMatcher* matcher, const std::vector<
   target.Post();
 }
 
-void TDM::CompareTargetWithSource() {
+void TDM::CompareTargetWithSource() { CompareTargetRows(false); }
+
+void TDM::CompareTargetRows(bool clearNewField) {
   TMemData& target = TargetTable();
   if (!target.Active()) return;
   TMemData& source = SourceTable();
@@ -404,7 +398,7 @@ void TDM::CompareTargetWithSource() {
       }
     }
     const int n = target.RecordCount();
-    for (int row = 0; row < n; ++row) CompareTargetRow(row, matcher.get(), pairs, false);
+    for (int row = 0; row < n; ++row) CompareTargetRow(row, matcher.get(), pairs, clearNewField);
   } catch (const EAbort&) {
   }
   PopPosition(sdSource);
@@ -709,7 +703,9 @@ void TDM::TargetCellEdited(const TField& field) {
   SetBool(target.Fields(tfUpdateField), true);
   if (!DestMemDataCopy.Active()) return;
   const int recId = int(target.Fields(0).AsLargeInt());
-  const int copyRow = DestMemDataCopy.LocateRow(QStringLiteral("RecId"), recId);
+  int copyRow = recId - 1;
+  if (copyRow < 0 || copyRow >= DestMemDataCopy.RecordCount() || DestMemDataCopy.RecIdAt(copyRow) != recId)
+    copyRow = DestMemDataCopy.LocateRow(QStringLiteral("RecId"), recId);
   QB_ASSERT(copyRow >= 0);
   TField* to = DestMemDataCopy.FindField(field.FieldName);
   if (!to) return;

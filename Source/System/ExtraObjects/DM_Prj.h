@@ -173,6 +173,8 @@ private:
   void AfterLoad(TSide side);
   void RebuildSnapshot(TMemData& snapshot, const TMemData& rowTable, bool skipStatus);
   void AddOneLookupField(TMemData& rowTable, const QString& dataFieldName, TSide side);
+  // CompareTargetWithSource; with clearNewField also NewField false on every row (a fresh load).
+  void CompareTargetRows(bool clearNewField);
   // One target row against the source: its statuses written when usable and changed.
   void CompareTargetRow(int row, TPartnerMatcher* matcher, const std::vector<std::pair<int, int>>& pairs, bool setNewField);
   void SyncDestCopyRow(int row);
