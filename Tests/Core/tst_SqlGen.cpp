@@ -144,6 +144,8 @@ private Q_SLOTS:
   void lookupComments();
   void literalRoundTrip_data();
   void literalRoundTrip();
+  void generatedScriptRoundTrip_data() { AddDbBackendRows(); }
+  void generatedScriptRoundTrip();
 };
 
 // ---------------------------------------------------------------- pure text
@@ -747,6 +749,111 @@ void TSqlGenTest::literalRoundTrip() {
     default:
       QFAIL("unexpected kind");
   }
+}
+
+// ---------------------------------------------------------------- a whole script, run
+
+namespace {
+
+// The rows of a table as loaded, in key order.
+std::unique_ptr<TMemData> Load(TDbConnection& db, const QString& table) {
+  return db.OpenQuery(QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(table));
+}
+
+// The first difference between two loaded tables with the same columns, or an empty text.
+QString FirstDifference(const TMemData& a, const TMemData& b) {
+  if (a.RecordCount() != b.RecordCount()) return QStringLiteral("%1 rows against %2").arg(a.RecordCount()).arg(b.RecordCount());
+  for (int r = 0; r < a.RecordCount(); ++r)
+    for (int f = 1; f < a.FieldCount(); ++f) {
+      const TField* other = b.FindField(a.Fields(f).FieldName);
+      if (!other) return QStringLiteral("no field %1").arg(a.Fields(f).FieldName);
+      if (DefaultValuesDiffer(a, r, f, b, r, other->Index()))
+        return QStringLiteral("row %1 field %2: %3 against %4")
+            .arg(r + 1)
+            .arg(a.Fields(f).FieldName, a.DisplayTextAt(r, f), b.DisplayTextAt(r, other->Index()));
+    }
+  return QString();
+}
+
+}  // namespace
+
+void TSqlGenTest::generatedScriptRoundTrip() {
+  DB_SCRATCH(s);
+  TqbScopedScriptedDialogs dialogs;
+  TDbConnection& db = s.Db();
+  const bool pg = s.IsPostgres();
+  for (const char* table : {"src", "dst"})
+    db.ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, t VARCHAR(60), m TEXT, "
+                              "d DOUBLE PRECISION, n %2, b BOOLEAN, dt DATE, ts TIMESTAMP%3, i BIGINT)")
+                   .arg(table, pg ? "NUMERIC(40,12)" : "DECIMAL(20,4)", pg ? "(6)" : ""));
+  const QString bigDecimal = pg ? "-1234567890123456789012345678.123456789012" : "-12.25";
+  const QStringList source{
+      "1, 'alpha', 'same', 1.5, 12.5, TRUE, '2026-03-01', '2026-03-01 13:45:00.125', 1",
+      "2, 'O''Brien; x', 'a;b', 0.1, 0.25, FALSE, '1999-12-31', '1999-12-31 23:59:59', -2",
+      "3, '/* c */ -- ; ''', '*/ /* ;', 0.33333333333333331, " + bigDecimal + ", TRUE, '2000-02-29', '2000-02-29 00:00:00.5', 3",
+      "4, 'Zoë – 東京 ☃', 'ünïcödé', -1.7976931348623157e308, 1, FALSE, '0001-01-01', '2026-01-01 00:00:00', 9223372036854775807",
+      "5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+      "6, '', '', 4.9406564584124654e-324, 0, TRUE, '2026-12-31', '2026-12-31 23:59:59.999', -9223372036854775807",
+      "7, 'it''s', 'line 1\nline 2', 2.2250738585072014e-308, -0.5, FALSE, '2026-06-15', '2026-06-15 12:00:00', 7"};
+  const QStringList target{
+      "1, 'alpha', 'same', 1.5, 12.5, TRUE, '2026-03-01', '2026-03-01 13:45:00.125', 1",
+      "2, 'OBrien', 'a;b', 0.1, 0.25, FALSE, '1999-12-31', '1999-12-31 23:59:59', -2",
+      "3, 'x', 'y', 0.33333333333333326, 0, FALSE, '2000-03-01', '2000-02-29 00:00:00', 0",
+      "5, 'was', 'set', 1, 1, TRUE, '2026-01-01', '2026-01-01 00:00:00', 5",
+      "9, 'extra', NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+      "10, '; DROP TABLE src; --', '*/; DELETE FROM src; /*', NULL, NULL, NULL, NULL, NULL, NULL"};
+  for (const QString& v : source) db.ExecSQL("INSERT INTO src VALUES (" + v + ")");
+  for (const QString& v : target) db.ExecSQL("INSERT INTO dst VALUES (" + v + ")");
+  std::unique_ptr<TMemData> src = Load(db, "src");
+  TRowTables rt(db, "SELECT * FROM dst ORDER BY id");
+
+  // Mark as a sync does: differing rows take the source's values, target-only rows are
+  // deleted, source-only rows inserted.
+  TMemData& t = *rt.Target;
+  const int rows = t.RecordCount();
+  for (int r = 0; r < rows; ++r) {
+    const int partner = src->LocateRow("id", t.ValueAt(r, t.FieldByName("id").Index()));
+    t.SetRecNo(r + 1);
+    t.Edit();
+    if (partner < 0) {
+      t.FieldByName("Del").SetValue(true);
+    } else {
+      bool differs = false;
+      for (const QString& name : rt.QueryFields) {
+        const int sf = src->FieldByName(name).Index(), tf = t.FieldByName(name).Index();
+        if (!DefaultValuesDiffer(*src, partner, sf, t, r, tf)) continue;
+        differs = true;
+        if (src->IsNullAt(partner, sf)) t.FieldByName(name).Clear();
+        else t.FieldByName(name).SetValue(src->ValueAt(partner, sf));
+      }
+      t.FieldByName("UpdateField").SetValue(differs);
+    }
+    t.Post();
+  }
+  for (int r = 0; r < src->RecordCount(); ++r) {
+    if (t.LocateRow("id", src->ValueAt(r, 1)) >= 0) continue;
+    t.Append();
+    for (const QString& name : rt.QueryFields) {
+      const int sf = src->FieldByName(name).Index();
+      if (!src->IsNullAt(r, sf)) t.FieldByName(name).SetValue(src->ValueAt(r, sf));
+    }
+    t.FieldByName("NewField").SetValue(true);
+    t.Post();
+  }
+  const TStatementOutput out = GenerateStatements(rt.Input(db, "dst", "id"));
+  QCOMPARE(out.Updates, 3);
+  QCOMPARE(out.Inserts, 3);
+  QCOMPARE(out.Deletes, 2);
+
+  TMemScriptEditor editor(out.Lines.join("\r\n") + "\r\n");
+  TScriptRunContext context;
+  context.Target = &db;
+  context.LogFileName = s.TempPath() + "/roundtrip.log";
+  const TScriptRunResult run = ExecuteScript(editor, context);
+  QVERIFY2(run.Outcome == roSucceeded, qPrintable(run.ErrorMessage + "\n" + out.Lines.join("\n")));
+  QCOMPARE(run.Executed, 8);
+  const QString difference = FirstDifference(*Load(db, "src"), *Load(db, "dst"));
+  QVERIFY2(difference.isEmpty(), qPrintable(difference + "\n" + out.Lines.join("\n")));
 }
 
 QTEST_GUILESS_MAIN(TSqlGenTest)
