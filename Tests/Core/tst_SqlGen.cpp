@@ -3,6 +3,7 @@
 // engine, ODBC with the SQLite3 driver, ODBC with PostgreSQL).
 #include "Common/DbBackends.h"
 #include "Library/quenbyScriptedDialogs.h"
+#include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
 
@@ -767,7 +768,7 @@ QString FirstDifference(const TMemData& a, const TMemData& b) {
     for (int f = 1; f < a.FieldCount(); ++f) {
       const TField* other = b.FindField(a.Fields(f).FieldName);
       if (!other) return QStringLiteral("no field %1").arg(a.Fields(f).FieldName);
-      if (DefaultValuesDiffer(a, r, f, b, r, other->Index()))
+      if (ValuesDiffer(a, r, f, b, r, other->Index()))
         return QStringLiteral("row %1 field %2: %3 against %4")
             .arg(r + 1)
             .arg(a.Fields(f).FieldName, a.DisplayTextAt(r, f), b.DisplayTextAt(r, other->Index()));
@@ -821,7 +822,7 @@ void TSqlGenTest::generatedScriptRoundTrip() {
       bool differs = false;
       for (const QString& name : rt.QueryFields) {
         const int sf = src->FieldByName(name).Index(), tf = t.FieldByName(name).Index();
-        if (!DefaultValuesDiffer(*src, partner, sf, t, r, tf)) continue;
+        if (!ValuesDiffer(*src, partner, sf, t, r, tf)) continue;
         differs = true;
         if (src->IsNullAt(partner, sf)) t.FieldByName(name).Clear();
         else t.FieldByName(name).SetValue(src->ValueAt(partner, sf));

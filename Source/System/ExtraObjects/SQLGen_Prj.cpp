@@ -2,6 +2,7 @@
 
 #include "Library/quenbyExceptions.h"
 #include "Library/quenbyUtils.h"
+#include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/MsgDlg_Prj.h"
 
 #include <QSet>
@@ -32,24 +33,6 @@ QString DoubleText(double d, bool raw) {
   }
   // QString::number always uses the C locale.
   return QString::number(d, 'g', 17);
-}
-
-// A decimal's text reduced for comparing: no leading "+" or zeros, no trailing fraction zeros,
-// "-0" as "0".
-QString NormalDecimal(QStringView text) {
-  QString t = PlainDecimalText(text);
-  bool negative = false;
-  if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
-    negative = t.startsWith(QLatin1Char('-'));
-    t.remove(0, 1);
-  }
-  if (t.contains(QLatin1Char('.'))) {
-    while (t.endsWith(QLatin1Char('0'))) t.chop(1);
-    if (t.endsWith(QLatin1Char('.'))) t.chop(1);
-  }
-  while (t.size() > 1 && t.startsWith(QLatin1Char('0')) && t[1] != QLatin1Char('.')) t.remove(0, 1);
-  if (t.isEmpty() || t == QLatin1String("0")) return QStringLiteral("0");
-  return negative ? QLatin1Char('-') + t : t;
 }
 
 [[noreturn]] void AbortWithInfo(const QString& text) {
@@ -261,31 +244,6 @@ QString DeleteStatement(const QString& table, const QString& keyCondition, const
   return s + QLatin1Char(';');
 }
 
-// ---------------------------------------------------------------- comparison
-
-bool DefaultValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, int rowB, int fieldB) {
-  const bool nullA = a.IsNullAt(rowA, fieldA), nullB = b.IsNullAt(rowB, fieldB);
-  if (nullA || nullB) return nullA != nullB;
-  const TStorageKind ka = a.Fields(fieldA).StorageKind(), kb = b.Fields(fieldB).StorageKind();
-  const auto isNumber = [](TStorageKind k) { return k == skInt64 || k == skDouble || k == skDecimal; };
-  if (ka == kb) {
-    switch (ka) {
-      case skInt64: return a.Int64At(rowA, fieldA) != b.Int64At(rowB, fieldB);
-      case skDouble: return a.DoubleAt(rowA, fieldA) != b.DoubleAt(rowB, fieldB);
-      case skBool: return a.BoolAt(rowA, fieldA) != b.BoolAt(rowB, fieldB);
-      case skText: return a.TextAt(rowA, fieldA) != b.TextAt(rowB, fieldB);
-      case skDecimal: return NormalDecimal(a.TextAt(rowA, fieldA)) != NormalDecimal(b.TextAt(rowB, fieldB));
-      case skTimeStamp: return a.TimeStampAt(rowA, fieldA) != b.TimeStampAt(rowB, fieldB);
-      case skBlob: return a.BytesAt(rowA, fieldA) != b.BytesAt(rowB, fieldB);
-      case skNone: break;
-    }
-  } else if (isNumber(ka) && isNumber(kb)) {
-    if (ka == skInt64 && kb == skInt64) return a.Int64At(rowA, fieldA) != b.Int64At(rowB, fieldB);
-    return a.ValueAt(rowA, fieldA).toDouble() != b.ValueAt(rowB, fieldB).toDouble();
-  }
-  return a.DisplayTextAt(rowA, fieldA) != b.DisplayTextAt(rowB, fieldB);
-}
-
 // ---------------------------------------------------------------- the statements of an item
 
 namespace {
@@ -366,7 +324,7 @@ int TGenerator::Partner(int row) {
 
 bool TGenerator::Differ(int row, int targetField, int origRow, int origField) const {
   if (In.ValuesDiffer) return In.ValuesDiffer(T, row, targetField, O, origRow, origField);
-  return DefaultValuesDiffer(T, row, targetField, O, origRow, origField);
+  return ValuesDiffer(T, row, targetField, O, origRow, origField);
 }
 
 void TGenerator::Update(int row) {

@@ -131,8 +131,8 @@ struct TStatementInput {
   // The row of Orig that is the partner of target row `targetRow`, or -1. May show messages and
   // raise the silent abort (null key). Unset: an exact locate of the key values in Orig.
   std::function<int(int targetRow)> FindPartner;
-  // Whether the values of two fields differ (exactly one null, or unequal by type). Unset: the
-  // typed comparison of DefaultValuesDiffer.
+  // Whether the values of two fields differ. Unset: the comparison's rule, ValuesDiffer
+  // (DMCompare_Prj), so an UPDATE names exactly the columns the comparison found different.
   std::function<bool(const TMemData& a, int rowA, int fieldA, const TMemData& b, int rowB, int fieldB)> ValuesDiffer;
 };
 
@@ -149,8 +149,3 @@ struct TStatementOutput {
 // then all INSERTs, then all DELETEs, each group in row order. An empty table name gives only
 // the message (shown) and its comment line.
 TStatementOutput GenerateStatements(const TStatementInput& input);
-
-// The typed comparison used when no other is given: exactly one null, or both non-null and
-// unequal (integers, doubles and decimals numerically, date-times as date-times, text exactly,
-// bytes bytewise; fields of different kinds by their text).
-bool DefaultValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, int rowB, int fieldB);
