@@ -14,8 +14,10 @@ const QLatin1Char Quote('\'');
 
 // "A;B": the key field names, blanks kept; an empty specification has none.
 QStringList KeyNames(const QString& spec) {
-  if (spec.isEmpty()) return {};
-  return spec.split(QLatin1Char(';'));
+  QStringList names;
+  const int count = KeyFieldCount(spec);
+  for (int i = 0; i < count; ++i) names << KeyFieldName(spec, i);
+  return names;
 }
 
 void AppendDoubledQuotes(QString& out, QStringView text) {
