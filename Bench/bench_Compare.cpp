@@ -202,25 +202,31 @@ int main(int argc, char** argv) {
     Report("compare both again and count", double(timer.nsecsElapsed()) / 1e9);
     std::printf("peak RSS with both sides loaded: %s (database files %.1f MB)\n", qPrintable(PeakRss()), double(bytes) / 1e6);
 
-    // One edited cell in the middle of the target, posted and recomputed (twice: the first edit
-    // of a column also unshares it from the snapshots).
+    // Edits in the middle of the target, each posted and recomputed by the after-post handler.
+    // The first write into a column also unshares it from the loaded snapshot (a copy of that
+    // column); later writes into it do not.
     TMemData& target = dm.TargetTable();
-    for (int i = 0; i < 2; ++i) {
-      target.SetRecNo(target.RecordCount() / 2 + i);
+    auto edit = [&](const char* what, int row, bool text) {
+      target.SetRecNo(row);
       timer.restart();
       target.Edit();
-      target.FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("edited"));
-      dm.TargetCellEdited(target.FieldByName(QStringLiteral("Name")));
+      if (text) {
+        target.FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("edited %1").arg(row));
+        dm.TargetCellEdited(target.FieldByName(QStringLiteral("Name")));
+      } else {
+        target.FieldByName(QStringLiteral("Del")).SetValue(true);
+      }
       const double marked = double(timer.nsecsElapsed()) / 1e6;
-      // The post's own write, then the recomputation of the after-post handler.
-      TField& del = target.FieldByName(QStringLiteral("Del"));
-      del.SetValue(i == 0);
       timer.restart();
       target.Post();
       const double posted = double(timer.nsecsElapsed()) / 1e6;
-      std::printf("%-40s %9.3f ms (marking by hand %.3f ms)\n",
-                  i == 0 ? "one edited cell: post and recompute" : "another edited cell: post and recompute", posted, marked);
-    }
+      std::printf("%-40s %9.3f ms post and recompute, %.3f ms edit and marking by hand\n", what, posted, marked);
+    };
+    const int middle = target.RecordCount() / 2;
+    edit("first tick of Del", middle, false);
+    edit("second tick of Del", middle + 1, false);
+    edit("first edited text cell", middle + 2, true);
+    edit("second edited text cell", middle + 3, true);
     timer.restart();
     actions.Execute(QStringLiteral("ChangeDataToEqualSourceAction"));
     Report("Copy, change and delete to match source", double(timer.nsecsElapsed()) / 1e9);

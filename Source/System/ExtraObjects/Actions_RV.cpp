@@ -29,6 +29,16 @@ private:
   bool FOld;
 };
 
+// The copy of the target rebuilt once at the end instead of row by row.
+class TDeferredCopy {
+public:
+  explicit TDeferredCopy(TDM& dm) : FDM(dm) { dm.BeginDeferCopy(); }
+  ~TDeferredCopy() { FDM.EndDeferCopy(); }
+
+private:
+  TDM& FDM;
+};
+
 // The target's after-edit handler detached for the life of the object.
 class TAfterEditDetached {
 public:
@@ -198,6 +208,7 @@ void TActionsDM::CopySourceOnlyRecordsToDest() {
   }
   FDM.CompareSourceWithTarget();
   FDM.CompareTargetWithSource();
+  // The bulk loop left the copy of the target alone.
   FDM.RebuildDestMemDataCopy();
   FDM.CountMarks();
   FDM.View().ShowDemoStep(6, QStringLiteral("Click the \"%1\" tab and notice how a SQL statement for making the change is generated.")
@@ -210,6 +221,7 @@ void TActionsDM::CopySelectedSourceOnlyRecordsToDestination() {
   TMemData& source = FDM.SourceTable();
   {
     TBusyMode busy;
+    TDeferredCopy deferred(FDM);
     FDM.SuspendBoth();
     struct TResume {
       TDM& D;
@@ -242,6 +254,7 @@ void TActionsDM::ChangeRecsWithDifferencesToEqualSource() {
   TMemData& target = FDM.TargetTable();
   {
     TBusyMode busy;
+    TDeferredCopy deferred(FDM);
     TTableSuspension sourceSuspension(source);
     TTableSuspension targetSuspension(target);
     const int n = target.RecordCount();
@@ -267,6 +280,7 @@ void TActionsDM::MarkForDeletion(bool onlyTargetOnly) {
   TMemData& target = FDM.TargetTable();
   {
     TBusyMode busy;
+    TDeferredCopy deferred(FDM);
     TAfterEditDetached detached(FDM);
     FDM.PushTargetPosition();
     struct TPop {

@@ -602,7 +602,7 @@ void TDM::TargetAfterPost() {
       if (!matcher.SetupAborts()) CompareTargetRow(row, &matcher, SameNamedFields(target, source), false);
     }
   }
-  SyncDestCopyRow(row);
+  if (FDeferCopy == 0) SyncDestCopyRow(row);
   const int recId = target.RecIdAt(row);
   if (FCountedRows + 1 < target.RecordCount() || FCountedRows > target.RecordCount()) {
     CountMarks();
@@ -693,6 +693,11 @@ void TDM::CheckKeyFields(bool targetOnly) {
 }
 
 void TDM::SetTargetAfterEditAttached(bool attached) { FAfterEditAttached = attached; }
+
+void TDM::EndDeferCopy() {
+  QB_ASSERT(FDeferCopy > 0);
+  if (--FDeferCopy == 0 && TargetTable().Active()) RebuildDestMemDataCopy();
+}
 
 void TDM::TargetCellEdited(const TField& field) {
   TMemData& target = TargetTable();

@@ -214,12 +214,11 @@ void TDM::WriteCurrentRowToProject() {
     return;
   }
   if (TablesMemData.Active() && !TablesMemData.IsEmpty() && TablesMemData.FieldByName(QStringLiteral("DisplayOrder")).IsNull()) {
-    const QString bookmark = TablesMemData.Bookmark();
+    // The scan reads the rows in place: the cursor does not move.
     const int orderField = TablesMemData.FieldByName(QStringLiteral("DisplayOrder")).Index();
     int largest = 0;
     for (int row = 0; row < TablesMemData.RecordCount(); ++row)
       if (!TablesMemData.IsNullAt(row, orderField)) largest = std::max(largest, int(TablesMemData.Int64At(row, orderField)));
-    TablesMemData.GotoBookmark(bookmark);
     TFlagGuard keepOpen(FKeepOpen);
     TablesMemData.Edit();
     TablesMemData.FieldByName(QStringLiteral("DisplayOrder")).SetValue(largest + 1);

@@ -159,6 +159,11 @@ public:
   void TargetCellEdited(const TField& field);
   // The target's after-edit handler; the bulk commands detach it while they run.
   void SetTargetAfterEditAttached(bool attached);
+  // While deferred (nesting), posts in the target keep statuses and counts up to date but leave
+  // DestMemDataCopy alone; the last EndDeferCopy rebuilds it by sharing the target's columns, so
+  // a command that changes many rows keeps one copy of the changed columns, not two.
+  void BeginDeferCopy() { ++FDeferCopy; }
+  void EndDeferCopy();
 
 private:
   void CreateItemTables();
@@ -197,6 +202,7 @@ private:
   bool FLoading = false, FKeepOpen = false, FBusy = false, FBothOpen = false;
   bool FInAfterPost = false, FInCalc = false;
   bool FAfterEditAttached = true;
+  int FDeferCopy = 0;
   // Count bookkeeping: the status bits of each target row by RecId, and their totals.
   std::vector<quint8> FRowBits;
   std::array<int, 5> FCounts{};
