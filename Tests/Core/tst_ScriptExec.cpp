@@ -132,6 +132,7 @@ void TScriptExecTest::splitScript_data() {
   QTest::newRow("blank and line break after the last") << "A; \r\n" << QStringList({"+A", "- \r\n"});
   QTest::newRow("comment-only piece") << "/**/;A" << QStringList({"-/**/", "+A"});
   QTest::newRow("header comment and statement") << "/* h */\r\nA;" << QStringList({"+/* h */\r\nA"});
+  QTest::newRow("slash joining a comment's star") << "//*x*/*;a/*x*/" << QStringList({"-//*x*/*", "+a/*x*/"});
   QTest::newRow("semicolon inside a comment") << "/* a; b */ X;" << QStringList({"-/* a", "+ b */ X"});
   QTest::newRow("semicolon inside literals") << "I 'a;b';I 'it''s'" << QStringList({"+I 'a;b'", "+I 'it''s'"});
   QTest::newRow("inner line breaks kept") << "UPDATE t\r\nSET a = 1;" << QStringList({"+UPDATE t\r\nSET a = 1"});

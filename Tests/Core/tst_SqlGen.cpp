@@ -591,6 +591,12 @@ void TSqlGenTest::lookupComments() {
   QCOMPARE(out.Lines, QStringList({"/* Statements for Merge Setup Item \"It''s\" */",
                                    "UPDATE t SET kind = 1/* Lookup Value: \"Real\" Was: " + display + " */ WHERE id = 5;",
                                    "DELETE FROM t WHERE id = 5 /* Record contents: \"id\" = 5, \"kind\" = " + display + " */;"}));
+  // The same lines through a sink, as the command line writes them.
+  QStringList sunk;
+  in.LineSink = [&](QString&& line) { sunk << line; };
+  const TStatementOutput viaSink = GenerateStatements(in);
+  QCOMPARE(sunk, out.Lines);
+  QVERIFY(viaSink.Lines.isEmpty());
   // Every quote paired and no semicolon but the statements' own: the runner sees the two
   // statements (the header comment goes with the first).
   QCOMPARE(SplitScript(out.Lines.join("\n")).size(), 2);

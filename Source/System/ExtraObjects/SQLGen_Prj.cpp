@@ -104,23 +104,31 @@ QString QuotesPaired(const QString& text) {
   return t;
 }
 
-QString FieldComment(const TMemData& table, int row, int field, bool shortForm, const TCommentLookup& lookup) {
+namespace {
+
+// The lookup field of the target row table that shows the value of a field of this name, or
+// nullptr.
+const TField* LookupFieldFor(const TMemData* target, const QString& name) {
+  if (!target) return nullptr;
+  const TField* f = target->FindField(name + QLatin1String("_Lookup"));
+  return f && f->FieldKind == fkLookup ? f : nullptr;
+}
+
+// FieldComment with the lookup field resolved (nullptr: none) and the field's position in
+// lookup.Orig (-1: none).
+QString FieldCommentWith(const TMemData& table, int row, int field, bool shortForm, const TCommentLookup& lookup,
+                         const TField* lookupField, int origField) {
   QString v = SQLValue(table, row, field, true);
   QString prefix;
-  const QString name = table.Fields(field).FieldName;
-  const TField* lookupField =
-      lookup.Target ? lookup.Target->FindField(name + QLatin1String("_Lookup")) : nullptr;
-  if (lookupField && lookupField->FieldKind == fkLookup) {
+  if (lookupField) {
     // The key as loaded: from the partner in OrigMemData when there is one, else this row.
     const TMemData* keyTable = &table;
     int keyRow = row;
     int keyField = field;
-    if (lookup.Orig && lookup.OrigRow >= 0) {
-      if (const TField* of = lookup.Orig->FindField(name)) {
-        keyTable = lookup.Orig;
-        keyRow = lookup.OrigRow;
-        keyField = of->Index();
-      }
+    if (lookup.Orig && lookup.OrigRow >= 0 && origField >= 0) {
+      keyTable = lookup.Orig;
+      keyRow = lookup.OrigRow;
+      keyField = origField;
     }
     const TMemData* list = lookupField->LookupDataSet;
     if (list && list->Active() && !keyTable->IsNullAt(keyRow, keyField)) {
@@ -134,8 +142,17 @@ QString FieldComment(const TMemData& table, int row, int field, bool shortForm, 
       prefix = QStringLiteral("Lookup Value: \"%1\"")
                    .arg(QuotesPaired(lookup.Target->DisplayTextAt(lookup.TargetRow, lookupField->Index())));
   }
-  const QString text = shortForm ? v : prefix + QStringLiteral(" Was: ") + v;
-  return CommentSafe(text);
+  if (shortForm) return CommentSafe(v);
+  return CommentSafe(prefix + QLatin1String(" Was: ") + v);
+}
+
+}  // namespace
+
+QString FieldComment(const TMemData& table, int row, int field, bool shortForm, const TCommentLookup& lookup) {
+  const QString name = table.Fields(field).FieldName;
+  const TField* origField = lookup.Orig ? lookup.Orig->FindField(name) : nullptr;
+  return FieldCommentWith(table, row, field, shortForm, lookup, LookupFieldFor(lookup.Target, name),
+                          origField ? origField->Index() : -1);
 }
 
 // ---------------------------------------------------------------- identifiers
@@ -208,22 +225,43 @@ QString QuoteTableName(const QString& name, const QString& quote, TIdentifierCas
 
 // ---------------------------------------------------------------- one row
 
-QString KeyCondition(const TMemData& table, int row, const QString& keySpec, const TSqlDialect& dialect) {
+namespace {
+
+struct TKeyPart {
+  QString Name;  // as the target writes it
+  int Field;
+};
+
+std::vector<TKeyPart> ResolveKey(const TMemData& table, const QString& keySpec, const TSqlDialect& dialect) {
   const QStringList keys = KeyNames(keySpec);
   if (keys.isEmpty())
     AbortWithInfo(QStringLiteral("Cannot make a statement that changes one row because the merge setup item has no key fields"));
-  QString out;
+  std::vector<TKeyPart> parts;
   for (const QString& key : keys) {
     const TField* f = table.FindField(key);
     if (!f) AbortWithInfo(QStringLiteral("Key field \"%1\" not found").arg(key));
+    parts.push_back({dialect.Name(f->FieldName), f->Index()});
+  }
+  return parts;
+}
+
+QString KeyConditionOf(const TMemData& table, int row, const std::vector<TKeyPart>& parts) {
+  QString out;
+  for (const TKeyPart& p : parts) {
     if (!out.isEmpty()) out += QLatin1String(" AND ");
-    out += dialect.Name(f->FieldName);
-    if (table.IsNullAt(row, f->Index()))
+    out += p.Name;
+    if (table.IsNullAt(row, p.Field))
       out += QLatin1String(" IS NULL");
     else
-      out += QLatin1String(" = ") + SQLValue(table, row, f->Index());
+      out += QLatin1String(" = ") + SQLValue(table, row, p.Field);
   }
   return out;
+}
+
+}  // namespace
+
+QString KeyCondition(const TMemData& table, int row, const QString& keySpec, const TSqlDialect& dialect) {
+  return KeyConditionOf(table, row, ResolveKey(table, keySpec, dialect));
 }
 
 QString UpdateStatement(const QString& table, const QStringList& assignments, const QString& keyCondition) {
@@ -250,6 +288,13 @@ QString DeleteStatement(const QString& table, const QString& keyCondition, const
 
 namespace {
 
+void Emit(const TStatementInput& in, TStatementOutput& out, QString&& line) {
+  if (in.LineSink)
+    in.LineSink(std::move(line));
+  else
+    out.Lines.append(std::move(line));
+}
+
 class TGenerator {
 public:
   TGenerator(const TStatementInput& in, TStatementOutput& out) : In(in), Out(out), T(*in.Target), O(*in.Orig) {}
@@ -259,9 +304,27 @@ public:
 private:
   struct TColumn {
     QString Name;        // as the query reports it
+    QString Written;     // as the statements write it
     int TargetField;     // in the target row table
     int OrigField;       // in OrigMemData, -1 when missing
+    bool IsKeySpec;      // the name is the whole key specification
+    const TField* Lookup;  // the target row table's lookup field for it, or nullptr
   };
+  // What a DELETE comment shows of one field of the table it reads.
+  struct TCommentField {
+    int Field;
+    QString Label;       // "\"name\" = "
+    const TField* Lookup;
+    int OrigField;
+  };
+  const std::vector<TKeyPart>& Key() {
+    if (!FKeyResolved) {
+      FKey = ResolveKey(T, In.KeySpec, In.Dialect);
+      FKeyResolved = true;
+    }
+    return FKey;
+  }
+  const std::vector<TCommentField>& CommentFields(const TMemData& from);
 
   int Partner(int row);
   bool Differ(int row, int targetField, int origRow, int origField) const;
@@ -276,7 +339,26 @@ private:
   const TMemData& O;
   QString Table;
   std::vector<TColumn> Columns;
+  std::vector<TKeyPart> FKey;
+  bool FKeyResolved = false;
+  std::vector<TCommentField> FCommentFields[2];  // of O, of DestCopy
+  bool FCommentFieldsMade[2] = {false, false};
 };
+
+const std::vector<TGenerator::TCommentField>& TGenerator::CommentFields(const TMemData& from) {
+  const int which = &from == &O ? 0 : 1;
+  if (!FCommentFieldsMade[which]) {
+    for (int f = 1; f < from.FieldCount(); ++f) {
+      const TField& field = from.Fields(f);
+      if (field.Tag == StatusFieldTag || field.FieldKind == fkLookup) continue;
+      const TField* of = O.FindField(field.FieldName);
+      FCommentFields[which].push_back({f, QStringLiteral("\"%1\" = ").arg(CommentSafe(QuotesPaired(field.FieldName))),
+                                       LookupFieldFor(&T, field.FieldName), of ? of->Index() : -1});
+    }
+    FCommentFieldsMade[which] = true;
+  }
+  return FCommentFields[which];
+}
 
 void TGenerator::Run() {
   Table = In.Dialect.Table(In.TableName);
@@ -286,7 +368,8 @@ void TGenerator::Run() {
     const TField* f = T.FindField(name);
     if (!f || f->Tag == StatusFieldTag || f->FieldKind != fkData || f->Index() == 0) continue;
     const TField* of = O.FindField(name);
-    Columns.push_back({f->FieldName, f->Index(), of ? of->Index() : -1});
+    Columns.push_back({f->FieldName, In.Dialect.Name(f->FieldName), f->Index(), of ? of->Index() : -1,
+                       f->FieldName.compare(In.KeySpec, Qt::CaseInsensitive) == 0, LookupFieldFor(&T, f->FieldName)});
   }
   const TField* upd = T.FindField(QStringLiteral("UpdateField"));
   const TField* ins = T.FindField(QStringLiteral("NewField"));
@@ -333,7 +416,7 @@ void TGenerator::Update(int row) {
   QStringList assignments;
   int origRow = -2;  // -2: not looked for yet
   for (const TColumn& c : Columns) {
-    if (c.Name.compare(In.KeySpec, Qt::CaseInsensitive) == 0) continue;
+    if (c.IsKeySpec) continue;
     if (origRow == -2) {
       origRow = Partner(row);
       if (origRow < 0) {
@@ -346,12 +429,12 @@ void TGenerator::Update(int row) {
     if (c.OrigField < 0) continue;
     if (!Differ(row, c.TargetField, origRow, c.OrigField)) continue;
     const TCommentLookup lookup{&T, row, &O, origRow};
-    assignments << In.Dialect.Name(c.Name) + QLatin1String(" = ") + SQLValue(T, row, c.TargetField) +
-                       QLatin1String("/* ") + FieldComment(O, origRow, c.OrigField, false, lookup) +
+    assignments << c.Written + QLatin1String(" = ") + SQLValue(T, row, c.TargetField) + QLatin1String("/* ") +
+                       FieldCommentWith(O, origRow, c.OrigField, false, lookup, c.Lookup, c.OrigField) +
                        QLatin1String(" */");
   }
   if (assignments.isEmpty()) return;
-  Out.Lines << UpdateStatement(Table, assignments, KeyCondition(T, row, In.KeySpec, In.Dialect));
+  Emit(In, Out, UpdateStatement(Table, assignments, KeyConditionOf(T, row, Key())));
   ++Out.Updates;
 }
 
@@ -360,16 +443,16 @@ void TGenerator::Insert(int row) {
   columns.reserve(qsizetype(Columns.size()));
   values.reserve(qsizetype(Columns.size()));
   for (const TColumn& c : Columns) {
-    if (T.IsNullAt(row, c.TargetField) && c.Name.compare(In.KeySpec, Qt::CaseInsensitive) == 0) continue;
-    columns << In.Dialect.Name(c.Name);
+    if (c.IsKeySpec && T.IsNullAt(row, c.TargetField)) continue;
+    columns << c.Written;
     values << SQLValue(T, row, c.TargetField);
   }
-  Out.Lines << InsertStatement(Table, columns, values);
+  Emit(In, Out, InsertStatement(Table, columns, values));
   ++Out.Inserts;
 }
 
 void TGenerator::Delete(int row) {
-  const QString condition = KeyCondition(T, row, In.KeySpec, In.Dialect);
+  const QString condition = KeyConditionOf(T, row, Key());
   const int recId = T.RecIdAt(row);
   const TMemData* from = &O;
   int fromRow = O.LocateRow(QStringLiteral("RecId"), recId);
@@ -378,17 +461,15 @@ void TGenerator::Delete(int row) {
     fromRow = In.DestCopy->LocateRow(QStringLiteral("RecId"), recId);
   }
   if (fromRow < 0) {
-    Out.Lines << DeleteStatement(Table, condition, nullptr);
+    Emit(In, Out, DeleteStatement(Table, condition, nullptr));
   } else {
-    QStringList parts;
+    QString contents;
     const TCommentLookup lookup{&T, row, from == &O ? &O : nullptr, from == &O ? fromRow : -1};
-    for (int f = 1; f < from->FieldCount(); ++f) {
-      const TField& field = from->Fields(f);
-      if (field.Tag == StatusFieldTag || field.FieldKind == fkLookup) continue;
-      parts << QStringLiteral("\"%1\" = %2").arg(CommentSafe(QuotesPaired(field.FieldName)), FieldComment(*from, fromRow, f, true, lookup));
+    for (const TCommentField& c : CommentFields(*from)) {
+      if (!contents.isEmpty()) contents += QLatin1String(", ");
+      contents += c.Label + FieldCommentWith(*from, fromRow, c.Field, true, lookup, c.Lookup, c.OrigField);
     }
-    const QString contents = parts.join(QLatin1String(", "));
-    Out.Lines << DeleteStatement(Table, condition, &contents);
+    Emit(In, Out, DeleteStatement(Table, condition, &contents));
   }
   ++Out.Deletes;
 }
@@ -402,13 +483,14 @@ TStatementOutput GenerateStatements(const TStatementInput& input) {
     const QString text = QStringLiteral("Cannot make script because no table name has been entered, in the \"%1\" edit")
                              .arg(TqbUtils::StripAccelerators(input.TableNameCaption));
     TPrjMsgViewer::Instance().ShowInfo(text);
-    out.Lines << QStringLiteral("/* ") + CommentSafe(QuotesPaired(text)) + QStringLiteral(" */");
+    Emit(input, out, QString(QStringLiteral("/* ") + CommentSafe(QuotesPaired(text)) + QStringLiteral(" */")));
     return out;
   }
-  out.Lines << QStringLiteral("/* Statements for %1 \"%2\" */").arg(QStringLiteral("Merge Setup Item"), CommentSafe(QuotesPaired(input.ItemName)));
+  Emit(input, out,
+       QStringLiteral("/* Statements for %1 \"%2\" */").arg(QStringLiteral("Merge Setup Item"), CommentSafe(QuotesPaired(input.ItemName))));
   if (input.DeleteAllArmed) {
     out.DeleteAllConsumed = true;
-    out.Lines << QStringLiteral("DELETE FROM %1;").arg(input.Dialect.Table(input.TableName));
+    Emit(input, out, QStringLiteral("DELETE FROM %1;").arg(input.Dialect.Table(input.TableName)));
     return out;
   }
   try {

@@ -134,10 +134,13 @@ struct TStatementInput {
   // Whether the values of two fields differ. Unset: the comparison's rule, ValuesDiffer
   // (DMCompare_Prj), so an UPDATE names exactly the columns the comparison found different.
   std::function<bool(const TMemData& a, int rowA, int fieldA, const TMemData& b, int rowB, int fieldB)> ValuesDiffer;
+  // Where the lines go as they are made (a file writer of the command line). Unset: into
+  // TStatementOutput::Lines.
+  std::function<void(QString&& line)> LineSink;
 };
 
 struct TStatementOutput {
-  QStringList Lines;             // to append to the script, one line each
+  QStringList Lines;             // to append to the script, one line each (empty with a LineSink)
   bool DeleteAllConsumed = false;  // the armed whole-table delete was written: uncheck the action
   bool Aborted = false;          // a silent abort ended the generation; Lines hold what was made before
   int Updates = 0, Inserts = 0, Deletes = 0;

@@ -64,7 +64,13 @@ bool HasContent(QStringView piece) {
       if (c.unicode() > 32) return true;
     return false;
   };
-  if (!piece.contains(QLatin1String("/*"))) return content(piece);
+  const qsizetype open = piece.indexOf(QLatin1String("/*"));
+  if (open < 0) return content(piece);
+  // Removing comments keeps the text before the first "/*", except that a "/" at its end can
+  // pair with a "*" that the removal brings next to it. So a character above code 32 other than
+  // "/" in front of the first comment settles the question without removing anything.
+  for (qsizetype i = 0; i < open; ++i)
+    if (piece[i].unicode() > 32 && piece[i] != QLatin1Char('/')) return true;
   return content(RemoveComments(piece.toString()));
 }
 
