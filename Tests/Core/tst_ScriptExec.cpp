@@ -74,6 +74,7 @@ private Q_SLOTS:
   void emptyLogName();
   void aliasHeaderLines();
   void unwritableLogFileRunsNothing();
+  void connectionFailureEndsSilently();
 };
 
 // ---------------------------------------------------------------- pure text
@@ -414,6 +415,26 @@ void TScriptExecTest::unwritableLogFileRunsNothing() {
   QVERIFY_THROWS_EXCEPTION(EInOutError, ExecuteScript(editor, c));
   QCOMPARE(Rows(s.Db(), "SELECT id FROM ul"), QStringList());
   QVERIFY(!s.Db().InTransaction());
+}
+
+void TScriptExecTest::connectionFailureEndsSilently() {
+  TDbScratch s(dbSqliteEngine);
+  QVERIFY2(s.Available(), qPrintable(s.Unavailable()));
+  TqbScopedScriptedDialogs dialogs;
+  s.Db().ExecSQL("CREATE TABLE cf (id INTEGER)");
+  TScriptRunContext c = Context(s);
+  c.EnsureTargetConnection = [] { return false; };
+  c.LogAliasHeaderPending = true;
+  bool afterRun = false;
+  c.AfterRun = [&] { afterRun = true; };
+  TMemScriptEditor editor("INSERT INTO cf VALUES (1);");
+  QCOMPARE(ExecuteScript(editor, c).Outcome, roNoConnection);
+  QCOMPARE(Rows(s.Db(), "SELECT id FROM cf"), QStringList());
+  QCOMPARE(dialogs.Messages().size(), 0);
+  QVERIFY(!QFile::exists(c.LogFileName));
+  QVERIFY(c.LogAliasHeaderPending);
+  QVERIFY(!afterRun);
+  QCOMPARE(dialogs.CursorChanges().size(), 2);  // busy, then back
 }
 
 QTEST_GUILESS_MAIN(TScriptExecTest)

@@ -497,6 +497,27 @@ void TSqlGenTest::orderAndMessages() {
   QCOMPARE(dialogs.Messages().size(), 1);
   QCOMPARE(dialogs.Messages().at(0).Request.Type, mtError);
 
+  // A row added after the load and marked for deletion: its contents come from the target's
+  // copy when it has the row, otherwise the comment says there are none.
+  target.SetRecNo(4);
+  target.Edit();
+  target.FieldByName("v").SetValue(QString("d"));
+  target.FieldByName("Del").SetValue(true);
+  target.Post();
+  in.QueryFields = {"id"};  // no UPDATE, no partner message
+  TStatementOutput added = GenerateStatements(in);
+  QCOMPARE(added.Lines.last(), QString("DELETE FROM t WHERE id = 4 /* Unable to make comment about previous record contents */;"));
+  std::unique_ptr<TMemData> destCopy = target.Clone("DestMemDataCopy", true);
+  in.DestCopy = destCopy.get();
+  added = GenerateStatements(in);
+  QCOMPARE(added.Lines.last(), QString("DELETE FROM t WHERE id = 4 /* Record contents: \"id\" = 4, \"v\" = d */;"));
+  in.DestCopy = nullptr;
+  in.QueryFields = {"id", "v"};
+  target.Edit();
+  target.FieldByName("Del").SetValue(false);
+  target.FieldByName("v").Clear();
+  target.Post();
+
   // A hidden Del field writes no DELETE.
   target.FieldByName("Del").Visible = false;
   dialogs.Clear();
