@@ -1,0 +1,3 @@
+#include "Library/quenbyAbstractPrj.h"
+
+TqbAbstractPrj::~TqbAbstractPrj() = default;
