@@ -49,7 +49,7 @@ void TRecentFiles::Add(const QString& fileName) {
   if (fileName.isEmpty()) return;
   const int at = IndexOf(fileName);
   if (at >= 0) FFiles.removeAt(at);
-  FFiles.prepend(fileName);
+  FFiles.prepend(Canonical(fileName));
   while (FFiles.size() > FMaxCount) FFiles.removeLast();
   Store();
 }

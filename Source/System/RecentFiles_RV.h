@@ -21,8 +21,8 @@ public:
   // Shortens the list when it holds more.
   void SetMaxCount(int count);
 
-  // Puts fileName at the top; an entry for the same file further down goes (file names compare
-  // as paths, so "a/../b.RVP" and "b.RVP" are one file). The oldest entries beyond MaxCount go.
+  // Puts fileName at the top as a clean absolute path; an entry for the same file further down
+  // goes ("a/../b.RVP" and "b.RVP" are one file). The oldest entries beyond MaxCount go.
   void Add(const QString& fileName);
   void Remove(const QString& fileName);
   // "&Clear List".
