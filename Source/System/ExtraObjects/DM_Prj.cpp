@@ -42,7 +42,7 @@ QString TDM::TargetDemoAlias() { return QStringLiteral("SampleDatabaseB (build i
 
 TDM::TDM(TMainViewSeam* view, TStatView* statView) : FView(view ? view : &FHeadless), FStatView(statView) {
   FHeadless.ItemTable = &TablesMemData;
-  FEngineConfigPath = PrjUserDataFolder() + QStringLiteral("Engine");
+  FEngineConfigPath = PrjUserDataFolder() + QStringLiteral("DemoDataBases/Data");
   CreateItemTables();
   FRowTable[sdSource] = NewRowTable(sdSource);
   FRowTable[sdTarget] = NewRowTable(sdTarget);
@@ -153,6 +153,15 @@ TMergeItemBase* TDM::CurrentMergeItem() const {
 TSqliteEngine& TDM::Engine() {
   if (!FEngine) FEngine = std::make_unique<TSqliteEngine>(FEngineConfigPath);
   return *FEngine;
+}
+
+void TDM::FreeEngine() {
+  for (TSide side : {sdSource, sdTarget})
+    if (FConnection[side] && IsDemo(side)) {
+      Disconnect(side);
+      FConnection[side].reset();
+    }
+  FEngine.reset();
 }
 
 // ---- Item table and project mirror

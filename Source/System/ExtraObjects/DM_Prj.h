@@ -45,9 +45,12 @@ public:
   // The item of the current row of the item table (RecId - 1), or nullptr.
   TMergeItemBase* CurrentMergeItem() const;
   // The embedded engine of the demonstration databases, created on first use in this folder
-  // (default: the per-user data folder followed by "Engine").
+  // (default: the per-user data folder followed by "DemoDataBases/Data").
   TSqliteEngine& Engine();
   bool HasEngine() const { return FEngine != nullptr; }
+  // Shuts the engine down: the connections of demo sides are dropped first, and the next
+  // Engine() sets up a new one (after its folder was deleted and made again, for instance).
+  void FreeEngine();
   void SetEngineConfigPath(const QString& path) { FEngineConfigPath = path; }
   // The project population that connecting may offer (side, ask before scanning, undo label).
   std::function<void(TSide, bool, const QString&)> OnPopulateProject;
