@@ -10,6 +10,8 @@
 #include "Source/Globals_Prj.h"
 #include "Source/System/Clipboard_RV.h"
 #include "Source/System/Errors_RV.h"
+#include "Source/System/AppModules_RV.h"
+#include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
 #include "Source/System/FrameSeam_RV.h"
@@ -97,6 +99,7 @@ private Q_SLOTS:
   void hintAndActivation();
   void copyItemsToClipboard();
   void recentFiles();
+  void modulesInEntryOrder();
 
 private:
   QString Path(const QString& name) const { return FDir->filePath(name); }
@@ -394,6 +397,30 @@ void TestMainDM::recentFiles() {
   QCOMPARE(list.Files(), QStringList({Path("N4.RVP"), Path("N3.RVP"), Path("N2.RVP")}));
   list.Clear();
   QCOMPARE(TRecentFiles().Files(), QStringList());
+}
+
+void TestMainDM::modulesInEntryOrder() {
+  TqbScopedScriptedDialogs dialogs;
+  const QString file = Path(QStringLiteral("Modules.RVP"));
+  SaveProject(file, {QStringLiteral("A"), QStringLiteral("B")});
+  auto modules = std::make_unique<TAppModules>();
+  QCOMPARE(modules->MainDM().DM(), &modules->DM());
+  QCOMPARE(modules->MainDM().Actions(), &modules->Actions());
+  QCOMPARE(&modules->Actions().DM(), &modules->DM());
+  THeadlessMainView view;
+  THeadlessFrame frame;
+  modules->AttachWindow(&view, &frame);
+  QVERIFY(modules->MainDM().DocHandler().OpenFile(file));
+  QCOMPARE(frame.StatusTexts[2], QStringLiteral(" 2 merge setup items in project."));
+  QVERIFY(view.ItemListRefreshes > 0);
+  // The statistics view writes into the window's strip.
+  modules->MainDM().StatView().ShowCounts(1, 2, 3, 4, 5);
+  QVERIFY(!view.StatLabels.first().isEmpty());
+  QCOMPARE(view.StatLabels, TStatView::CountTexts(1, 2, 3, 4, 5));
+  // Teardown with a modified project open asks nothing and leaves no dangling project behind.
+  modules->MainDM().CurrentProject()->GetItem(0)->SetName(QStringLiteral("Changed"));
+  modules.reset();
+  QVERIFY(dialogs.Messages().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMainDM)
