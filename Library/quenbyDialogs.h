@@ -51,6 +51,24 @@ struct TFileRequest {
   bool OverwritePrompt = false;      // save prompts: ask before replacing an existing file
 };
 
+// A list of rows, each with a check box, to choose from (the item selection of automatic script
+// creation), with an optional extra check box below the list.
+struct TChooseRequest {
+  QString Title;
+  QString Text;                      // the explanation above the list
+  QString GroupTitle;                // the caption of the list's group
+  QStringList Columns;               // column captions of the rows
+  QList<QStringList> Rows;           // one entry per row: its cells, in column order
+  QList<bool> Checked;               // initial check state per row
+  QString OptionCaption;             // the extra check box (empty: none)
+  bool OptionChecked = false;
+};
+
+struct TChooseAnswer {
+  QList<int> Chosen;                 // checked rows, in list order
+  bool OptionChecked = false;
+};
+
 class TqbDialogs {
 public:
   virtual ~TqbDialogs() = default;
@@ -61,6 +79,8 @@ public:
   // True and the chosen file name when the user confirms.
   virtual bool PromptOpenFile(const TFileRequest& request, QString& fileName) = 0;
   virtual bool PromptSaveFile(const TFileRequest& request, QString& fileName) = 0;
+  // True and the checked rows when the user confirms; false on Cancel.
+  virtual bool ChooseItems(const TChooseRequest& request, TChooseAnswer& answer) = 0;
 
   // The screen cursor; the busy cursor of the program is built on these two.
   virtual Qt::CursorShape CurrentCursor() const = 0;

@@ -1,5 +1,7 @@
 #include "Library/quenbyScriptedDialogs.h"
 
+#include <algorithm>
+
 namespace {
 
 QString KindName(int kind) {
@@ -8,6 +10,7 @@ QString KindName(int kind) {
     case 1: return QStringLiteral("input prompt");
     case 2: return QStringLiteral("file prompt");
     case 3: return QStringLiteral("address to open");
+    case 4: return QStringLiteral("list choice");
   }
   return QStringLiteral("dialog");
 }
@@ -58,6 +61,21 @@ void TqbScriptedDialogs::AnswerFile(const QString& fileName) {
 void TqbScriptedDialogs::CancelFile() {
   TAnswer answer;
   answer.Kind = akFile;
+  FAnswers.append(answer);
+}
+
+void TqbScriptedDialogs::AnswerChoose(const QList<int>& chosen, bool optionChecked) {
+  TAnswer answer;
+  answer.Kind = akChoose;
+  answer.Accept = true;
+  answer.Chosen = chosen;
+  answer.DontShowChecked = optionChecked;
+  FAnswers.append(answer);
+}
+
+void TqbScriptedDialogs::CancelChoose() {
+  TAnswer answer;
+  answer.Kind = akChoose;
   FAnswers.append(answer);
 }
 
@@ -159,6 +177,29 @@ bool TqbScriptedDialogs::PromptOpenFile(const TFileRequest& request, QString& fi
 
 bool TqbScriptedDialogs::PromptSaveFile(const TFileRequest& request, QString& fileName) {
   return PromptFile(pkSaveFile, request, fileName);
+}
+
+bool TqbScriptedDialogs::ChooseItems(const TChooseRequest& request, TChooseAnswer& result) {
+  TShownPrompt shown;
+  shown.Kind = pkChoose;
+  shown.Caption = request.Title;
+  shown.Prompt = request.Text;
+  shown.Choose = request;
+  TAnswer answer;
+  const bool answered = TakeAnswer(akChoose, QStringLiteral("\"%1\" (%2 rows)").arg(request.Title).arg(request.Rows.size()), answer);
+  shown.Accepted = answered && answer.Accept;
+  if (shown.Accepted) {
+    for (int row : answer.Chosen)
+      if (row < 0 || row >= request.Rows.size()) {
+        FPrompts.append(shown);
+        Fail(QStringLiteral("Prepared list choice names row %1 of a list of %2").arg(row).arg(request.Rows.size()));
+      }
+    result.Chosen = answer.Chosen;
+    std::sort(result.Chosen.begin(), result.Chosen.end());
+    result.OptionChecked = answer.DontShowChecked;
+  }
+  FPrompts.append(shown);
+  return shown.Accepted;
 }
 
 void TqbScriptedDialogs::SetCursor(Qt::CursorShape shape) {

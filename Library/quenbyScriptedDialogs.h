@@ -27,7 +27,7 @@ private:
   QByteArray FWhat;
 };
 
-enum TScriptedPromptKind { pkInput, pkOpenFile, pkSaveFile };
+enum TScriptedPromptKind { pkInput, pkOpenFile, pkSaveFile, pkChoose };
 
 // One message as it was shown, with the answer it got.
 struct TShownMessage {
@@ -43,6 +43,7 @@ struct TShownPrompt {
   QString InitialValue;  // initial text or initial file name
   bool Accepted = false;
   QString Value;         // entered text or chosen file name when accepted
+  TChooseRequest Choose; // list choices: the request as shown
 };
 
 class TqbScriptedDialogs : public TqbDialogs {
@@ -58,6 +59,9 @@ public:
   // The next open or save prompt returns fileName.
   void AnswerFile(const QString& fileName);
   void CancelFile();
+  // The next list choice returns these rows (row numbers of the request) and option state.
+  void AnswerChoose(const QList<int>& chosen, bool optionChecked = false);
+  void CancelChoose();
   // The next OpenUrl reports success or failure.
   void AnswerUrl(bool success);
 
@@ -85,12 +89,13 @@ public:
   bool InputQuery(const TInputRequest& request, QString& value) override;
   bool PromptOpenFile(const TFileRequest& request, QString& fileName) override;
   bool PromptSaveFile(const TFileRequest& request, QString& fileName) override;
+  bool ChooseItems(const TChooseRequest& request, TChooseAnswer& answer) override;
   Qt::CursorShape CurrentCursor() const override { return FCursor; }
   void SetCursor(Qt::CursorShape shape) override;
   bool OpenUrl(const QUrl& url) override;
 
 private:
-  enum TAnswerKind { akMessage, akInput, akFile, akUrl };
+  enum TAnswerKind { akMessage, akInput, akFile, akUrl, akChoose };
   struct TAnswer {
     TAnswerKind Kind = akMessage;
     TModalResult Result = mrNone;
@@ -98,6 +103,7 @@ private:
     QString ExpectText;
     bool Accept = false;  // input and file answers: OK or Cancel; URL answers: success
     QString Text;
+    QList<int> Chosen;
   };
 
   // Takes the next answer when it is of the kind wanted. Without one: false in

@@ -4,6 +4,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -176,6 +182,48 @@ bool TqbQtDialogs::PromptOpenFile(const TFileRequest& request, QString& fileName
 
 bool TqbQtDialogs::PromptSaveFile(const TFileRequest& request, QString& fileName) {
   return PromptFile(true, request, fileName);
+}
+
+bool TqbQtDialogs::ChooseItems(const TChooseRequest& request, TChooseAnswer& answer) {
+  QDialog dialog(DialogParent());
+  dialog.setWindowTitle(request.Title);
+  auto* layout = new QVBoxLayout(&dialog);
+  if (!request.Text.isEmpty()) {
+    auto* label = new QLabel(request.Text, &dialog);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+  }
+  auto* group = new QGroupBox(request.GroupTitle, &dialog);
+  auto* groupLayout = new QVBoxLayout(group);
+  auto* list = new QTreeWidget(group);
+  list->setRootIsDecorated(false);
+  list->setColumnCount(int(qMax<qsizetype>(1, request.Columns.size())));
+  list->setHeaderLabels(request.Columns);
+  list->setHeaderHidden(request.Columns.isEmpty());
+  for (qsizetype i = 0; i < request.Rows.size(); ++i) {
+    auto* row = new QTreeWidgetItem(list, request.Rows.at(i));
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(0, i < request.Checked.size() && request.Checked.at(i) ? Qt::Checked : Qt::Unchecked);
+  }
+  for (int c = 0; c < list->columnCount(); ++c) list->resizeColumnToContents(c);
+  groupLayout->addWidget(list);
+  layout->addWidget(group);
+  QCheckBox* option = nullptr;
+  if (!request.OptionCaption.isEmpty()) {
+    option = new QCheckBox(request.OptionCaption, &dialog);
+    option->setChecked(request.OptionChecked);
+    layout->addWidget(option);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  answer.Chosen.clear();
+  for (int i = 0; i < list->topLevelItemCount(); ++i)
+    if (list->topLevelItem(i)->checkState(0) == Qt::Checked) answer.Chosen.append(i);
+  answer.OptionChecked = option && option->isChecked();
+  return true;
 }
 
 Qt::CursorShape TqbQtDialogs::CurrentCursor() const {

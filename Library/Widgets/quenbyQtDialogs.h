@@ -16,6 +16,7 @@ public:
   bool InputQuery(const TInputRequest& request, QString& value) override;
   bool PromptOpenFile(const TFileRequest& request, QString& fileName) override;
   bool PromptSaveFile(const TFileRequest& request, QString& fileName) override;
+  bool ChooseItems(const TChooseRequest& request, TChooseAnswer& answer) override;
   Qt::CursorShape CurrentCursor() const override;
   void SetCursor(Qt::CursorShape shape) override;
   bool OpenUrl(const QUrl& url) override;

@@ -195,7 +195,7 @@ QString EmptyLogNameQuestion() {
 
 TScriptRunResult ExecuteScript(TScriptEditor& editor, TScriptRunContext& context) {
   TScriptRunResult result;
-  QB_ASSERT(context.Target);
+  QB_ASSERT(context.Target || context.EnsureTargetConnection);
   CheckRemoveComments();
 
   const TScriptOptions options = editor.Options();
@@ -208,15 +208,17 @@ TScriptRunResult ExecuteScript(TScriptEditor& editor, TScriptRunContext& context
     return result;
   }
 
-  TDbConnection& db = *context.Target;
   if (context.EnsureTargetConnection) {
     if (!context.EnsureTargetConnection()) {
       result.Outcome = roNoConnection;
       return result;
     }
-  } else if (!db.Connected()) {
-    db.Connect();
+  } else if (!context.Target->Connected()) {
+    context.Target->Connect();
   }
+  // Connecting may have replaced the connection object: take it only now.
+  QB_ASSERT(context.Target);
+  TDbConnection& db = *context.Target;
 
   QStringList log;
   if (loggingOn) {

@@ -80,7 +80,8 @@ private:
 struct TScriptRunContext {
   TDbConnection* Target = nullptr;
   // Connects the target when it is not connected; false when it cannot be (the failure has been
-  // reported). Unset: Target->Connect() when not connected.
+  // reported). It may set Target (connecting can make a new connection object); Target is read
+  // only after it. Unset: Target->Connect() when not connected.
   std::function<bool()> EnsureTargetConnection;
   QString LogFileName;              // the "Auto log sql file" preference, used as typed
   QString SourceAlias;              // printed in the header lines with passwords masked

@@ -1,0 +1,18 @@
+#pragma once
+// "rowvane-cli demo [--apply]": resets and creates the two demo databases in the per-user data
+// folder, starts a project on the two demo aliases with the catalogue scan (one "Possible" item
+// per demo table), compares every item, marks every change that makes the target equal the
+// source, prints the script and a summary line per item; with --apply runs the script on the
+// demo target and compares again.
+// "rowvane-cli init --source ALIAS --target ALIAS --output PROJECT.RVP [--force]": a new project
+// on the two aliases, populated by the catalogue scan, saved; an existing file is replaced only
+// with --force.
+
+#include <QStringList>
+#include <QTextStream>
+
+// args: the arguments after the command word (a leading "demo" / "init" is skipped). Exit codes:
+// 0 done (demo --apply: the second comparison found no differences), 1 a failure, 2 wrong
+// arguments.
+int RunDemoCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+int RunInitCommand(const QStringList& args, QTextStream& out, QTextStream& err);

@@ -1,0 +1,134 @@
+#include "Source/App/CliLookups_RV.h"
+
+#include "Library/quenbyScriptedDialogs.h"
+#include "Source/Data/MemData_RV.h"
+#include "Source/Entities/MergeItemBase_RV.h"
+#include "Source/Entities/PrjData_RV.h"
+#include "Source/Logic/FindLookups_Prj.h"
+#include "Source/System/Errors_RV.h"
+#include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/MainView_RV.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString Usage() { return QStringLiteral("usage: rowvane-cli lookups PROJECT.RVP [--item NAME] [--apply]"); }
+
+QString TextOf(const std::exception& e) {
+  if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
+  return QString::fromLocal8Bit(e.what());
+}
+
+}  // namespace
+
+int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+  QStringList args = arguments;
+  if (!args.isEmpty() && args.first() == QLatin1String("lookups")) args.removeFirst();
+  QString projectPath, itemName;
+  bool apply = false, itemGiven = false;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (a == QLatin1String("--apply")) {
+      apply = true;
+    } else if (a == QLatin1String("--item")) {
+      if (i + 1 >= args.size()) {
+        err << "--item needs a merge setup item name\n" << Usage() << "\n";
+        return 2;
+      }
+      itemName = args[++i];
+      itemGiven = true;
+    } else if (a.startsWith(QLatin1String("--"))) {
+      err << "Unknown option " << a << "\n" << Usage() << "\n";
+      return 2;
+    } else if (projectPath.isEmpty()) {
+      projectPath = a;
+    } else {
+      err << "Only one project file can be given\n" << Usage() << "\n";
+      return 2;
+    }
+  }
+  if (projectPath.isEmpty()) {
+    err << Usage() << "\n";
+    return 2;
+  }
+  if (!QFileInfo(projectPath).isFile()) {
+    err << "Project file not found: " << projectPath << "\n";
+    return 1;
+  }
+
+  // No one to ask: messages are printed and take their default answer.
+  TqbScopedScriptedDialogs dialogs;
+  dialogs.SetNonInteractive(true);
+  dialogs.SetMessageEcho([&err](const TShownMessage& shown) { err << shown.Request.Text << "\n"; });
+
+  TPrjData project;
+  try {
+    project.LoadFromIniFile(QFileInfo(projectPath).absoluteFilePath());
+  } catch (const std::exception& e) {
+    err << "Cannot read the project " << projectPath << ": " << TextOf(e) << "\n";
+    return 1;
+  }
+  if (project.DestDBAlias().trimmed().isEmpty()) {
+    err << "The project names no target database\n";
+    return 1;
+  }
+  THeadlessMainView view;
+  TDM dm(&view);
+  view.ItemTable = &dm.TablesMemData;
+  struct TDetach {
+    TDM& DM;
+    ~TDetach() {
+      DM.CloseBoth();
+      DM.SetProject(nullptr);
+    }
+  } detach{dm};
+  dm.LoadProjectIntoTables(&project);
+  try {
+    // Quietly: no catalogue scan is offered.
+    dm.ConnectTarget(true, false, false);
+  } catch (const EAbort&) {
+    return 1;  // the connection error has been printed
+  } catch (const std::exception& e) {
+    err << TextOf(e) << "\n";
+    return 1;
+  }
+
+  auto proposals = TFindLookup::CreateProposalTable();
+  TFindLookup finder(dm);
+  bool failed = false;
+  try {
+    if (itemGiven) {
+      TMergeItemBase* item = project.FindByName(itemName, true);
+      if (!item) {
+        err << "The project has no merge setup item named \"" << itemName << "\"\n";
+        return 1;
+      }
+      finder.DiscoverItem(*item, *proposals);
+    } else {
+      finder.DiscoverProject(*proposals, [&](int index, const QString& message) {
+        err << "Item " << TFindLookup::ItemDisplayText(*project.GetItem(index)) << ": " << message << "\n";
+        failed = true;
+      });
+    }
+  } catch (const std::exception& e) {
+    err << "Cannot analyse the item: " << TextOf(e) << "\n";
+    return 1;
+  }
+
+  for (const QString& line : TFindLookup::ProposalLines(*proposals, true)) out << line << "\n";
+  out << proposals->RecordCount() << " lookup definition(s) proposed\n";
+  if (apply && !proposals->IsEmpty()) {
+    try {
+      const int added = TFindLookup::AddEnabledProposals(dm, *proposals);
+      project.SaveToFile(project.FileName());
+      out << "Added " << added << " lookup definition(s); saved " << project.FileName() << "\n";
+    } catch (const std::exception& e) {
+      err << "Cannot add the lookup definitions: " << TextOf(e) << "\n";
+      return 1;
+    }
+  }
+  out.flush();
+  err.flush();
+  return failed ? 1 : 0;
+}

@@ -1,0 +1,51 @@
+// rowvane-cli: the comparison and the script engine of Rowvane without a window.
+//   rowvane-cli compare PROJECT.RVP [--item NAME]... [--mode MODE] [--output FILE] [--summary]
+//   rowvane-cli diff --source ALIAS --target ALIAS --key KEYSPEC (--table NAME | ...) [...]
+//   rowvane-cli execute --target ALIAS [--auto-commit] [--log FILE] [SCRIPT]
+#include "Library/quenbyExceptions.h"
+#include "Source/App/CliCommon_RV.h"
+#include "Source/App/CliCompare_RV.h"
+#include "Source/App/CliExecute_RV.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+QString MainHelp() {
+  return QStringLiteral(
+      "Usage: rowvane-cli COMMAND [OPTIONS]\n"
+      "\n"
+      "Commands:\n"
+      "  compare   write the script that makes the targets of a project's items match their sources\n"
+      "  diff      the same for one table or query pair given on the command line\n"
+      "  execute   run a script on a target\n"
+      "\n"
+      "rowvane-cli COMMAND --help shows the options of a command.\n"
+      "Exit status: 0 no statement (or execution succeeded), 1 statements written, 2 error.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("rowvane-cli"));
+  QStringList args = QCoreApplication::arguments().mid(1);
+  if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {
+    std::fputs(MainHelp().toUtf8().constData(), args.isEmpty() ? stderr : stdout);
+    return args.isEmpty() ? csError : csNothing;
+  }
+  const QString command = args.takeFirst();
+  try {
+    if (command == QLatin1String("compare")) return RunCompareCommand(args);
+    if (command == QLatin1String("diff")) return RunDiffCommand(args);
+    if (command == QLatin1String("execute")) return RunExecuteCommand(args);
+    CliPrintError(QStringLiteral("unknown command \"%1\" (compare, diff, execute)").arg(command));
+    return csError;
+  } catch (const EAbort&) {
+    CliPrintError(QStringLiteral("the command was aborted"));
+    return csError;
+  } catch (const std::exception& e) {
+    return CliFailure(e);
+  }
+}

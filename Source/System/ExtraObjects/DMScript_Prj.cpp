@@ -1,0 +1,100 @@
+#include "Source/System/ExtraObjects/DMScript_Prj.h"
+
+#include "Library/quenbyExceptions.h"
+#include "Source/System/ExtraObjects/Actions_RV.h"
+#include "Source/System/ExtraObjects/DM_Prj.h"
+
+namespace {
+
+QString ItemText(TDM& dm, const char* field) {
+  const TField* f = dm.TablesMemData.FindField(QString::fromLatin1(field));
+  return f && !f->IsNull() ? f->AsString() : QString();
+}
+
+// SuspendBoth for the life of the object, both row tables' positions kept.
+class TBothSuspended {
+public:
+  explicit TBothSuspended(TDM& dm) : FDM(dm) {
+    dm.PushSourcePosition();
+    dm.PushTargetPosition();
+    dm.SuspendBoth();
+  }
+  ~TBothSuspended() {
+    FDM.ResumeBoth();
+    FDM.PopTargetPosition();
+    FDM.PopSourcePosition();
+  }
+  TBothSuspended(const TBothSuspended&) = delete;
+  TBothSuspended& operator=(const TBothSuspended&) = delete;
+
+private:
+  TDM& FDM;
+};
+
+const QString DeleteAllAction = QStringLiteral("DeleteAllRecordsViaDeleteAllFromDestinationAction");
+
+}  // namespace
+
+void TMemScriptPage::AppendScriptLines(const QStringList& lines) {
+  if (lines.isEmpty()) return;
+  QString text = MemEditor.Text();
+  qsizetype size = text.size();
+  for (const QString& l : lines) size += l.size() + 1;
+  text.reserve(size);
+  for (const QString& l : lines) {
+    if (!text.isEmpty()) text += QLatin1Char('\n');
+    text += l;
+  }
+  MemEditor.SetText(text);
+}
+
+void TMemScriptPage::OpenSide(TSide side) { FDM.OpenSide(side, false); }
+
+void TMemScriptPage::MakeCurrentItem(int index) {
+  FDM.CloseBoth();
+  FDM.TablesMemData.Locate(QStringLiteral("RecId"), index + 1);
+}
+
+TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,
+                                          std::function<void(QString&&)> sink) {
+  TStatementInput in;
+  in.Target = &dm.TargetTable();
+  in.Orig = &dm.OrigMemData;
+  in.DestCopy = dm.DestMemDataCopy.Active() ? &dm.DestMemDataCopy : nullptr;
+  if (const TMemData* query = dm.QueryDataSet(sdTarget))
+    for (int f = 0; f < query->FieldCount(); ++f) {
+      const QString name = query->Fields(f).FieldName;
+      if (name.compare(QStringLiteral("RecId"), Qt::CaseInsensitive) != 0) in.QueryFields << name;
+    }
+  in.TableName = ItemText(dm, "DestTableName");
+  in.ItemName = ItemText(dm, "Name");
+  in.KeySpec = dm.PrimaryKeySpec();
+  in.IdentityFieldName = ItemText(dm, "IndentityFieldName");
+  in.TableNameCaption = tableNameCaption;
+  if (const TDbConnection* db = dm.Connection(sdTarget)) in.Dialect = TSqlDialect::Of(*db);
+  in.DeleteAllArmed = actions.Action(DeleteAllAction).Checked();
+  in.LineSink = std::move(sink);
+  return in;
+}
+
+TStatementOutput GenerateCurrentItemStatements(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,
+                                               std::function<void(QString&&)> sink) {
+  QB_ASSERT(dm.TargetTable().Active());
+  const TStatementInput in = CurrentItemStatementInput(dm, actions, tableNameCaption, std::move(sink));
+  TStatementOutput out;
+  {
+    TBothSuspended suspended(dm);
+    out = GenerateStatements(in);
+  }
+  if (out.DeleteAllConsumed) actions.Action(DeleteAllAction).SetChecked(false);
+  dm.TargetTable().First();
+  return out;
+}
+
+TStatementOutput GenerateStatements(TDM& dm, TActionsDM& actions, TScriptPage& page, bool clearFirst) {
+  if (clearFirst) page.SetScriptText(QString());
+  TStatementOutput out = GenerateCurrentItemStatements(dm, actions, page.TableNameCaption());
+  page.AppendScriptLines(out.Lines);
+  if (out.Aborted) Abort();
+  return out;
+}

@@ -1,0 +1,234 @@
+#include "Source/System/ExtraObjects/ScriptActions_RV.h"
+
+#include "Library/quenbyDialogs.h"
+#include "Library/quenbyEssentials.h"
+#include "Library/quenbyExceptions.h"
+#include "Library/quenbyUtils.h"
+#include "Source/Entities/MergeItemBase_RV.h"
+#include "Source/Entities/PrjData_RV.h"
+#include "Source/System/ExtraObjects/Actions_RV.h"
+#include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/MsgDlg_Prj.h"
+#include "Source/System/Preferences_RV.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+// The page control's change handler detached for the life of the object; pending messages are
+// processed before it is attached again.
+class TPageHandlerDetached {
+public:
+  explicit TPageHandlerDetached(TScriptPage& page) : FPage(page) { page.SetPageChangeHandlerAttached(false); }
+  ~TPageHandlerDetached() {
+    FPage.ProcessMessages();
+    FPage.SetPageChangeHandlerAttached(true);
+  }
+  TPageHandlerDetached(const TPageHandlerDetached&) = delete;
+  TPageHandlerDetached& operator=(const TPageHandlerDetached&) = delete;
+
+private:
+  TScriptPage& FPage;
+};
+
+QStringList SplitLines(QString text) {
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  if (text.isEmpty()) return {};
+  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  return text.split(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+// ---- Script files
+
+const QList<TScriptFileFormat>& ScriptFileFormats() {
+  static const QList<TScriptFileFormat> formats{{QStringLiteral("SQL"), QStringLiteral("SQL text files")},
+                                                {QStringLiteral("TXT"), QStringLiteral("Text files")}};
+  return formats;
+}
+
+QString ScriptSaveFilter() {
+  QStringList entries;
+  for (const TScriptFileFormat& f : ScriptFileFormats()) {
+    const QString pattern = QStringLiteral("*.") + f.Ext;
+    entries << QStringLiteral("%1 (%2)|%3").arg(f.Description, pattern, pattern);
+  }
+  return entries.join(QLatin1Char('|'));
+}
+
+QString ScriptOpenFilter() { return QStringLiteral("SQL text files|*.SQL|Text Files|*.TXT"); }
+
+QString WithDefaultExtension(const QString& fileName, const QString& ext) {
+  if (!QFileInfo(fileName).suffix().isEmpty()) return fileName;
+  return fileName + QLatin1Char('.') + ext;
+}
+
+QString OverwriteQuestion(const QString& fileName) {
+  return QStringLiteral("The file \"%1\" already exists. Do you want to overwrite it?").arg(fileName);
+}
+
+QStringList ReadScriptLines(const QString& fileName) {
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly))
+    throw EInOutError(QStringLiteral("Cannot open the file \"%1\": %2").arg(fileName, file.errorString()));
+  return SplitLines(TqbEssentials::DecodeText(file.readAll()));
+}
+
+void WriteScriptLines(const QString& fileName, const QStringList& lines) {
+  QString text;
+  for (const QString& l : lines) {
+    text += l;
+    text += QLatin1String("\r\n");
+  }
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+    throw EInOutError(QStringLiteral("Cannot write the file \"%1\": %2").arg(fileName, file.errorString()));
+}
+
+// ---- The actions
+
+TScriptActions::TScriptActions(TDM& dm, TActionsDM& actions, TScriptPage& page) : FDM(dm), FActions(actions), FPage(page) {
+  const QString file = QStringLiteral("FileActionList");
+  actions.AddAction(QStringLiteral("ExecuteScriptAction"), file, QStringLiteral("&Execute Script"))
+      .SetShortCut(QStringLiteral("F9"))
+      .SetImageIndex(3)
+      .SetHint(QStringLiteral("Executes the script in the \"Script\" tab"))
+      .SetHandler([this] { ExecuteScript(); });
+  actions.AddAction(QStringLiteral("CreateScriptAction"), QStringLiteral("ToolkitActionList"),
+                    QStringLiteral("Create Script Automatically"))
+      .SetHint(QStringLiteral("Create Script To Update Target Database For Script Enabled Table Setups"))
+      .SetImageIndex(4)
+      .SetHandler([this] { CreateScript(); });
+  const QString scripts = QStringLiteral("ScriptFileActionList");
+  actions.AddAction(QStringLiteral("ScriptNewAction"), scripts, QStringLiteral("&Create New Script"))
+      .SetHint(QStringLiteral("Create a new script"))
+      .SetImageIndex(0)
+      .SetHandler([this] { NewScript(); });
+  actions.AddAction(QStringLiteral("ScriptOpenAction"), scripts, QStringLiteral("&Open..."))
+      .SetHint(QStringLiteral("Open an existing script"))
+      .SetImageIndex(1)
+      .SetHandler([this] { OpenScript(); });
+  actions.AddAction(QStringLiteral("ScriptSaveAction"), scripts, QStringLiteral("&Save")).SetImageIndex(2).SetVisible(false);
+  actions.AddAction(QStringLiteral("ScriptSaveAsAction"), scripts, QStringLiteral("Save &As..."))
+      .SetHint(QStringLiteral("Save current script under a new name"))
+      .SetHandler([this] { SaveScriptAs(); });
+  actions.AddAction(QStringLiteral("ScriptCloseAction"), scripts, QStringLiteral("&Close")).SetVisible(false);
+  actions.AddAction(QStringLiteral("MakeScriptAction"), scripts, QStringLiteral("Make script for current merge tab"))
+      .SetHandler([this] { MakeScript(); });
+}
+
+TScriptRunResult TScriptActions::ExecuteScript() {
+  TScriptRunContext context;
+  context.Target = FDM.TargetConnected() ? FDM.Connection(sdTarget) : nullptr;
+  context.EnsureTargetConnection = [this, &context] {
+    try {
+      FDM.ConnectTarget(true, false, false);
+    } catch (const EAbort&) {
+      return false;  // reported by the connection, the check box unchecked
+    }
+    context.Target = FDM.Connection(sdTarget);
+    return FDM.TargetConnected();
+  };
+  context.LogFileName = LogFileName ? LogFileName() : TPreferences::Instance().AutoLogFileName();
+  context.SourceAlias = FDM.SourceAliasDisplayName();
+  context.TargetAlias = FDM.TargetAliasDisplayName();
+  context.SourceConnected = FDM.SourceConnected();
+  context.LogAliasHeaderPending = FDM.LogAliasHeaderPending;
+  context.TargetQueryOpen = FDM.TargetTable().Active();
+  context.AfterRun = [this] { FPage.AfterScriptRun(); };
+  const TScriptRunResult result = ::ExecuteScript(FPage.Editor(), context);
+  FDM.LogAliasHeaderPending = context.LogAliasHeaderPending;
+  if (context.TargetReloadPending) FPage.SetTargetReloadPending(true);
+  return result;
+}
+
+void TScriptActions::Note(bool visualize, const QString& text) {
+  if (!visualize) return;
+  TMessageRequest request;
+  request.Text = text;
+  request.Type = mtCustom;
+  request.Buttons = mbOK;
+  request.DefaultResult = mrOk;
+  Dialogs().ShowMessage(request);
+  FDM.View().Repaint();
+}
+
+void TScriptActions::CreateScript() {
+  TPrjData* project = FDM.Project();
+  if (!project) return;
+  TChooseRequest request;
+  request.Title = TqbUtils::StripAccelerators(FActions.Action(QStringLiteral("CreateScriptAction")).Caption());
+  request.Text = QStringLiteral("Select the merge setup items (target tables), you want to update (script).");
+  request.GroupTitle = QStringLiteral("Merge Setup Items");
+  request.Columns = QStringList{QStringLiteral("Selected"), QStringLiteral("Setup Name"), QStringLiteral("Dest. Table")};
+  for (int i = 0; i < project->Count(); ++i) {
+    const TMergeItemBase* item = project->GetItem(i);
+    request.Rows.append(QStringList{QString(), item->Name(), item->DestTableName()});
+    request.Checked.append(!item->Hidden());
+  }
+  request.OptionCaption = QStringLiteral("Visualize on screen while making script");
+  TChooseAnswer answer;
+  if (!Dialogs().ChooseItems(request, answer)) return;
+
+  FPage.SetScriptText(QString());
+  TPageHandlerDetached detached(FPage);
+  const bool visualize = answer.OptionChecked;
+  for (int index : answer.Chosen) {
+    FPage.MakeCurrentItem(index);
+    FPage.OpenSide(sdSource);
+    Note(visualize, QStringLiteral("Opened Source"));
+    FPage.OpenSide(sdTarget);
+    Note(visualize, QStringLiteral("Opened Dest"));
+    FActions.Action(QStringLiteral("ChangeDataToEqualSourceAction")).Execute();
+    Note(visualize, QStringLiteral("Analyzed"));
+    FPage.ProcessMessages();
+    GenerateStatements(FDM, FActions, FPage, false);
+    Note(visualize, QStringLiteral("Produced script to update table"));
+    FPage.ActivatePage(TScriptPage::pgMerge);
+  }
+}
+
+void TScriptActions::NewScript() { FPage.SetScriptText(QString()); }
+
+void TScriptActions::OpenScript() {
+  TFileRequest request;
+  request.Title = QStringLiteral("Select a SQL script file");
+  request.Filter = ScriptOpenFilter();
+  request.DefaultExt = QStringLiteral("*.SQL");
+  QString fileName;
+  if (!Dialogs().PromptOpenFile(request, fileName)) return;
+  FPage.ActivatePage(TScriptPage::pgScript);
+  if (fileName.isEmpty()) return;
+  FPage.SetScriptText(ReadScriptLines(fileName).join(QLatin1Char('\n')));
+}
+
+bool TScriptActions::SaveScriptAs() {
+  TFileRequest request;
+  request.Filter = ScriptSaveFilter();
+  request.DefaultExt = ScriptFileFormats().first().Ext;
+  request.OverwritePrompt = false;  // asked below, so that No opens the dialog again
+  QString fileName;
+  for (;;) {
+    QString chosen;
+    if (!Dialogs().PromptSaveFile(request, chosen)) return false;
+    // The seam reports no selected filter: a name without extension gets the first format's.
+    chosen = WithDefaultExtension(chosen, ScriptFileFormats().first().Ext);
+    if (!QFileInfo::exists(chosen) || TPrjMsgViewer::Instance().AskYesNo(OverwriteQuestion(chosen))) {
+      fileName = chosen;
+      break;
+    }
+  }
+  WriteScriptLines(fileName, SplitLines(FPage.Editor().Text()));
+  return true;
+}
+
+void TScriptActions::MakeScript() {
+  if (FDM.TargetTable().Active())
+    FPage.ActivatePage(TScriptPage::pgScript);
+  else
+    TPrjMsgViewer::Instance().ShowInfo(QStringLiteral("Unable to script because there is no target data open to script from"));
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The script commands of the action catalogue: Execute Script (F9), Create Script
+// Automatically, and the script file commands (new, open, save as, make script for the current
+// merge tab, and the hidden save and close). They are registered in TActionsDM and work on the
+// comparison module and on the Script tab through TScriptPage.
+
+#include "Source/System/ExtraObjects/DMScript_Prj.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class TDM;
+class TActionsDM;
+
+// One format of script files: its extension (without the dot) and its description.
+struct TScriptFileFormat {
+  QString Ext;
+  QString Description;
+};
+// The script file formats, in filter order: SQL text files, then text files.
+const QList<TScriptFileFormat>& ScriptFileFormats();
+// "SQL text files (*.SQL)|*.SQL|Text files (*.TXT)|*.TXT": the save dialog's filter.
+QString ScriptSaveFilter();
+// The open dialog's filter: "SQL text files|*.SQL|Text Files|*.TXT".
+QString ScriptOpenFilter();
+// fileName with ".<ext>" appended when it has no extension; otherwise unchanged.
+QString WithDefaultExtension(const QString& fileName, const QString& ext);
+// The question asked before a script file is replaced.
+QString OverwriteQuestion(const QString& fileName);
+
+// Reads a script file (UTF-8, or 8-bit text when it is not valid UTF-8) as lines.
+QStringList ReadScriptLines(const QString& fileName);
+// Writes lines with CR LF line ends as UTF-8; the old file is replaced only by a complete new one.
+void WriteScriptLines(const QString& fileName, const QStringList& lines);
+
+class TScriptActions {
+public:
+  // Registers the script actions in actions. page, dm and actions must outlive this object.
+  TScriptActions(TDM& dm, TActionsDM& actions, TScriptPage& page);
+  TScriptActions(const TScriptActions&) = delete;
+  TScriptActions& operator=(const TScriptActions&) = delete;
+
+  // The preference "Auto log sql file" as the run reads it (unset: the program's preferences).
+  std::function<QString()> LogFileName;
+
+  // ExecuteScriptAction: the script (or its selection) run on the target of the current item.
+  TScriptRunResult ExecuteScript();
+  // CreateScriptAction: the item selection, then for every chosen item in project order: make
+  // it current, open source and target, mark copy/change/delete, append its statements.
+  void CreateScript();
+  // ScriptNewAction: empties the script at once.
+  void NewScript();
+  // ScriptOpenAction: the open dialog; on confirmation the Script tab, and the file's lines.
+  void OpenScript();
+  // ScriptSaveAsAction: the save dialog with the extension and overwrite rules; false when
+  // cancelled.
+  bool SaveScriptAs();
+  // MakeScriptAction: the Script tab when the target is open, otherwise the refusal message.
+  void MakeScript();
+
+private:
+  void Note(bool visualize, const QString& text);
+
+  TDM& FDM;
+  TActionsDM& FActions;
+  TScriptPage& FPage;
+};
