@@ -1,0 +1,211 @@
+#include "Source/Logic/DemoRun_Prj.h"
+
+#include "Library/quenbyExceptions.h"
+#include "Library/quenbyScriptedDialogs.h"
+#include "Source/Entities/MergeItemBase_RV.h"
+#include "Source/System/ExtraObjects/ScriptExec_Prj.h"
+#include "Source/System/MsgDlg_Prj.h"
+
+#include <QFileInfo>
+
+TStatementOutput GenerateItemStatements(TDM& dm, TActionsDM& actions) {
+  TMergeItemBase* item = dm.CurrentMergeItem();
+  QB_ASSERT(item);
+  TStatementInput in;
+  in.Target = &dm.TargetTable();
+  in.Orig = &dm.OrigMemData;
+  in.DestCopy = &dm.DestMemDataCopy;
+  if (const TMemData* query = dm.QueryDataSet(sdTarget))
+    for (int f = 1; f < query->FieldCount(); ++f) in.QueryFields << query->Fields(f).FieldName;
+  in.TableName = item->DestTableName();
+  in.ItemName = item->Name();
+  in.KeySpec = dm.PrimaryKeySpec();
+  in.IdentityFieldName = item->IndentityFieldName();
+  in.TableNameCaption = QStringLiteral("Target Table Name");
+  if (TDbConnection* target = dm.Connection(sdTarget)) in.Dialect = TSqlDialect::Of(*target);
+  TAction* deleteAll = actions.FindAction(QStringLiteral("DeleteAllRecordsViaDeleteAllFromDestinationAction"));
+  in.DeleteAllArmed = deleteAll && deleteAll->Checked();
+  TStatementOutput out = GenerateStatements(in);
+  if (out.DeleteAllConsumed && deleteAll) deleteAll->SetChecked(false);
+  return out;
+}
+
+// ---------------------------------------------------------------- THeadlessSession
+
+THeadlessSession::THeadlessSession()
+    : Authoring(Actions, TItemAuthoringHost{[this] { return NewProject(); }, nullptr, nullptr}) {
+  View.ItemTable = &DM.TablesMemData;
+  DM.OpenItemTables(false);
+}
+
+THeadlessSession::~THeadlessSession() {
+  DM.CloseBoth();
+  DM.SetProject(nullptr);
+}
+
+bool THeadlessSession::NewProject() {
+  DM.CloseBoth();
+  auto project = std::make_unique<TPrjData>();
+  DM.LoadProjectIntoTables(project.get());
+  FProject = std::move(project);
+  return true;
+}
+
+void THeadlessSession::SetAliases(const QString& source, const QString& target) {
+  TMemData& row = DM.DBSetupMemData;
+  if (!row.Active()) DM.OpenItemTables(false);
+  if (row.State() == dsBrowse) {
+    if (row.IsEmpty()) row.Append();
+    else row.Edit();
+  }
+  row.FieldByName(QStringLiteral("SourceDBAlias")).SetValue(source);
+  row.FieldByName(QStringLiteral("DestDBAlias")).SetValue(target);
+  row.Post();
+  if (FProject) {
+    FProject->SetSourceDBAlias(source);
+    FProject->SetDestDBAlias(target);
+  }
+}
+
+THeadlessSession::TItemCounts THeadlessSession::CompareItem(int index) {
+  DM.TablesMemData.Locate(QStringLiteral("RecId"), index + 1);
+  DM.OpenSource(false);
+  DM.OpenTarget(false);
+  TItemCounts counts;
+  const TMemData& source = DM.SourceTable();
+  for (int row = 0; row < source.RecordCount(); ++row)
+    if (!source.IsNullAt(row, TDM::sfOnlyInSource) && source.BoolAt(row, TDM::sfOnlyInSource)) ++counts.SourceOnly;
+  const TMemData& target = DM.TargetTable();
+  for (int row = 0; row < target.RecordCount(); ++row) {
+    if (!target.IsNullAt(row, TDM::tfOnlyInDest) && target.BoolAt(row, TDM::tfOnlyInDest)) ++counts.TargetOnly;
+    if (!target.IsNullAt(row, TDM::tfDifference) && target.BoolAt(row, TDM::tfDifference)) ++counts.Differences;
+  }
+  return counts;
+}
+
+TStatementOutput THeadlessSession::SyncItem(int index, TItemCounts* counts) {
+  const TItemCounts found = CompareItem(index);
+  if (counts) *counts = found;
+  Actions.ChangeDataToEqualSource();
+  return GenerateItemStatements(DM, Actions);
+}
+
+// ---------------------------------------------------------------- command-line runs
+
+namespace {
+
+// Messages of the program go to the error stream; questions take their default answer.
+class TQuietDialogs : public TqbScopedScriptedDialogs {
+public:
+  explicit TQuietDialogs(QTextStream& err) {
+    SetNonInteractive(true);
+    SetMessageEcho([&err](const TShownMessage& shown) {
+      if (shown.Request.Type == mtError || shown.Request.Type == mtWarning) err << shown.Request.Text << Qt::endl;
+    });
+  }
+};
+
+QString Plural(int n, const char* one, const char* many) {
+  return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
+}
+
+}  // namespace
+
+int RunDemoSession(bool apply, QTextStream& out, QTextStream& err) {
+  TQuietDialogs dialogs(err);
+  try {
+    THeadlessSession session;
+    session.Authoring.InitializeDemoDatabases();
+    TPrjData* project = session.Project();
+    if (!project || project->Count() == 0) {
+      err << "The demo databases gave no merge setup items." << Qt::endl;
+      return 1;
+    }
+    QStringList script;
+    QStringList summary;
+    for (int i = 0; i < project->Count(); ++i) {
+      THeadlessSession::TItemCounts counts;
+      const TStatementOutput statements = session.SyncItem(i, &counts);
+      if (statements.Aborted) {
+        err << "The script of \"" << project->GetItem(i)->Name() << "\" could not be made." << Qt::endl;
+        return 1;
+      }
+      script << statements.Lines;
+      summary << QStringLiteral("%1: %2, %3, %4; script: %5, %6, %7")
+                     .arg(project->GetItem(i)->Name(), Plural(counts.SourceOnly, "row only in source", "rows only in source"),
+                          Plural(counts.TargetOnly, "row only in target", "rows only in target"),
+                          Plural(counts.Differences, "differing row", "differing rows"),
+                          Plural(statements.Inserts, "insert", "inserts"), Plural(statements.Updates, "update", "updates"),
+                          Plural(statements.Deletes, "delete", "deletes"));
+    }
+    out << script.join(QLatin1Char('\n')) << Qt::endl << Qt::endl;
+    for (const QString& line : summary) out << line << Qt::endl;
+    if (!apply) return 0;
+
+    session.DM.CloseBoth();
+    TMemScriptEditor editor(script.join(QLatin1Char('\n')));
+    TScriptOptions options;
+    options.DisableLogging = true;
+    editor.SetOptions(options);
+    TScriptRunContext context;
+    context.Target = session.DM.Connection(sdTarget);
+    context.SourceAlias = session.DM.AliasOf(sdSource);
+    context.TargetAlias = session.DM.AliasOf(sdTarget);
+    context.SourceConnected = session.DM.SourceConnected();
+    const TScriptRunResult run = ExecuteScript(editor, context);
+    if (run.Outcome != roSucceeded) {
+      err << "The script failed on the demo target" << (run.ErrorMessage.isEmpty() ? QString() : QStringLiteral(": ") + run.ErrorMessage)
+          << Qt::endl;
+      return 1;
+    }
+    out << "Script applied to the demo target: " << Plural(run.Executed, "statement", "statements") << "." << Qt::endl;
+    int remaining = 0;
+    for (int i = 0; i < project->Count(); ++i) {
+      const int n = session.CompareItem(i).Total();
+      remaining += n;
+      if (n > 0) out << project->GetItem(i)->Name() << ": " << Plural(n, "difference remains", "differences remain") << Qt::endl;
+    }
+    if (remaining == 0) {
+      out << "No differences remain." << Qt::endl;
+      return 0;
+    }
+    out << Plural(remaining, "difference remains", "differences remain") << " after the script." << Qt::endl;
+    return 1;
+  } catch (const EAbort&) {
+    return 1;  // the message has been written already
+  } catch (const std::exception& e) {
+    err << TPrjMsgViewer::ExceptionText(e) << Qt::endl;
+    return 1;
+  }
+}
+
+int RunInitSession(const QString& sourceAlias, const QString& targetAlias, const QString& output, bool force,
+                   QTextStream& out, QTextStream& err) {
+  if (QFileInfo::exists(output) && !force) {
+    err << "The file \"" << output << "\" exists already; use --force to replace it." << Qt::endl;
+    return 1;
+  }
+  TQuietDialogs dialogs(err);
+  try {
+    THeadlessSession session;
+    session.NewProject();
+    session.SetAliases(sourceAlias, targetAlias);
+    session.Authoring.PopulateProject(false, TItemAuthoring::PopulateCaption(), false);
+    session.DM.CommitPendingEdits(false);
+    TPrjData& project = *session.Project();
+    project.SaveToFile(output);
+    out << "Saved \"" << output << "\" with " << Plural(project.Count(), "merge setup item", "merge setup items") << "."
+        << Qt::endl;
+    for (int i = 0; i < project.Count(); ++i) {
+      const TMergeItemBase& item = *project.GetItem(i);
+      out << "  " << item.Name() << " (key: " << (item.PrimaryKeySpec().isEmpty() ? QStringLiteral("none") : item.PrimaryKeySpec())
+          << ")" << Qt::endl;
+    }
+    return 0;
+  } catch (const EAbort&) {
+    return 1;
+  } catch (const std::exception& e) {
+    err << TPrjMsgViewer::ExceptionText(e) << Qt::endl;
+    return 1;
+  }
+}

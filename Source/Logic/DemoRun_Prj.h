@@ -1,0 +1,65 @@
+#pragma once
+// A comparison session without a screen (headless main view, comparison module, action module,
+// the item authoring commands and an owned project), and the two command-line runs built on it:
+// the demonstration (demo databases reset and created, a project made by the catalogue scan,
+// every item synchronised into one script, optionally applied and compared again) and the
+// making of a project from two aliases.
+
+#include "Source/Logic/AddItemsFromDatabases_Prj.h"
+#include "Source/Entities/PrjData_RV.h"
+#include "Source/System/ExtraObjects/Actions_RV.h"
+#include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/SQLGen_Prj.h"
+#include "Source/System/ExtraObjects/StatView_RV.h"
+#include "Source/System/MainView_RV.h"
+
+#include <QTextStream>
+#include <memory>
+
+// The statements of the current merge setup item from the comparison module's state: the
+// target row table with its marks, the as-loaded snapshot, the target query's fields, the item's
+// table, key and identity column, the target's dialect and the armed whole-table delete.
+TStatementOutput GenerateItemStatements(TDM& dm, TActionsDM& actions);
+
+class THeadlessSession {
+public:
+  THeadlessSession();
+  ~THeadlessSession();
+  THeadlessSession(const THeadlessSession&) = delete;
+  THeadlessSession& operator=(const THeadlessSession&) = delete;
+
+  // A new empty project, mirrored into the item table.
+  bool NewProject();
+  TPrjData* Project() const { return FProject.get(); }
+  // Sets the alias row (and the project's aliases).
+  void SetAliases(const QString& source, const QString& target);
+
+  struct TItemCounts {
+    int SourceOnly = 0, TargetOnly = 0, Differences = 0;
+    int Total() const { return SourceOnly + TargetOnly + Differences; }
+  };
+  // Loads and compares both sides of the item at index.
+  TItemCounts CompareItem(int index);
+  // CompareItem, then every change marked to make the target equal the source ("Copy, change
+  // and delete records to match source"), then the statements.
+  TStatementOutput SyncItem(int index, TItemCounts* counts = nullptr);
+
+  THeadlessMainView View;
+  TStatView Stat{&View};
+  TDM DM{&View, &Stat};
+  TActionsDM Actions{DM};
+
+private:
+  std::unique_ptr<TPrjData> FProject;
+
+public:
+  TItemAuthoring Authoring;
+};
+
+// rowvane-cli demo [--apply]: exit code 0 when the run succeeded (with apply: when the second
+// comparison finds no differences).
+int RunDemoSession(bool apply, QTextStream& out, QTextStream& err);
+// rowvane-cli init: a new project on the two aliases, populated by the scan and saved to output;
+// an existing file is replaced only with force.
+int RunInitSession(const QString& sourceAlias, const QString& targetAlias, const QString& output, bool force,
+                   QTextStream& out, QTextStream& err);
