@@ -1,5 +1,7 @@
 #include "Source/System/Preferences_RV.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <memory>
 
@@ -39,7 +41,11 @@ QString TPreferences::SectionFor(const QString& controlPath) {
 }
 
 QString TPreferences::DefaultAutoLogFileName() {
-  return TqbEssentials::DesktopFolder() + QStringLiteral("ExecutedSQL.txt");
+  // The desktop's standard place is named also on systems that have no such folder; a log in a
+  // folder that does not exist could never be written.
+  QString folder = TqbEssentials::DesktopFolder();
+  if (!QFileInfo(folder).isDir()) folder = QDir::homePath() + QLatin1Char('/');
+  return folder + QStringLiteral("ExecutedSQL.txt");
 }
 
 TPreferences::TPreferences() { Restore(); }

@@ -25,7 +25,8 @@ public:
   static QString LastPrjPath();
   // "Settings for OptionsForm." + path.
   static QString SectionFor(const QString& controlPath);
-  // The desktop folder (the home folder when the system has none) followed by "ExecutedSQL.txt".
+  // The desktop folder followed by "ExecutedSQL.txt"; the home folder when the system names no
+  // desktop folder or the one it names does not exist.
   static QString DefaultAutoLogFileName();
 
   TPreferences();

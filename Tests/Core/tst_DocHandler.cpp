@@ -144,6 +144,7 @@ void TestDocHandler::closeModified_data() {
   QTest::addColumn<bool>("closed");
   QTest::addColumn<bool>("saved");
   QTest::newRow("cancel keeps it open and modified") << true << int(mrCancel) << false << false << false;
+  QTest::newRow("closing the box keeps it open and modified") << true << int(mrNone) << false << false << false;
   QTest::newRow("no drops the changes") << true << int(mrNo) << false << true << false;
   QTest::newRow("yes saves a named project") << true << int(mrYes) << false << true << true;
   QTest::newRow("yes on an unnamed project, prompt cancelled") << false << int(mrYes) << false << false << false;

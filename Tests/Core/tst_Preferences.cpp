@@ -4,6 +4,8 @@
 #include "Library/quenbyEssentials.h"
 #include "Source/System/Preferences_RV.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 #include <QtTest>
 
@@ -40,8 +42,11 @@ void TestPreferences::firstUseStoresBuiltInValues() {
   QCOMPARE(prefs.AutoCreateEmptyPrjAtStartup(), false);
   QCOMPARE(prefs.ShowDemoPanelAtStartup(), true);
   QCOMPARE(prefs.LastProject(), QString());
-  QCOMPARE(prefs.AutoLogFileName(), TqbEssentials::DesktopFolder() + QStringLiteral("ExecutedSQL.txt"));
-  QVERIFY(prefs.AutoLogFileName().endsWith(QStringLiteral("/ExecutedSQL.txt")));
+  QCOMPARE(QFileInfo(prefs.AutoLogFileName()).fileName(), QStringLiteral("ExecutedSQL.txt"));
+  // The log goes into a folder that exists: the desktop, or the home folder without one.
+  const QString folder = QFileInfo(prefs.AutoLogFileName()).absolutePath();
+  QVERIFY(QFileInfo(folder).isDir());
+  QVERIFY(folder == QDir::homePath() || QDir(folder) == QDir(TqbEssentials::DesktopFolder()));
 
   QVERIFY(prefs.Saved());
   const QSettings settings = Store();
