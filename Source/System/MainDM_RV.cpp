@@ -167,6 +167,20 @@ void TMainDM::CopyItemsToClipboard(const QList<TMergeItemBase*>& items) {
   Clipboard().SetData(QString::fromLatin1(ClipboardMimeType), file.readAll());
 }
 
+std::unique_ptr<TPrjData> TMainDM::ClipboardProject() const {
+  const QString mimeType = QString::fromLatin1(ClipboardMimeType);
+  if (!Clipboard().HasFormat(mimeType)) return nullptr;
+  const QString fileName = ClipboardHelperFileName();
+  {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(Clipboard().Data(mimeType)) < 0)
+      throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+  }
+  auto project = std::make_unique<TPrjData>();
+  project->LoadFromIniFile(fileName);
+  return project;
+}
+
 // ---- Application events
 
 void TMainDM::ApplicationEventsException(const std::exception& e) {

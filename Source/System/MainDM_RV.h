@@ -79,6 +79,10 @@ public:
   // one node section per item, in the order given) and hands its bytes to the clipboard under
   // the MIME type of copied items.
   void CopyItemsToClipboard(const QList<TMergeItemBase*>& items);
+  // The paste side: the clipboard's copied items read back as a project through the transfer
+  // file; nullptr when the clipboard holds no copied items. A damaged text raises as a damaged
+  // project file does.
+  std::unique_ptr<TPrjData> ClipboardProject() const;
 
   // ---- Application event hooks.
   // Shows an exception that reached the top: "Error: %s" for an ERVNonFatalError, the message

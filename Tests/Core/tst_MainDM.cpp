@@ -359,12 +359,15 @@ void TestMainDM::copyItemsToClipboard() {
   QVERIFY(bytes.contains("Count=2"));
 
   // The clipboard text reads back as a project holding the copied items.
-  const QString pasted = Path(QStringLiteral("Pasted.rvn"));
-  WriteText(pasted, bytes);
-  TPrjData reread;
-  reread.LoadFromIniFile(pasted);
-  QCOMPARE(Names(reread), QStringList({"A", "C"}));
-  QCOMPARE(reread.GetItem(1)->DestTableName(), QStringLiteral("CTable"));
+  QFile::remove(ClipboardHelperFileName());
+  std::unique_ptr<TPrjData> pasted = s.Main.ClipboardProject();
+  QVERIFY(pasted);
+  QCOMPARE(Names(*pasted), QStringList({"A", "C"}));
+  QCOMPARE(pasted->GetItem(1)->DestTableName(), QStringLiteral("CTable"));
+  QCOMPARE(pasted->GetItem(0)->GetKind(), NodeKind::MergeSetupItem);
+  // Without copied items on the clipboard there is nothing to paste.
+  Clipboard().SetData(QStringLiteral("text/plain"), "[Nodes]\r\nCount=1\r\n");
+  QCOMPARE(s.Main.ClipboardProject(), nullptr);
   // Copying removes nothing and changes nothing.
   QCOMPARE(s.Project().Count(), 3);
   QVERIFY(!s.Handler().TestDirty());
