@@ -29,7 +29,13 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
   bool apply = false, itemGiven = false;
   for (int i = 0; i < args.size(); ++i) {
     const QString& a = args[i];
-    if (a == QLatin1String("--apply")) {
+    if (a == QLatin1String("--help")) {
+      out << Usage() << "\n"
+          << "Runs the automatic lookup discovery on the project's target database for every merge setup item\n"
+             "(or the one named) and lists the proposals; --apply adds them all and saves the project.\n";
+      out.flush();
+      return 0;
+    } else if (a == QLatin1String("--apply")) {
       apply = true;
     } else if (a == QLatin1String("--item")) {
       if (i + 1 >= args.size()) {
@@ -54,7 +60,7 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
   }
   if (!QFileInfo(projectPath).isFile()) {
     err << "Project file not found: " << projectPath << "\n";
-    return 1;
+    return 2;
   }
 
   // No one to ask: messages are printed and take their default answer.
@@ -67,11 +73,11 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     project.LoadFromIniFile(QFileInfo(projectPath).absoluteFilePath());
   } catch (const std::exception& e) {
     err << "Cannot read the project " << projectPath << ": " << TextOf(e) << "\n";
-    return 1;
+    return 2;
   }
   if (project.DestDBAlias().trimmed().isEmpty()) {
     err << "The project names no target database\n";
-    return 1;
+    return 2;
   }
   THeadlessMainView view;
   TDM dm(&view);
@@ -88,10 +94,10 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     // Quietly: no catalogue scan is offered.
     dm.ConnectTarget(true, false, false);
   } catch (const EAbort&) {
-    return 1;  // the connection error has been printed
+    return 2;  // the connection error has been printed
   } catch (const std::exception& e) {
     err << TextOf(e) << "\n";
-    return 1;
+    return 2;
   }
 
   auto proposals = TFindLookup::CreateProposalTable();
@@ -102,7 +108,7 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
       TMergeItemBase* item = project.FindByName(itemName, true);
       if (!item) {
         err << "The project has no merge setup item named \"" << itemName << "\"\n";
-        return 1;
+        return 2;
       }
       finder.DiscoverItem(*item, *proposals);
     } else {
@@ -113,7 +119,7 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     }
   } catch (const std::exception& e) {
     err << "Cannot analyse the item: " << TextOf(e) << "\n";
-    return 1;
+    return 2;
   }
 
   for (const QString& line : TFindLookup::ProposalLines(*proposals, true)) out << line << "\n";
@@ -125,10 +131,10 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
       out << "Added " << added << " lookup definition(s); saved " << project.FileName() << "\n";
     } catch (const std::exception& e) {
       err << "Cannot add the lookup definitions: " << TextOf(e) << "\n";
-      return 1;
+      return 2;
     }
   }
   out.flush();
   err.flush();
-  return failed ? 1 : 0;
+  return failed ? 2 : 0;
 }

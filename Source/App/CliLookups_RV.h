@@ -6,7 +6,8 @@
 #include <QStringList>
 #include <QTextStream>
 
-// args: the arguments after the command word (a leading "lookups" is skipped). Exit codes: 0
-// done, 1 a failure (project not readable, target not reachable, an item that could not be
-// analysed, saving failed), 2 wrong arguments.
+// args: the arguments after the command word (a leading "lookups" is skipped). Exit status 0
+// when done, 2 on wrong arguments or a failure (project not readable, target not reachable, an
+// item that could not be analysed, saving failed); the other items are still listed and, with
+// --apply, their proposals added.
 int RunLookupsCommand(const QStringList& args, QTextStream& out, QTextStream& err);

@@ -517,13 +517,37 @@ QStringList TFindLookup::ProposalLines(const TMemData& proposals, bool withItem)
 
 bool TFindLookup::ReviewViaSeam(const QString& title, TMemData& proposals, bool singleItem) {
   // OK needs at least one row: with none, only Cancel is possible.
+  if (proposals.State() != dsBrowse) proposals.Post();
   if (proposals.IsEmpty()) return false;
-  TMessageRequest request;
+  // The grid's columns as a list with a "Create" check box per row.
+  QStringList columns;
+  for (const char* name : {"TableSetupDisplayText", "TableRefSetupName", "FieldName", "LookupName", "LookupTableName",
+                           "LookupKeyFieldName", "LookupDisplayFieldName"})
+    if (!singleItem || qstrcmp(name, "TableSetupDisplayText") != 0) columns << QString::fromLatin1(name);
+  TChooseRequest request;
   request.Title = title;
-  request.Type = mtConfirmation;
-  request.Buttons = mbOKCancel;
-  request.Text = QStringLiteral("Create these lookup definitions?\n") + ProposalLines(proposals, !singleItem).join(QLatin1Char('\n'));
-  return Dialogs().ShowMessage(request).Result == mrOk;
+  request.GroupTitle = proposals.FieldByName(QStringLiteral("Enabled")).DisplayName();
+  const int enabled = proposals.FieldByName(QStringLiteral("Enabled")).Index();
+  for (const QString& column : columns) request.Columns << proposals.FieldByName(column).DisplayName();
+  for (int row = 0; row < proposals.RecordCount(); ++row) {
+    QStringList cells;
+    for (const QString& column : columns) cells << proposals.DisplayTextAt(row, proposals.FieldByName(column).Index());
+    request.Rows << cells;
+    request.Checked << (!proposals.IsNullAt(row, enabled) && proposals.BoolAt(row, enabled));
+  }
+  TChooseAnswer answer;
+  if (!Dialogs().ChooseItems(request, answer)) return false;
+  // The ticks go back into the table.
+  int row = 0;
+  for (proposals.First(); !proposals.Eof(); proposals.Next(), ++row) {
+    const bool chosen = answer.Chosen.contains(row);
+    if (proposals.FieldByName(QStringLiteral("Enabled")).AsBoolean() == chosen) continue;
+    proposals.Edit();
+    proposals.FieldByName(QStringLiteral("Enabled")).SetValue(chosen);
+    proposals.Post();
+  }
+  proposals.First();
+  return true;
 }
 
 bool TFindLookup::EditDefinitionViaSeam(const QString& title, TMemData& params) {

@@ -108,7 +108,9 @@ public:
   // project open and items in the item table.
   static void UpdateActions(TActionsDM& actions);
 
-  // Dialog stand-ins over the dialog seam.
+  // Dialog stand-ins over the dialog seam: the review as a list choice with a check box per
+  // proposal, the hand-made dialog as one input per column, the chooser as an input of the
+  // position in the list.
   static bool ReviewViaSeam(const QString& title, TMemData& proposals, bool singleItem);
   static bool EditDefinitionViaSeam(const QString& title, TMemData& params);
   static int ChooseViaSeam(const QString& title, const QStringList& displayTexts);

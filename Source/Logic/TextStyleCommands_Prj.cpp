@@ -144,6 +144,45 @@ void TTextStyleCommands::ReplaceSubStringCommand(TDM& dm, const QString& caption
   ReplaceSubStrings(dm, fieldName, params);
 }
 
+std::unique_ptr<TMemData> TTextStyleCommands::CreateStyleParamsTable() {
+  auto table = std::make_unique<TMemData>(QStringLiteral("ParamsMemData"));
+  TField& style = table->AddField(QStringLiteral("StyleID"), ftInteger);
+  style.Required = true;
+  style.DisplayLabel = QStringLiteral("Style");
+  table->Open();
+  table->Append();
+  return table;
+}
+
+std::unique_ptr<TMemData> TTextStyleCommands::CreateReplaceParamsTable() {
+  auto table = std::make_unique<TMemData>(QStringLiteral("ParamsMemData"));
+  table->AddField(QStringLiteral("SubString"), ftString, 1000);
+  table->AddField(QStringLiteral("ReplaceWith"), ftString, 1000);
+  for (const char* name : {"OnlyIfBeginning", "OnlyIfEnd", "OnlyIfMiddle", "CaseSensitive", "PromptOnReplace", "OnlyFromCursor",
+                           "OnlySelected"})
+    table->AddField(QString::fromLatin1(name), ftBoolean);
+  table->Open();
+  table->Append();
+  for (const char* name : {"OnlyIfBeginning", "OnlyIfMiddle", "OnlyIfEnd", "OnlyFromCursor"})
+    table->FieldByName(QString::fromLatin1(name)).SetValue(false);
+  return table;
+}
+
+TReplaceSubStringParams TTextStyleCommands::ReplaceParamsFromRow(const TMemData& params) {
+  auto flag = [&](const char* name) { return params.FieldByName(QString::fromLatin1(name)).AsBoolean(); };
+  TReplaceSubStringParams p;
+  p.SubString = params.FieldByName(QStringLiteral("SubString")).AsString();
+  p.ReplaceWith = params.FieldByName(QStringLiteral("ReplaceWith")).AsString();
+  p.OnlyIfBeginning = flag("OnlyIfBeginning");
+  p.OnlyIfEnd = flag("OnlyIfEnd");
+  p.OnlyIfMiddle = flag("OnlyIfMiddle");
+  p.CaseSensitive = flag("CaseSensitive");
+  p.PromptOnReplace = flag("PromptOnReplace");
+  p.OnlyFromCursor = flag("OnlyFromCursor");
+  p.OnlySelected = flag("OnlySelected");
+  return p;
+}
+
 bool TTextStyleCommands::ChooseStyleViaSeam(const QString& title, int& styleId) {
   QStringList lines{QStringLiteral("Style")};
   for (const auto& style : TTextStyleConverter::Styles())

@@ -9,10 +9,12 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class TActionsDM;
 class TDM;
 class TField;
+class TMemData;
 
 struct TTextStyleHooks {
   // The field name of the focused column of the target grid; empty when there is none.
@@ -47,6 +49,12 @@ public:
   // The commands: the focused column, the refusals, the dialog, the rows.
   static void ApplyTextStyleCommand(TDM& dm, const QString& caption);
   static void ReplaceSubStringCommand(TDM& dm, const QString& caption);
+
+  // The dialogs' one-row tables: the style choice (the required StyleID, labelled "Style"), and
+  // the replacement's choices with the position rules and the scope unticked.
+  static std::unique_ptr<TMemData> CreateStyleParamsTable();
+  static std::unique_ptr<TMemData> CreateReplaceParamsTable();
+  static TReplaceSubStringParams ReplaceParamsFromRow(const TMemData& params);
 
   // Dialog stand-ins over the dialog seam (used when no hook is installed).
   // The style: an input of its StyleID with the list in the prompt; no valid choice shows the

@@ -191,51 +191,58 @@ void TestFindLookup::noRowsQuery() {
 }
 
 void TestFindLookup::discovery_data() {
+  AddCompareBackendColumn();
   QTest::addColumn<QString>("ddl");
   QTest::addColumn<QStringList>("items");
   QTest::addColumn<QStringList>("expected");
   const QString payment = "CREATE TABLE Payment (ID INTEGER, CountryId INTEGER, Amount NUMERIC, Notes VARCHAR(10));";
-  QTest::newRow("CountryId on Payment proposes Country")
-      << payment + "CREATE TABLE Country (ID INTEGER, Name VARCHAR(40));" << QStringList{"Payment|Payment", "Country|Country"}
-      << QStringList{"Payment: CountryId -> Country.ID: Name (CountryLookup)"};
-  QTest::newRow("ParentId on Parent not proposed") << "CREATE TABLE Parent (ID INTEGER, ParentId INTEGER, Name VARCHAR(20));"
-                                                   << QStringList{"Parent|Parent"} << QStringList{};
-  QTest::newRow("WHERE clause wrapped")
-      << payment + "CREATE TABLE Country (ID INTEGER, Name VARCHAR(40));"
-      << QStringList{"Payment|Payment|SELECT * FROM Payment WHERE Amount > 10 OR ID = 1", "Country|Country"}
-      << QStringList{"Payment: CountryId -> Country.ID: Name (CountryLookup)"};
-  QTest::newRow("Name preferred to DisplayText")
-      << payment + "CREATE TABLE Country (ID INTEGER, DisplayText VARCHAR(40), Name VARCHAR(40));"
-      << QStringList{"Payment|Payment", "Country|Country"} << QStringList{"Payment: CountryId -> Country.ID: Name (CountryLookup)"};
-  QTest::newRow("DisplayText as last resort")
-      << payment + "CREATE TABLE Country (ID INTEGER, DisplayText VARCHAR(40));" << QStringList{"Payment|Payment", "Country|Country"}
-      << QStringList{"Payment: CountryId -> Country.ID: DisplayText (CountryLookup)"};
-  QTest::newRow("base name columns preferred, in the table's case")
-      << payment + "CREATE TABLE Country (ID INTEGER, COUNTRYid INTEGER, Name VARCHAR(9), countryNAME VARCHAR(9));"
-      << QStringList{"Payment|Payment", "Country|Country"}
-      << QStringList{"Payment: CountryId -> Country.COUNTRYid: countryNAME (CountryLookup)"};
-  QTest::newRow("the analysed item's own name first")
-      << payment + "CREATE TABLE Country (ID INTEGER, PaymentID INTEGER, Name VARCHAR(9), PaymentName VARCHAR(9));"
-      << QStringList{"Payment|Payment", "Country|Country"}
-      << QStringList{"Payment: CountryId -> Country.PaymentID: PaymentName (CountryLookup)"};
-  QTest::newRow("no key column") << payment + "CREATE TABLE Country (Code INTEGER, Name VARCHAR(40));"
-                                 << QStringList{"Payment|Payment", "Country|Country"} << QStringList{};
-  QTest::newRow("no display column") << payment + "CREATE TABLE Country (ID INTEGER, Title VARCHAR(40));"
-                                     << QStringList{"Payment|Payment", "Country|Country"} << QStringList{};
-  QTest::newRow("item found by the rest of its name")
-      << payment + "CREATE TABLE tblCountry (ID INTEGER, Name VARCHAR(40));" << QStringList{"Payment|Payment", "tblCountry|tblCountry"}
-      << QStringList{"Payment: CountryId -> tblCountry.ID: Name (CountryLookup)"};
-  QTest::newRow("unnamed item shown by position and table")
-      << payment + "CREATE TABLE Country (ID INTEGER, Name VARCHAR(40));" << QStringList{"Country|Country", "|Payment"}
-      << QStringList{"#2 - target table \"Payment\": CountryId -> Country.ID: Name (CountryLookup)"};
-  QTest::newRow("referenced item on the same table") << payment << QStringList{"Payment|Payment", "Country|Payment"} << QStringList{};
+  const auto row = [](const char* name, TCompareBackend backend) -> QTestData& {
+    return QTest::newRow(qPrintable(CompareBackendName(backend) + ": " + name)) << backend;
+  };
+  for (TCompareBackend b : {cbSqliteEngine, cbOdbcSqlite}) {
+    row("CountryId on Payment proposes Country", b)
+        << payment + "CREATE TABLE Country (ID INTEGER, Name VARCHAR(40));" << QStringList{"Payment|Payment", "Country|Country"}
+        << QStringList{"Payment: CountryId -> Country.ID: Name (CountryLookup)"};
+    row("ParentId on Parent not proposed", b) << "CREATE TABLE Parent (ID INTEGER, ParentId INTEGER, Name VARCHAR(20));"
+                                                     << QStringList{"Parent|Parent"} << QStringList{};
+    row("WHERE clause wrapped", b)
+        << payment + "CREATE TABLE Country (ID INTEGER, Name VARCHAR(40));"
+        << QStringList{"Payment|Payment|SELECT * FROM Payment WHERE Amount > 10 OR ID = 1", "Country|Country"}
+        << QStringList{"Payment: CountryId -> Country.ID: Name (CountryLookup)"};
+    row("Name preferred to DisplayText", b)
+        << payment + "CREATE TABLE Country (ID INTEGER, DisplayText VARCHAR(40), Name VARCHAR(40));"
+        << QStringList{"Payment|Payment", "Country|Country"} << QStringList{"Payment: CountryId -> Country.ID: Name (CountryLookup)"};
+    row("DisplayText as last resort", b)
+        << payment + "CREATE TABLE Country (ID INTEGER, DisplayText VARCHAR(40));" << QStringList{"Payment|Payment", "Country|Country"}
+        << QStringList{"Payment: CountryId -> Country.ID: DisplayText (CountryLookup)"};
+    row("base name columns preferred, in the table's case", b)
+        << payment + "CREATE TABLE Country (ID INTEGER, COUNTRYid INTEGER, Name VARCHAR(9), countryNAME VARCHAR(9));"
+        << QStringList{"Payment|Payment", "Country|Country"}
+        << QStringList{"Payment: CountryId -> Country.COUNTRYid: countryNAME (CountryLookup)"};
+    row("the analysed item's own name first", b)
+        << payment + "CREATE TABLE Country (ID INTEGER, PaymentID INTEGER, Name VARCHAR(9), PaymentName VARCHAR(9));"
+        << QStringList{"Payment|Payment", "Country|Country"}
+        << QStringList{"Payment: CountryId -> Country.PaymentID: PaymentName (CountryLookup)"};
+    row("no key column", b) << payment + "CREATE TABLE Country (Code INTEGER, Name VARCHAR(40));"
+                                   << QStringList{"Payment|Payment", "Country|Country"} << QStringList{};
+    row("no display column", b) << payment + "CREATE TABLE Country (ID INTEGER, Title VARCHAR(40));"
+                                       << QStringList{"Payment|Payment", "Country|Country"} << QStringList{};
+    row("item found by the rest of its name", b)
+        << payment + "CREATE TABLE tblCountry (ID INTEGER, Name VARCHAR(40));" << QStringList{"Payment|Payment", "tblCountry|tblCountry"}
+        << QStringList{"Payment: CountryId -> tblCountry.ID: Name (CountryLookup)"};
+    row("unnamed item shown by position and table", b)
+        << payment + "CREATE TABLE Country (ID INTEGER, Name VARCHAR(40));" << QStringList{"Country|Country", "|Payment"}
+        << QStringList{"#2 - target table \"Payment\": CountryId -> Country.ID: Name (CountryLookup)"};
+    row("referenced item on the same table", b) << payment << QStringList{"Payment|Payment", "Country|Payment"} << QStringList{};
+  }
 }
 
 void TestFindLookup::discovery() {
+  QFETCH(TCompareBackend, backend);
   QFETCH(QString, ddl);
   QFETCH(QStringList, items);
   QFETCH(QStringList, expected);
-  TCompareFixture f(cbSqliteEngine);
+  TCompareFixture f(backend);
   f.RunTarget(ddl);
   for (const QString& spec : items) AddItemSpec(f, spec);
   f.LoadProject();
@@ -303,10 +310,16 @@ void TestFindLookup::autoCreateForItem() {
   TCompareFixture f(cbSqliteEngine);
   PaymentSetup(f, NodeKind::PossibleMergeItem);
   TFindLookup::RegisterActions(f.actions);
-  f.dialogs.AnswerMessage(mrOk, false, "CountryId -> Country.ID: Name (CountryLookup)");
+  f.dialogs.AnswerChoose({0, 1});
   f.actions.Execute("AutoCreateLookupDefsTableActionAction");
-  QCOMPARE(f.dialogs.Messages().first().Request.Title, QString("Auto create lookup definitions for merge setup item"));
-  QVERIFY(!f.dialogs.Messages().first().Request.Text.contains("Payment: "));  // no "Add On Item" column
+  const TChooseRequest& shown = f.dialogs.Prompts().first().Choose;
+  QCOMPARE(shown.Title, QString("Auto create lookup definitions for merge setup item"));
+  QCOMPARE(shown.GroupTitle, QString("Create"));
+  // No "Add On Item" column for a single item.
+  QCOMPARE(shown.Columns, (QStringList{"Merge Setup Item Reference", "Field Name", "New Lookup Name", "Lookup Table Name",
+                                       "Lookup Key Field Name", "Lookup Display Field Name"}));
+  QCOMPARE(shown.Rows.first(), (QStringList{"Country", "CountryId", "CountryLookup", "Country", "ID", "Name"}));
+  QCOMPARE(shown.Checked, (QList<bool>{true, true}));
   QCOMPARE(LookupTexts(f.project.GetItem(0)), (QStringList{"Country: CountryId -> Country.ID: Name",
                                                            "PaymentMethod: PaymentMethodId -> PaymentMethod.PaymentMethodID: DisplayText"}));
   QCOMPARE(f.view.DemoSteps.size(), 1);
@@ -315,7 +328,7 @@ void TestFindLookup::autoCreateForItem() {
   // Run again: nothing left to propose, so only Cancel is possible and nothing changes.
   f.actions.Execute("AutoCreateLookupDefsTableActionAction");
   QCOMPARE(LookupTexts(f.project.GetItem(0)).size(), 2);
-  QCOMPARE(f.dialogs.Messages().size(), 1);
+  QCOMPARE(f.dialogs.Prompts().size(), 1);
   QCOMPARE(f.dialogs.UnexpectedCount(), 0);
 }
 
@@ -342,11 +355,15 @@ void TestFindLookup::autoCreateForProjectGoesOnAfterAnError() {
   f.RunTarget("CREATE TABLE Orders (ID INTEGER, CountryID INTEGER)");
   f.LoadProject();
   f.dialogs.AnswerMessage(mrOk, false, "Window could not be initialized completely: ");
-  f.dialogs.AnswerMessage(mrOk, false, "Order: CountryID -> Country.ID: Name (CountryLookup)");
+  f.dialogs.AnswerChoose({1, 2});  // the first proposal unticked
   TFindLookup::AutoCreateForProject(f.dm);
   QCOMPARE(f.dialogs.Messages().first().Request.Type, mtError);
-  QCOMPARE(f.dialogs.Messages().last().Request.Title, QString("Auto create lookup definitions for project"));
-  QCOMPARE(LookupTexts(f.project.GetItem(0)).size(), 2);
+  const TChooseRequest& shown = f.dialogs.Prompts().first().Choose;
+  QCOMPARE(shown.Title, QString("Auto create lookup definitions for project"));
+  QCOMPARE(shown.Columns.first(), QString("Add On Item"));
+  QCOMPARE(shown.Rows.last().first(), QString("Order"));
+  QCOMPARE(LookupTexts(f.project.GetItem(0)),
+           QStringList{"PaymentMethod: PaymentMethodId -> PaymentMethod.PaymentMethodID: DisplayText"});
   QCOMPARE(LookupTexts(f.project.GetItem(4)), QStringList{"Country: CountryID -> Country.ID: Name"});
   QVERIFY(f.dialogs.AllAnswersUsed());
 }
@@ -507,11 +524,13 @@ void TestFindLookup::commandLine() {
                         "2 lookup definition(s) proposed\n"));
   QCOMPARE(run({file, "--item", "Country"}, out, err), 0);
   QCOMPARE(out, QString("0 lookup definition(s) proposed\n"));
-  QCOMPARE(run({file, "--item", "Nothing"}, out, err), 1);
+  QCOMPARE(run({file, "--item", "Nothing"}, out, err), 2);
   QVERIFY(err.contains("no merge setup item named \"Nothing\""));
   QCOMPARE(run({file, "--bogus"}, out, err), 2);
   QCOMPARE(run({}, out, err), 2);
-  QCOMPARE(run({f.dir.filePath("missing.RVP")}, out, err), 1);
+  QCOMPARE(run({f.dir.filePath("missing.RVP")}, out, err), 2);
+  QCOMPARE(run({"--help"}, out, err), 0);
+  QVERIFY(out.startsWith("usage: rowvane-cli lookups PROJECT.RVP [--item NAME] [--apply]"));
 
   QCOMPARE(run({file, "--item", "Payment", "--apply"}, out, err), 0);
   QVERIFY(out.endsWith("Added 2 lookup definition(s); saved " + QFileInfo(file).absoluteFilePath() + "\n"));

@@ -67,6 +67,7 @@ private Q_SLOTS:
   void refusals_data();
   void refusals();
   void commandsThroughActions();
+  void dialogTables();
 };
 
 void TestTextStyle::styleTable() {
@@ -313,6 +314,24 @@ void TestTextStyle::commandsThroughActions() {
   f.dm.CloseTarget();
   TTextStyleCommands::UpdateActions(f.actions);
   QVERIFY(!f.actions.Action("ReplaceSubStringAction").Enabled());
+}
+
+void TestTextStyle::dialogTables() {
+  auto style = TTextStyleCommands::CreateStyleParamsTable();
+  QVERIFY(style->FieldByName("StyleID").Required);
+  QCOMPARE(style->FieldByName("StyleID").DisplayName(), QString("Style"));
+  QCOMPARE(style->State(), dsInsert);
+  auto replace = TTextStyleCommands::CreateReplaceParamsTable();
+  replace->FieldByName("SubString").SetValue("a");
+  replace->FieldByName("ReplaceWith").SetValue("b");
+  replace->FieldByName("OnlyIfEnd").SetValue(true);
+  replace->Post();
+  const TReplaceSubStringParams p = TTextStyleCommands::ReplaceParamsFromRow(*replace);
+  QCOMPARE(p.SubString, QString("a"));
+  QCOMPARE(p.ReplaceWith, QString("b"));
+  QVERIFY(p.OnlyIfEnd && !p.OnlyIfBeginning && !p.OnlyIfMiddle && !p.OnlyFromCursor);
+  QVERIFY(replace->FieldByName("OnlyIfMiddle").Value().isValid());  // set to false, not left null
+  QCOMPARE(ReplaceSubString("cba", p), QString("cbb"));
 }
 
 QTEST_GUILESS_MAIN(TestTextStyle)
