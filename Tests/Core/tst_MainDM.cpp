@@ -112,6 +112,9 @@ void TestMainDM::initTestCase() {
   FProgramFolder = TestHome() + QStringLiteral("/program");
   QDir().mkpath(FProgramFolder);
   TqbEssentials::SetProgramFolderForTests(FProgramFolder);
+  // The clipboard transfer file lives in the temporary folder: one of this program's own.
+  QDir().mkpath(TestHome() + QStringLiteral("/tmp"));
+  qputenv("TMPDIR", QFile::encodeName(TestHome() + QStringLiteral("/tmp")));
   // Job log entries of level 2 are written.
   WriteText(FProgramFolder + QStringLiteral("/Config.dat"), "[Settings]\r\nLogLevel=2\r\n");
 }
@@ -350,6 +353,7 @@ void TestMainDM::copyItemsToClipboard() {
   const QString file = Path(QStringLiteral("Copy.RVP"));
   SaveProject(file, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
   s.Handler().OpenFile(file);
+  QVERIFY(ClipboardHelperFileName().startsWith(TestHome()));
   WriteText(ClipboardHelperFileName(), QByteArray(5000, 'z'));  // an old, larger helper file
   s.Main.CopyItemsToClipboard({s.Project().GetItem(0), s.Project().GetItem(2)});
   const QByteArray bytes = Clipboard().Data(QString::fromLatin1(ClipboardMimeType));
