@@ -400,9 +400,11 @@ void TFindLookup::AutoCreateForProject(TDM& dm) {
 
 void TFindLookup::AutoCreateForItem(TDM& dm) {
   QB_ASSERT(dm.Project());
+  if (!dm.CurrentMergeItem()) return;
+  dm.ConnectTarget(false, true, false);
+  // Connecting may have filled the project: the current item is taken afterwards.
   TMergeItemBase* item = dm.CurrentMergeItem();
   if (!item) return;
-  dm.ConnectTarget(false, true, false);
   auto proposals = CreateProposalTable();
   TFindLookup finder(dm);
   try {
@@ -456,6 +458,9 @@ void TFindLookup::EditLookup(TDM& dm) {
   if (!lookup) return;
   auto params = CreateParamsTable(lookup);
   dm.OpenTarget(true);
+  // Connecting may have changed the project: the definition must still be the current item's.
+  auto* item = dynamic_cast<TMergeSetupItem*>(dm.CurrentMergeItem());
+  if (!item || item->Objects().IndexOf(lookup) < 0) return;
   const QString title = Title(EditLookupCaption);
   const bool ok = Hooks().EditDefinition ? Hooks().EditDefinition(title, *params, *project, dm.TargetTable())
                                          : EditDefinitionViaSeam(title, *params);

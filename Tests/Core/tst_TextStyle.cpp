@@ -63,7 +63,8 @@ private Q_SLOTS:
   void replaceDoesNotTruncateLongTexts();
 
   void applyStyleToTargetColumn();
-  void replaceFromCursor();
+  void replaceOnTargetColumn_data();
+  void replaceOnTargetColumn();
   void refusals_data();
   void refusals();
   void commandsThroughActions();
@@ -245,16 +246,37 @@ void TestTextStyle::applyStyleToTargetColumn() {
   QCOMPARE(f.dm.Counts()[1], 2);
 }
 
-void TestTextStyle::replaceFromCursor() {
+void TestTextStyle::replaceOnTargetColumn_data() {
+  QTest::addColumn<QString>("find");
+  QTest::addColumn<QString>("with");
+  QTest::addColumn<QString>("options");  // B, E, M, C (from the cursor, which stands on row 2)
+  QTest::addColumn<QStringList>("expected");
+  QTest::newRow("empty find at beginning prefixes every value")
+      << "" << ">" << "B" << QStringList{">applying a text|U", "<null>", ">Already Done|U", ">abcab|U"};
+  QTest::newRow("empty find at end appends to every value")
+      << "" << "<" << "E" << QStringList{"applying a text<|U", "<null>", "Already Done<|U", "abcab<|U"};
+  QTest::newRow("middle only leaves values starting or ending with it")
+      << "a" << "4" << "M" << QStringList{"applying a text", "<null>", "Alre4dy Done|U", "abcab"};
+  QTest::newRow("from the cursor") << "a" << "4" << "C" << QStringList{"applying a text", "<null>", "Alre4dy Done|U", "4bc4b|U"};
+}
+
+void TestTextStyle::replaceOnTargetColumn() {
+  QFETCH(QString, find);
+  QFETCH(QString, with);
+  QFETCH(QString, options);
+  QFETCH(QStringList, expected);
   TCompareFixture f(cbSqliteEngine);
   LoadPersons(f);
   f.dm.TargetTable().SetRecNo(2);
   TReplaceSubStringParams p;
-  p.SubString = "a";
-  p.ReplaceWith = "4";
-  p.OnlyFromCursor = true;
-  QCOMPARE(TTextStyleCommands::ReplaceSubStrings(f.dm, "Name", p), 2);
-  QCOMPARE(NamesAndMarks(f), (QStringList{"applying a text", "<null>", "Alre4dy Done|U", "4bc4b|U"}));
+  p.SubString = find;
+  p.ReplaceWith = with;
+  p.OnlyIfBeginning = options.contains('B');
+  p.OnlyIfEnd = options.contains('E');
+  p.OnlyIfMiddle = options.contains('M');
+  p.OnlyFromCursor = options.contains('C');
+  QCOMPARE(TTextStyleCommands::ReplaceSubStrings(f.dm, "Name", p), int(expected.filter("|U").size()));
+  QCOMPARE(NamesAndMarks(f), expected);
   QCOMPARE(f.dm.TargetTable().RecNo(), 2);
 }
 
