@@ -3,32 +3,11 @@
 #include "Library/quenbyExceptions.h"
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Entities/MergeItemBase_RV.h"
+#include "Source/System/ExtraObjects/DMScript_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
 #include "Source/System/MsgDlg_Prj.h"
 
 #include <QFileInfo>
-
-TStatementOutput GenerateItemStatements(TDM& dm, TActionsDM& actions) {
-  TMergeItemBase* item = dm.CurrentMergeItem();
-  QB_ASSERT(item);
-  TStatementInput in;
-  in.Target = &dm.TargetTable();
-  in.Orig = &dm.OrigMemData;
-  in.DestCopy = &dm.DestMemDataCopy;
-  if (const TMemData* query = dm.QueryDataSet(sdTarget))
-    for (int f = 1; f < query->FieldCount(); ++f) in.QueryFields << query->Fields(f).FieldName;
-  in.TableName = item->DestTableName();
-  in.ItemName = item->Name();
-  in.KeySpec = dm.PrimaryKeySpec();
-  in.IdentityFieldName = item->IndentityFieldName();
-  in.TableNameCaption = QStringLiteral("Target Table Name");
-  if (TDbConnection* target = dm.Connection(sdTarget)) in.Dialect = TSqlDialect::Of(*target);
-  TAction* deleteAll = actions.FindAction(QStringLiteral("DeleteAllRecordsViaDeleteAllFromDestinationAction"));
-  in.DeleteAllArmed = deleteAll && deleteAll->Checked();
-  TStatementOutput out = GenerateStatements(in);
-  if (out.DeleteAllConsumed && deleteAll) deleteAll->SetChecked(false);
-  return out;
-}
 
 // ---------------------------------------------------------------- THeadlessSession
 
@@ -87,7 +66,7 @@ TStatementOutput THeadlessSession::SyncItem(int index, TItemCounts* counts) {
   const TItemCounts found = CompareItem(index);
   if (counts) *counts = found;
   Actions.ChangeDataToEqualSource();
-  return GenerateItemStatements(DM, Actions);
+  return GenerateCurrentItemStatements(DM, Actions, QStringLiteral("&Target Table Name..."));
 }
 
 // ---------------------------------------------------------------- command-line runs

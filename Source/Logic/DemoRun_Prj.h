@@ -16,11 +16,6 @@
 #include <QTextStream>
 #include <memory>
 
-// The statements of the current merge setup item from the comparison module's state: the
-// target row table with its marks, the as-loaded snapshot, the target query's fields, the item's
-// table, key and identity column, the target's dialect and the armed whole-table delete.
-TStatementOutput GenerateItemStatements(TDM& dm, TActionsDM& actions);
-
 class THeadlessSession {
 public:
   THeadlessSession();
