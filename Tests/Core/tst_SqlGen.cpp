@@ -220,7 +220,9 @@ void TSqlGenTest::commentSafe_data() {
   QTest::newRow("closer") << "a*/b" << "a*//*b";
   QTest::newRow("opener") << "a/*b" << "a*//*b";
   QTest::newRow("both") << "/* x */" << "*//* x *//*";
-  QTest::newRow("marker pair in the value") << QString(QChar(0xA3)) + "@x" << "*/x";
+  // A "£@" pair of the value stays: turned into "*/" it would end the comment inside the value.
+  QTest::newRow("pound-at pair in the value stays") << QString(QChar(0xA3)) + "@x */" << QString(QChar(0xA3)) + "@x *//*";
+  QTest::newRow("private-use characters in the value") << QString(QChar(0xE000)) + "/*" << QString(QChar(0xE000)) + "*//*";
   QTest::newRow("pound alone stays") << QString(QChar(0xA3)) + "5" << QString(QChar(0xA3)) + "5";
   QTest::newRow("overlapping closer and opener") << "*/*" << "**//*";
   QTest::newRow("semicolon") << "a; DROP TABLE t" << QString("a") + QChar(0xFF1B) + " DROP TABLE t";

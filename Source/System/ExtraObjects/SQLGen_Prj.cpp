@@ -86,10 +86,13 @@ QString SQLValue(const TField& field, bool raw) {
 }
 
 QString CommentSafe(const QString& text) {
-  if (!text.contains(QLatin1Char('*')) && !text.contains(QChar(0xA3)) && !text.contains(QLatin1Char(';'))) return text;
-  const QString marker = QString(QChar(0xA3)) + QLatin1Char('@');
+  if (!text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char(';'))) return text;
+  // The marker is a private-use character that the text does not hold, so a value's own
+  // characters (a "£@" among them) are never turned into a comment closer.
+  QChar marker(0xE000);
+  while (text.contains(marker) && marker.unicode() < 0xF8FF) marker = QChar(marker.unicode() + 1);
   QString t = text;
-  t.replace(QLatin1String("/*"), marker + QLatin1String("/*"));
+  t.replace(QLatin1String("/*"), QString(marker) + QLatin1String("/*"));
   t.replace(QLatin1String("*/"), QLatin1String("*//*"));
   t.replace(marker, QLatin1String("*/"));
   // The script runner ends a statement at any semicolon outside a literal, comments included.

@@ -39,11 +39,13 @@ QString SQLValue(const TMemData& table, int row, int field, bool raw = false);
 QString SQLValue(const TField& field, bool raw = false);
 
 // Makes text safe inside a /* */ comment: every "/*" and every "*/" becomes "*//*" (closing the
-// surrounding comment and opening a new one). Done with the two-character marker "£@": "/*"
-// becomes marker + "/*", "*/" becomes "*//*", then every marker becomes "*/" (so a marker pair
-// already in the text also becomes "*/"). Then every ";" becomes the full-width semicolon
-// U+FF1B: the script runner ends a statement at a semicolon inside a comment, so a value's
-// semicolon would otherwise cut the statement there and run the rest of the value as SQL.
+// surrounding comment and opening a new one): "/*" becomes marker + "/*", "*/" becomes "*//*",
+// then every marker becomes "*/". The marker is a private-use character absent from the text,
+// so characters of the value itself (a "£@" pair among them) stay as they are; a marker made of
+// ordinary characters would turn such a pair into "*/" and end the comment inside the value.
+// Then every ";" becomes the full-width semicolon U+FF1B: the script runner ends a statement at
+// a semicolon inside a comment, so a value's semicolon would otherwise cut the statement there
+// and run the rest of the value as SQL.
 QString CommentSafe(const QString& text);
 constexpr QChar CommentSemicolon = QChar(0xFF1B);
 // The text with every single quote doubled, so that texts put into comments (names, lookup

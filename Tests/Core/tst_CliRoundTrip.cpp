@@ -1,0 +1,391 @@
+// rowvane-cli end to end: "diff --mode sync" writes a script, "execute" applies it to the
+// target, and a second "diff" finds nothing, on generated rows with mixed types and hostile
+// values; on SQLite files (embedded engine and ODBC) and on PostgreSQL tables. Also the compare
+// command over a project file, --help, exit statuses and the unanswerable question.
+#include "Source/Data/DbConnection_RV.h"
+#include "Source/Data/SqliteConnection_RV.h"
+#include "Source/Entities/MergeItemBase_RV.h"
+#include "Source/Entities/PrjData_RV.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <limits>
+#include <optional>
+
+#ifndef ROWVANE_CLI
+#error "ROWVANE_CLI must name the rowvane-cli program"
+#endif
+
+namespace {
+
+enum TCliBackend { cbEngine, cbOdbcSqlite, cbOdbcPostgres };
+
+struct TCliRun {
+  int Status = -1;
+  QString Out, Err;
+};
+
+TCliRun RunCli(const QStringList& args, const QByteArray& input = QByteArray()) {
+  QProcess p;
+  p.start(QStringLiteral(ROWVANE_CLI), args);
+  if (!p.waitForStarted()) return {};
+  if (!input.isEmpty()) p.write(input);
+  p.closeWriteChannel();
+  p.waitForFinished(300000);
+  TCliRun r;
+  r.Status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  r.Out = QString::fromUtf8(p.readAllStandardOutput());
+  r.Err = QString::fromUtf8(p.readAllStandardError());
+  return r;
+}
+
+QString Text(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
+
+// One generated row; nullopt is NULL.
+struct TRow {
+  int Id = 0;
+  std::optional<QString> Name, Mixed;
+  std::optional<qint64> Big;
+  std::optional<double> Amount;
+  std::optional<QString> Price, Day, Stamp;
+  std::optional<bool> Flag;
+};
+
+const QStringList Texts{QString(), QStringLiteral("O'Brien"), QStringLiteral("semi;colon"), QStringLiteral("/* comment */"),
+                        QStringLiteral("ends */ here"), QStringLiteral("-- dash"), QStringLiteral("ünïcødé 日本語 ✓"),
+                        QStringLiteral("two ''quotes'';"), QStringLiteral("line\nbreak"), QStringLiteral("back\\slash"),
+                        QStringLiteral("£@ marker"), QStringLiteral("  blanks  ")};
+const QList<double> Doubles{0.0, 1e308, -1e308, 0.1, 1.0 / 3, -2.5e-300, 123456789.125, 2.2250738585072014e-308};
+const QList<qint64> Bigs{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), 0, -1, 4611686018427387904LL};
+const QStringList Prices{QStringLiteral("12345678901234.123456"), QStringLiteral("-0.000001"), QStringLiteral("0"),
+                         QStringLiteral("99999999999999.999999"), QStringLiteral("42.5")};
+// The SQLite3 ODBC driver hands every value over as text and prints REAL values with 15
+// significant digits, so through it only doubles that 15 digits name exactly come back whole.
+const QList<double> Doubles15{0.0, 1e308, -1e308, 0.1, 123456789.125, -2.5e-300, 0.333333333333333};
+const QStringList Prices15{QStringLiteral("12345.125"), QStringLiteral("-0.000001"), QStringLiteral("0"), QStringLiteral("42.5")};
+const QStringList Days{QStringLiteral("2026-03-01"), QStringLiteral("1900-01-01"), QStringLiteral("9999-12-31"), QStringLiteral("2000-02-29")};
+const QStringList Stamps{QStringLiteral("2026-03-01 13:45:00.125"), QStringLiteral("1970-01-01 00:00:00"),
+                         QStringLiteral("2038-01-19 03:14:07.999"), QStringLiteral("1999-12-31 23:59:59.5")};
+
+TRow MakeRow(int id, QRandomGenerator& g, bool digits15) {
+  const QList<double>& doubles = digits15 ? Doubles15 : Doubles;
+  const QStringList& prices = digits15 ? Prices15 : Prices;
+  TRow r;
+  r.Id = id;
+  auto maybeNull = [&](auto value) -> std::optional<decltype(value)> {
+    if (g.bounded(6) == 0) return std::nullopt;
+    return value;
+  };
+  r.Name = maybeNull(Texts.at(g.bounded(int(Texts.size()))));
+  r.Mixed = maybeNull(Texts.at(g.bounded(int(Texts.size()))));
+  r.Big = maybeNull(Bigs.at(g.bounded(int(Bigs.size()))));
+  r.Amount = maybeNull(doubles.at(g.bounded(int(doubles.size()))));
+  r.Price = maybeNull(prices.at(g.bounded(int(prices.size()))));
+  r.Day = maybeNull(Days.at(g.bounded(int(Days.size()))));
+  r.Stamp = maybeNull(Stamps.at(g.bounded(int(Stamps.size()))));
+  r.Flag = maybeNull(g.bounded(2) == 1);
+  return r;
+}
+
+QString InsertOf(const QString& table, const TRow& r, bool pg) {
+  auto v = [](const auto& o, auto f) { return o ? f(*o) : QStringLiteral("NULL"); };
+  QStringList values{QString::number(r.Id),
+                     v(r.Name, Text),
+                     v(r.Mixed, Text),
+                     v(r.Big, [](qint64 x) { return x == std::numeric_limits<qint64>::min() ? QStringLiteral("(-9223372036854775807 - 1)") : QString::number(x); }),
+                     v(r.Amount, [](double x) { return QString::number(x, 'g', 17); }),
+                     v(r.Price, [](const QString& x) { return x; }),
+                     v(r.Day, Text),
+                     v(r.Stamp, Text),
+                     v(r.Flag, [pg](bool b) { return pg ? (b ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) : (b ? QStringLiteral("1") : QStringLiteral("0")); })};
+  return QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, values.join(QStringLiteral(", ")));
+}
+
+QString CreateOf(const QString& table, bool pg) {
+  return QStringLiteral(
+             "CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(60), \"Mixed Name\" TEXT, big BIGINT, amount %2, "
+             "price NUMERIC(20,6), d DATE, ts %3, flag BOOLEAN)")
+      .arg(table, pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE"),
+           pg ? QStringLiteral("TIMESTAMP(3)") : QStringLiteral("TIMESTAMP"));
+}
+
+// Source rows 1..n but every 7th; target rows 1..n but every 5th, every 3rd of them changed.
+void Fill(TDbConnection& db, const QString& source, const QString& target, int n, bool pg, bool digits15 = false) {
+  QRandomGenerator g(20260301);
+  QStringList sql;
+  for (int id = 1; id <= n; ++id) {
+    const TRow row = MakeRow(id, g, digits15);
+    TRow changed = MakeRow(id, g, digits15);
+    if (id % 7 != 0) sql << InsertOf(source, row, pg);
+    if (id % 5 != 0) sql << InsertOf(target, id % 3 == 0 ? changed : row, pg);
+  }
+  db.BeginTrans();
+  for (const QString& s : sql) db.ExecSQL(s);
+  db.CommitTrans();
+}
+
+std::unique_ptr<TDbConnection> Connect(const QString& alias) {
+  auto db = CreateConnectionForAlias(alias);
+  db->Connect();
+  return db;
+}
+
+qint64 CountOf(TDbConnection& db, const QString& sql) {
+  auto q = db.OpenQuery(sql);
+  q->First();
+  return q->Fields(q->FieldCount() - 1).AsLargeInt();  // the last column: the count
+}
+
+int CountStatements(const QString& script) {
+  int n = 0;
+  for (const QString& line : script.split(QLatin1Char('\n')))
+    if (line.startsWith(QLatin1String("UPDATE ")) || line.startsWith(QLatin1String("INSERT ")) || line.startsWith(QLatin1String("DELETE ")))
+      ++n;
+  return n;
+}
+
+}  // namespace
+
+class TestCliRoundTrip : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void roundTrip_data();
+  void roundTrip();
+  void compareProject();
+  void helpAndStatuses();
+  void unansweredQuestionEndsWithStatus2();
+  void executeFailureRollsBack();
+};
+
+void TestCliRoundTrip::roundTrip_data() {
+  QTest::addColumn<int>("backend");
+  QTest::newRow("sqlite-engine, two files, --table") << int(cbEngine);
+  QTest::newRow("odbc-sqlite3, two files, --table") << int(cbOdbcSqlite);
+  QTest::newRow("odbc-postgresql, two tables, queries") << int(cbOdbcPostgres);
+}
+
+void TestCliRoundTrip::roundTrip() {
+  QFETCH(int, backend);
+  QTemporaryDir dir;
+  const int n = 90;
+  QString sourceAlias, targetAlias, schema;
+  QStringList diffArgs;
+  std::unique_ptr<TDbConnection> check;
+  if (backend == cbOdbcPostgres) {
+    const QString pg = qEnvironmentVariable("ROWVANE_TEST_PG");
+    if (pg.isEmpty()) {
+      if (qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1")) QFAIL("ROWVANE_TEST_PG is not set");
+      QSKIP("ROWVANE_TEST_PG is not set");
+    }
+    sourceAlias = targetAlias = pg;
+    schema = QStringLiteral("rv_cli_%1").arg(QCoreApplication::applicationPid());
+    check = Connect(pg);
+    check->ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+    check->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    const QString src = schema + QStringLiteral(".rt_src"), dst = schema + QStringLiteral(".rt_dst");
+    check->ExecSQL(CreateOf(src, true));
+    check->ExecSQL(CreateOf(dst, true));
+    Fill(*check, src, dst, n, true);
+    diffArgs = QStringList{QStringLiteral("--source-query"), QStringLiteral("SELECT * FROM %1").arg(src),
+                           QStringLiteral("--target-query"), QStringLiteral("SELECT * FROM %1").arg(dst),
+                           QStringLiteral("--target-table"), dst};
+  } else {
+    const QString src = dir.filePath(QStringLiteral("source.db")), dst = dir.filePath(QStringLiteral("target ü.db"));
+    for (const QString& f : {src, dst}) {
+      TSqliteConnection db(f, TSqliteConnection::omCreate);
+      db.Connect();
+      db.ExecSQL(CreateOf(QStringLiteral("rt_items"), false));
+    }
+    // Both tables filled through one connection: the target file attached to the source's.
+    TSqliteConnection db(src, TSqliteConnection::omCreate);
+    db.Connect();
+    db.ExecSQL(QStringLiteral("ATTACH DATABASE %1 AS dst").arg(Text(dst)));
+    Fill(db, QStringLiteral("main.rt_items"), QStringLiteral("dst.rt_items"), n, false, backend == cbOdbcSqlite);
+    db.ExecSQL(QStringLiteral("DETACH DATABASE dst"));
+    if (backend == cbEngine) {
+      sourceAlias = QStringLiteral("sqlite:") + src;
+      targetAlias = QStringLiteral("sqlite:") + dst;
+    } else {
+      sourceAlias = QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(src);
+      targetAlias = QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(dst);
+    }
+    diffArgs = QStringList{QStringLiteral("--table"), QStringLiteral("rt_items")};
+    check = std::make_unique<TSqliteConnection>(src, TSqliteConnection::omExisting);
+    check->Connect();
+    check->ExecSQL(QStringLiteral("ATTACH DATABASE %1 AS dst").arg(Text(dst)));
+  }
+  const QString left = backend == cbOdbcPostgres ? schema + QStringLiteral(".rt_src") : QStringLiteral("main.rt_items");
+  const QString right = backend == cbOdbcPostgres ? schema + QStringLiteral(".rt_dst") : QStringLiteral("dst.rt_items");
+  const QString differing = QStringLiteral("SELECT 0, COUNT(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x");
+
+  const QStringList common = QStringList{QStringLiteral("--source"), sourceAlias, QStringLiteral("--target"), targetAlias,
+                                         QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--summary")} + diffArgs;
+  const QString script = dir.filePath(QStringLiteral("sync.sql"));
+  const TCliRun first = RunCli(QStringList{QStringLiteral("diff"), QStringLiteral("--mode"), QStringLiteral("sync"),
+                                           QStringLiteral("--output"), script} + common);
+  QVERIFY2(first.Status == 1, qPrintable(first.Err));
+  // Ids 1..n: source-only rows are the 5th ones not 7th; target-only the 7th not 5th.
+  int inserts = 0, deletes = 0;
+  for (int id = 1; id <= n; ++id) {
+    inserts += id % 5 == 0 && id % 7 != 0;
+    deletes += id % 7 == 0 && id % 5 != 0;
+  }
+  QVERIFY2(first.Err.contains(QStringLiteral(": %1 inserts, ").arg(inserts)), qPrintable(first.Err));
+  QVERIFY2(first.Err.contains(QStringLiteral(", %1 deletes, ").arg(deletes)), qPrintable(first.Err));
+  QVERIFY2(!first.Err.contains(QStringLiteral(" 0 updates")), qPrintable(first.Err));
+  QFile f(script);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(f.readAll());
+  f.close();
+  QVERIFY(CountStatements(text) > inserts + deletes);
+  QVERIFY(CountOf(*check, differing.arg(left, right)) > 0);
+
+  const QString log = dir.filePath(QStringLiteral("executed.log"));
+  const TCliRun exec = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), targetAlias, QStringLiteral("--log"), log, script});
+  QVERIFY2(exec.Status == 0, qPrintable(exec.Err));
+  QVERIFY(QFileInfo(log).size() > 0);
+
+  const TCliRun second = RunCli(QStringList{QStringLiteral("diff")} + common);
+  QVERIFY2(second.Status == 0, qPrintable(second.Err + second.Out));
+  QCOMPARE(CountStatements(second.Out), 0);
+  QVERIFY2(second.Err.contains(QStringLiteral(": 0 inserts, 0 updates, 0 deletes, 0 different, 0 target-only")), qPrintable(second.Err));
+  // The tables hold the same rows, as the databases themselves compare them.
+  QCOMPARE(CountOf(*check, differing.arg(left, right)), 0);
+  QCOMPARE(CountOf(*check, differing.arg(right, left)), 0);
+  if (backend == cbOdbcPostgres) check->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
+}
+
+void TestCliRoundTrip::compareProject() {
+  QTemporaryDir dir;
+  const QString src = dir.filePath(QStringLiteral("a.db")), dst = dir.filePath(QStringLiteral("b.db"));
+  {
+    TSqliteConnection a(src, TSqliteConnection::omCreate), b(dst, TSqliteConnection::omCreate);
+    a.Connect();
+    b.Connect();
+    a.ExecSQL(QStringLiteral("CREATE TABLE t1 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t1 VALUES (1, 'x'), (2, 'y');"
+                             "CREATE TABLE t2 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t2 VALUES (1, 'same');"
+                             "CREATE TABLE t3 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t3 VALUES (1, 'new')"));
+    b.ExecSQL(QStringLiteral("CREATE TABLE t1 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t1 VALUES (1, 'old'), (3, 'z');"
+                             "CREATE TABLE t2 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t2 VALUES (1, 'same');"
+                             "CREATE TABLE t3 (id INTEGER PRIMARY KEY, v TEXT)"));
+  }
+  TPrjData project;
+  project.SetSourceDBAlias(QStringLiteral("sqlite:") + src);
+  project.SetDestDBAlias(QStringLiteral("sqlite:") + dst);
+  for (const char* name : {"t1", "t2", "t3"}) {
+    auto item = TMergeItemBase::CreateItem(6, &project.Values(), &project);
+    item->SetName(QStringLiteral("Item ") + QLatin1String(name));
+    item->SetSourceQuerySQL(QStringLiteral("SELECT * FROM ") + QLatin1String(name));
+    item->SetDestQuerySQL(QStringLiteral("SELECT * FROM ") + QLatin1String(name));
+    item->SetDestTableName(QLatin1String(name));
+    item->SetPrimaryKeySpec(QStringLiteral("id"));
+    item->SetHidden(QLatin1String(name) == QLatin1String("t3"));
+    project.Add(std::move(item));
+  }
+  const QString file = dir.filePath(QStringLiteral("p.RVP"));
+  project.SaveToFile(file);
+
+  // Every item that is not hidden, in project order.
+  TCliRun all = RunCli({QStringLiteral("compare"), file, QStringLiteral("--summary")});
+  QCOMPARE(all.Status, 1);
+  QCOMPARE(all.Err, QStringLiteral("Item t1: 1 inserts, 1 updates, 1 deletes, 1 different, 1 target-only\n"
+                                   "Item t2: 0 inserts, 0 updates, 0 deletes, 0 different, 0 target-only\n"));
+  QVERIFY(all.Out.indexOf(QStringLiteral("\"Item t1\"")) < all.Out.indexOf(QStringLiteral("\"Item t2\"")));
+  QVERIFY(all.Out.contains(QStringLiteral("UPDATE t1 SET v = 'x'/*  Was: old */ WHERE id = 1;")));
+  QVERIFY(!all.Out.contains(QStringLiteral("t3")));
+
+  // Modes: copy only inserts; delete-target-only only deletes; a named hidden item is run.
+  TCliRun copy = RunCli({QStringLiteral("compare"), file, QStringLiteral("--item"), QStringLiteral("Item t1"), QStringLiteral("--mode"), QStringLiteral("copy")});
+  QCOMPARE(copy.Status, 1);
+  QCOMPARE(CountStatements(copy.Out), 1);
+  QVERIFY(copy.Out.contains(QStringLiteral("INSERT INTO t1 (id, v) VALUES (2, 'y');")));
+  TCliRun del = RunCli({QStringLiteral("compare"), file, QStringLiteral("--item=Item t1"), QStringLiteral("--mode=delete-target-only")});
+  QCOMPARE(CountStatements(del.Out), 1);
+  QVERIFY(del.Out.contains(QStringLiteral("DELETE FROM t1 WHERE id = 3")));
+  TCliRun none = RunCli({QStringLiteral("compare"), file, QStringLiteral("--mode"), QStringLiteral("none")});
+  QCOMPARE(none.Status, 0);
+  const QString out = dir.filePath(QStringLiteral("hidden.sql"));
+  TCliRun hidden = RunCli({QStringLiteral("compare"), file, QStringLiteral("--item"), QStringLiteral("Item t3"), QStringLiteral("--output"), out});
+  QCOMPARE(hidden.Status, 1);
+  QFile f(out);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QVERIFY(QString::fromUtf8(f.readAll()).contains(QStringLiteral("INSERT INTO t3 (id, v) VALUES (1, 'new');")));
+  TCliRun missing = RunCli({QStringLiteral("compare"), file, QStringLiteral("--item"), QStringLiteral("nope")});
+  QCOMPARE(missing.Status, 2);
+  QCOMPARE(missing.Err, QStringLiteral("rowvane-cli: the project has no item \"nope\"\n"));
+}
+
+void TestCliRoundTrip::helpAndStatuses() {
+  for (const QString& command : {QStringLiteral("compare"), QStringLiteral("diff"), QStringLiteral("execute")}) {
+    const TCliRun help = RunCli({command, QStringLiteral("--help")});
+    QCOMPARE(help.Status, 0);
+    QVERIFY2(help.Out.startsWith(QStringLiteral("Usage: rowvane-cli ") + command), qPrintable(help.Out));
+    QVERIFY(help.Out.contains(QStringLiteral("Exit status")));
+  }
+  const TCliRun unknown = RunCli({QStringLiteral("diff"), QStringLiteral("--bogus")});
+  QCOMPARE(unknown.Status, 2);
+  QCOMPARE(unknown.Err.count(QLatin1Char('\n')), 1);
+  const TCliRun mode = RunCli({QStringLiteral("diff"), QStringLiteral("--source"), QStringLiteral("x"), QStringLiteral("--target"),
+                               QStringLiteral("y"), QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"),
+                               QStringLiteral("t"), QStringLiteral("--mode"), QStringLiteral("mirror")});
+  QCOMPARE(mode.Status, 2);
+  QVERIFY(mode.Err.contains(QStringLiteral("unknown mode \"mirror\"")));
+  // A connection string's password never reaches standard error.
+  const TCliRun pwd = RunCli({QStringLiteral("execute"), QStringLiteral("--target"),
+                              QStringLiteral("DRIVER=NoSuchDriver;Server=h;Uid=u;PWD=secret123;")},
+                             QByteArray("SELECT 1;"));
+  QCOMPARE(pwd.Status, 2);
+  QCOMPARE(pwd.Err.count(QLatin1Char('\n')), 1);
+  QVERIFY2(!pwd.Err.contains(QStringLiteral("secret123")), qPrintable(pwd.Err));
+}
+
+void TestCliRoundTrip::unansweredQuestionEndsWithStatus2() {
+  // The source text does not fit the target column: the truncation question has no default.
+  QTemporaryDir dir;
+  const QString src = dir.filePath(QStringLiteral("a.db")), dst = dir.filePath(QStringLiteral("b.db"));
+  {
+    TSqliteConnection a(src, TSqliteConnection::omCreate), b(dst, TSqliteConnection::omCreate);
+    a.Connect();
+    b.Connect();
+    a.ExecSQL(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(20)); INSERT INTO t VALUES (1, 'far too long')"));
+    b.ExecSQL(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(3))"));
+  }
+  const QString out = dir.filePath(QStringLiteral("never.sql"));
+  const TCliRun r = RunCli({QStringLiteral("diff"), QStringLiteral("--source"), QStringLiteral("sqlite:") + src, QStringLiteral("--target"),
+                            QStringLiteral("sqlite:") + dst, QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"),
+                            QStringLiteral("t"), QStringLiteral("--output"), out});
+  QCOMPARE(r.Status, 2);
+  QCOMPARE(r.Err.count(QLatin1Char('\n')), 1);
+  QVERIFY2(r.Err.contains(QStringLiteral("Some of the values will be truncated")), qPrintable(r.Err));
+  QVERIFY(!QFileInfo::exists(out));
+}
+
+void TestCliRoundTrip::executeFailureRollsBack() {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("t.db"));
+  {
+    TSqliteConnection c(db, TSqliteConnection::omCreate);
+    c.Connect();
+    c.ExecSQL(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
+  }
+  const QString log = dir.filePath(QStringLiteral("x.log"));
+  const QByteArray script("INSERT INTO t VALUES (1, 'a;b');\nINSERT INTO no_such_table VALUES (2);\nINSERT INTO t VALUES (3, 'c')");
+  const TCliRun r = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), QStringLiteral("sqlite:") + db,
+                            QStringLiteral("--log"), log, QStringLiteral("-")}, script);
+  QCOMPARE(r.Status, 2);
+  QVERIFY2(r.Err.contains(QStringLiteral("no_such_table")), qPrintable(r.Err));
+  TSqliteConnection c(db, TSqliteConnection::omExisting);
+  c.Connect();
+  QCOMPARE(CountOf(c, QStringLiteral("SELECT 0, COUNT(*) FROM t")), 0);
+  // Auto-commit keeps the statement before the failing one.
+  const TCliRun ac = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), QStringLiteral("sqlite:") + db,
+                             QStringLiteral("--auto-commit")}, script);
+  QCOMPARE(ac.Status, 2);
+  QCOMPARE(CountOf(c, QStringLiteral("SELECT 0, COUNT(*) FROM t")), 1);
+}
+
+QTEST_GUILESS_MAIN(TestCliRoundTrip)
+#include "tst_CliRoundTrip.moc"
