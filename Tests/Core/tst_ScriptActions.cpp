@@ -1,0 +1,233 @@
+// The script commands over a comparison module on real SQLite files: Create Script
+// Automatically (the item choice, the notes, the statements of the chosen items in project
+// order), the statements of the current item with the armed whole-table delete, Execute Script
+// with the module's flags, and the script file commands (new, open, save as with its
+// extension and overwrite rules, make script).
+#include "Common/CompareFixture.h"
+
+#include "Source/System/ExtraObjects/DMScript_Prj.h"
+#include "Source/System/ExtraObjects/ScriptActions_RV.h"
+
+#include <QFile>
+
+namespace {
+
+QString ReadAll(const QString& fileName) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("<missing>");
+  return QString::fromUtf8(f.readAll());
+}
+
+void WriteAll(const QString& fileName, const QByteArray& bytes) {
+  QFile f(fileName);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+// Three items on tables t1, t2, t3; t3 hidden. Each target lacks one source row.
+struct TScriptSetup {
+  TCompareFixture fx{cbSqliteEngine};
+  TMemScriptPage page{fx.dm};
+  TScriptActions script{fx.dm, fx.actions, page};
+
+  TScriptSetup() {
+    for (int i = 1; i <= 3; ++i) {
+      const QString t = QStringLiteral("t%1").arg(i);
+      fx.RunSource(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO %1 VALUES (1, 'a'), (2, 'b')").arg(t));
+      fx.RunTarget(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO %1 VALUES (1, 'a')").arg(t));
+      TMergeItemBase& item = fx.AddItem(QStringLiteral("Item %1").arg(i), QStringLiteral("SELECT * FROM ") + t,
+                                        QStringLiteral("SELECT * FROM ") + t, QStringLiteral("id"));
+      item.SetDestTableName(t);
+      item.SetHidden(i == 3);
+    }
+    fx.dm.HiddenItemsVisible = true;
+    fx.dm.SetProject(&fx.project);
+    fx.LoadProject(0);
+    script.LogFileName = [this] { return fx.dir.filePath(QStringLiteral("executed.log")); };
+  }
+};
+
+}  // namespace
+
+class TestScriptActions : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void actionsRegistered();
+  void createScriptChosenItems();
+  void createScriptNotesWhenAsked();
+  void createScriptCancelled();
+  void deleteAllArmedOnce();
+  void executeScriptConnectsAndLogsHeader();
+  void saveAsRules_data();
+  void saveAsRules();
+  void saveAsAsksBeforeOverwriting();
+  void openAndNew();
+  void makeScript();
+};
+
+void TestScriptActions::actionsRegistered() {
+  TScriptSetup s;
+  const TAction& exec = s.fx.actions.Action(QStringLiteral("ExecuteScriptAction"));
+  QCOMPARE(exec.Caption(), QStringLiteral("&Execute Script"));
+  QCOMPARE(exec.ShortCut(), QStringLiteral("F9"));
+  QVERIFY(!s.fx.actions.Action(QStringLiteral("ScriptSaveAction")).Visible());
+  QVERIFY(!s.fx.actions.Action(QStringLiteral("ScriptCloseAction")).HasHandler());
+  QCOMPARE(s.fx.actions.Action(QStringLiteral("ScriptOpenAction")).Hint(), QStringLiteral("Open an existing script"));
+}
+
+void TestScriptActions::createScriptChosenItems() {
+  TScriptSetup s;
+  s.page.SetScriptText(QStringLiteral("old text"));
+  s.fx.dialogs.AnswerChoose({0, 2});
+  s.fx.actions.Execute(QStringLiteral("CreateScriptAction"));
+  QCOMPARE(s.fx.dialogs.UnexpectedCount(), 0);
+  QCOMPARE(s.fx.dialogs.Prompts().size(), 1);
+  const TChooseRequest& req = s.fx.dialogs.Prompts().first().Choose;
+  QCOMPARE(req.Title, QStringLiteral("Create Script Automatically"));
+  QCOMPARE(req.Text, QStringLiteral("Select the merge setup items (target tables), you want to update (script)."));
+  QCOMPARE(req.GroupTitle, QStringLiteral("Merge Setup Items"));
+  QCOMPARE(req.OptionCaption, QStringLiteral("Visualize on screen while making script"));
+  QCOMPARE(req.Checked, QList<bool>({true, true, false}));  // hidden items start unchecked
+  QCOMPARE(req.Rows.at(1), QStringList({QString(), QStringLiteral("Item 2"), QStringLiteral("t2")}));
+  const QString text = s.page.MemEditor.Text();
+  QCOMPARE(text, QStringLiteral("/* Statements for Merge Setup Item \"Item 1\" */\n"
+                                "INSERT INTO t1 (id, v) VALUES (2, 'b');\n"
+                                "/* Statements for Merge Setup Item \"Item 3\" */\n"
+                                "INSERT INTO t3 (id, v) VALUES (2, 'b');"));
+  QVERIFY(s.fx.dialogs.Messages().isEmpty());  // notes only when asked
+  QVERIFY(s.page.HandlerAttached);
+  QCOMPARE(s.page.HandlerChanges, 2);
+  QCOMPARE(s.page.ActivePage(), TScriptPage::pgMerge);
+}
+
+void TestScriptActions::createScriptNotesWhenAsked() {
+  TScriptSetup s;
+  s.fx.dialogs.AnswerChoose({1}, true);
+  for (int i = 0; i < 4; ++i) s.fx.dialogs.AnswerMessage(mrOk);
+  s.fx.actions.Execute(QStringLiteral("CreateScriptAction"));
+  QCOMPARE(s.fx.MessageTexts(), QStringList({QStringLiteral("Opened Source"), QStringLiteral("Opened Dest"),
+                                             QStringLiteral("Analyzed"), QStringLiteral("Produced script to update table")}));
+  QVERIFY(s.page.MemEditor.Text().contains(QStringLiteral("INSERT INTO t2 (id, v) VALUES (2, 'b');")));
+}
+
+void TestScriptActions::createScriptCancelled() {
+  TScriptSetup s;
+  s.page.SetScriptText(QStringLiteral("kept"));
+  s.fx.dialogs.CancelChoose();
+  s.fx.actions.Execute(QStringLiteral("CreateScriptAction"));
+  QCOMPARE(s.page.MemEditor.Text(), QStringLiteral("kept"));
+  QCOMPARE(s.page.HandlerChanges, 0);
+}
+
+void TestScriptActions::deleteAllArmedOnce() {
+  TScriptSetup s;
+  s.fx.OpenSource();
+  s.fx.OpenTarget();
+  TAction& armed = s.fx.actions.Action(QStringLiteral("DeleteAllRecordsViaDeleteAllFromDestinationAction"));
+  armed.SetChecked(true);
+  GenerateStatements(s.fx.dm, s.fx.actions, s.page, true);
+  QCOMPARE(s.page.MemEditor.Text(), QStringLiteral("/* Statements for Merge Setup Item \"Item 1\" */\nDELETE FROM t1;"));
+  QVERIFY(!armed.Checked());
+  GenerateStatements(s.fx.dm, s.fx.actions, s.page, true);
+  QCOMPARE(s.page.MemEditor.Text(), QStringLiteral("/* Statements for Merge Setup Item \"Item 1\" */"));
+}
+
+void TestScriptActions::executeScriptConnectsAndLogsHeader() {
+  TScriptSetup s;
+  s.fx.dm.LogAliasHeaderPending = true;
+  QVERIFY(!s.fx.dm.TargetConnected());
+  s.page.SetScriptText(QStringLiteral("INSERT INTO t1 VALUES (5, 'x;y');\nUPDATE t1 SET v = 'z' WHERE id = 1"));
+  const TScriptRunResult r = s.script.ExecuteScript();
+  QCOMPARE(r.Outcome, roSucceeded);
+  QCOMPARE(r.Executed, 2);
+  QVERIFY(s.fx.dm.TargetConnected());
+  QVERIFY(!s.fx.dm.LogAliasHeaderPending);
+  QVERIFY(!s.page.TargetReloadPending());  // the target was not loaded
+  QCOMPARE(s.page.RunsFinished, 1);
+  const QString log = ReadAll(s.fx.dir.filePath(QStringLiteral("executed.log")));
+  QVERIFY2(log.startsWith(QStringLiteral("/* Target ODBC alias \"%1\" */ \r\n\r\n").arg(s.fx.targetAlias)), qPrintable(log));
+  // Loaded target: the run asks for a reload; the header is not written again.
+  s.fx.OpenTarget();
+  s.page.SetScriptText(QStringLiteral("DELETE FROM t1 WHERE id = 5;"));
+  QCOMPARE(s.script.ExecuteScript().Outcome, roSucceeded);
+  QVERIFY(s.page.TargetReloadPending());
+  QCOMPARE(ReadAll(s.fx.dir.filePath(QStringLiteral("executed.log"))).count(QStringLiteral("Target ODBC alias")), 1);
+  std::unique_ptr<TMemData> q = s.fx.dm.OpenTargetQuery(QStringLiteral("SELECT v FROM t1 ORDER BY id"));
+  QCOMPARE(TCompareFixture::Rows(*q, {QStringLiteral("v")}), QStringList({QStringLiteral("z")}));
+}
+
+void TestScriptActions::saveAsRules_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("written");
+  QTest::newRow("no extension gets .SQL") << "script" << "script.SQL";
+  QTest::newRow("own extension kept") << "script.txt" << "script.txt";
+  QTest::newRow("dot in the folder only") << "dir.d/script" << "dir.d/script.SQL";
+}
+
+void TestScriptActions::saveAsRules() {
+  QFETCH(QString, typed);
+  QFETCH(QString, written);
+  TScriptSetup s;
+  QDir(s.fx.dir.path()).mkdir(QStringLiteral("dir.d"));
+  s.page.SetScriptText(QStringLiteral("SELECT 1;\nSELECT 'ü';"));
+  s.fx.dialogs.AnswerFile(s.fx.dir.filePath(typed));
+  s.fx.actions.Execute(QStringLiteral("ScriptSaveAsAction"));
+  QCOMPARE(s.fx.dialogs.UnexpectedCount(), 0);
+  QCOMPARE(s.fx.dialogs.Prompts().first().Prompt, QStringLiteral("SQL text files (*.SQL)|*.SQL|Text files (*.TXT)|*.TXT"));
+  QCOMPARE(s.fx.dialogs.Prompts().first().InitialValue, QString());
+  QCOMPARE(ReadAll(s.fx.dir.filePath(written)), QStringLiteral("SELECT 1;\r\nSELECT 'ü';\r\n"));
+}
+
+void TestScriptActions::saveAsAsksBeforeOverwriting() {
+  TScriptSetup s;
+  const QString first = s.fx.dir.filePath(QStringLiteral("a.SQL")), second = s.fx.dir.filePath(QStringLiteral("b.SQL"));
+  WriteAll(first, "old a");
+  WriteAll(second, "old b");
+  s.page.SetScriptText(QStringLiteral("new"));
+  // No: the dialog again; Yes: written.
+  s.fx.dialogs.AnswerFile(s.fx.dir.filePath(QStringLiteral("a")));
+  s.fx.dialogs.AnswerMessage(mrNo, false, QStringLiteral("The file \"%1\" already exists. Do you want to overwrite it?").arg(first));
+  s.fx.dialogs.AnswerFile(second);
+  s.fx.dialogs.AnswerMessage(mrYes);
+  QVERIFY(s.script.SaveScriptAs());
+  QCOMPARE(s.fx.dialogs.UnexpectedCount(), 0);
+  QCOMPARE(ReadAll(first), QStringLiteral("old a"));
+  QCOMPARE(ReadAll(second), QStringLiteral("new\r\n"));
+  // Cancel ends the command without writing.
+  s.fx.dialogs.CancelFile();
+  QVERIFY(!s.script.SaveScriptAs());
+}
+
+void TestScriptActions::openAndNew() {
+  TScriptSetup s;
+  const QString file = s.fx.dir.filePath(QStringLiteral("in.SQL"));
+  WriteAll(file, "INSERT INTO t1 VALUES (9, '\xc3\xbc');\r\nSELECT 2;\r\n");
+  s.fx.dialogs.AnswerFile(file);
+  s.fx.actions.Execute(QStringLiteral("ScriptOpenAction"));
+  const TShownPrompt& p = s.fx.dialogs.Prompts().first();
+  QCOMPARE(p.Caption, QStringLiteral("Select a SQL script file"));
+  QCOMPARE(p.Prompt, QStringLiteral("SQL text files|*.SQL|Text Files|*.TXT"));
+  QCOMPARE(s.page.ActivePage(), TScriptPage::pgScript);
+  QCOMPARE(s.page.MemEditor.Text(), QStringLiteral("INSERT INTO t1 VALUES (9, 'ü');\nSELECT 2;"));
+  s.fx.dialogs.CancelFile();
+  s.fx.actions.Execute(QStringLiteral("ScriptOpenAction"));
+  QCOMPARE(s.page.PageActivations.size(), 1);
+  s.fx.actions.Execute(QStringLiteral("ScriptNewAction"));
+  QCOMPARE(s.page.MemEditor.Text(), QString());
+  QVERIFY(s.fx.dialogs.Messages().isEmpty());
+}
+
+void TestScriptActions::makeScript() {
+  TScriptSetup s;
+  s.fx.dialogs.AnswerMessage(mrOk, false, QStringLiteral("Unable to script because there is no target data open to script from"));
+  s.fx.actions.Execute(QStringLiteral("MakeScriptAction"));
+  QCOMPARE(s.fx.dialogs.UnexpectedCount(), 0);
+  QVERIFY(s.page.PageActivations.isEmpty());
+  s.fx.OpenTarget();
+  s.fx.actions.Execute(QStringLiteral("MakeScriptAction"));
+  QCOMPARE(s.page.PageActivations, QList<TScriptPage::TPage>({TScriptPage::pgScript}));
+}
+
+QTEST_GUILESS_MAIN(TestScriptActions)
+#include "tst_ScriptActions.moc"
