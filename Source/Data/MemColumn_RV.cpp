@@ -5,7 +5,9 @@
 #include <QHashFunctions>
 #include <QLocale>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <cstring>
 #include <limits>
 
@@ -348,16 +350,8 @@ std::shared_ptr<TMemColumn> TMemColumn::MakeSequence(qint64 start, int count) {
 }
 
 std::shared_ptr<TMemColumn> TMemColumn::Detached() const {
-  if (FKind != skText && FKind != skDecimal) return std::make_shared<TMemColumn>(*this);
-  auto copy = std::make_shared<TMemColumn>(FKind);
-  copy->FCount = FCount;
-  copy->FNulls = FNulls;
-  copy->FOffsets = FOffsets;
-  copy->FLengths = FLengths;
-  copy->FGarbage = FGarbage;
-  copy->FArena.reserve(FArena.size() + FArena.size() / 16 + 1024);
-  copy->FArena.assign(FArena.begin(), FArena.end());
-  return copy;
+  // The chunk list is copied; the chunks themselves are shared until one is written.
+  return std::make_shared<TMemColumn>(*this);
 }
 
 TCellValue TMemColumn::Cell(int row) const {
@@ -378,70 +372,108 @@ TCellValue TMemColumn::Cell(int row) const {
 }
 
 void TMemColumn::Reserve(int rows) {
-  const size_t n = size_t(rows);
-  if (!FNulls.empty()) FNulls.reserve((n + 63) / 64);
-  switch (FKind) {
-    case skInt64: if (!FSeq) FInts.reserve(n); break;
-    case skDouble: FDoubles.reserve(n); break;
-    case skBool: FBools.reserve(n); break;
-    case skText:
-    case skDecimal: FOffsets.reserve(n); FLengths.reserve(n); break;
-    case skTimeStamp: FStamps.reserve(n); break;
-    case skBlob: FBlobs.reserve(n); break;
-    case skNone: break;
+  FReserveRows = std::max(FReserveRows, rows);
+  FChunks.reserve((size_t(std::max(rows, 0)) + ChunkMask) >> ChunkBits);
+}
+
+TMemColumn::TChunk& TMemColumn::WritableChunk(int row) {
+  std::shared_ptr<TChunk>& p = FChunks[size_t(row) >> ChunkBits];
+  if (p.use_count() > 1) p = std::make_shared<TChunk>(*p);  // copy on write, this chunk only
+  return *p;
+}
+
+void TMemColumn::StartChunk() {
+  if (!FChunks.empty()) FinishTail();
+  auto chunk = std::make_shared<TChunk>();
+  // Rows expected in this chunk: the reserved count, or a full chunk once a table has filled one.
+  const int expected = std::min(ChunkRows, std::max(FReserveRows - FCount, FChunks.empty() ? 0 : ChunkRows));
+  if (expected > 0) {
+    const size_t n = size_t(expected);
+    switch (FKind) {
+      case skInt64: chunk->Ints.reserve(n); break;
+      case skDouble: chunk->Doubles.reserve(n); break;
+      case skBool: chunk->Bools.reserve(n); break;
+      case skText:
+      case skDecimal:
+        chunk->Offsets.reserve(n);
+        chunk->Lengths.reserve(n);
+        if (FArenaHint > 0) chunk->Arena.reserve(FArenaHint + FArenaHint / 16 + 64);
+        break;
+      case skTimeStamp: chunk->Stamps.reserve(n); break;
+      case skBlob: chunk->Blobs.reserve(n); break;
+      case skNone: break;
+    }
   }
+  FChunks.push_back(std::move(chunk));
+}
+
+void TMemColumn::FinishTail() {
+  // A full text chunk gives back the room its arena grew by, and tells the next one its size.
+  std::shared_ptr<TChunk>& p = FChunks.back();
+  if (p.use_count() > 1 || p->Count < ChunkRows) return;
+  if (FKind == skText || FKind == skDecimal) {
+    FArenaHint = p->Arena.size();
+    if (p->Arena.capacity() > p->Arena.size() + p->Arena.size() / 8 + 64) p->Arena.shrink_to_fit();
+  }
+}
+
+TMemColumn::TChunk& TMemColumn::Tail() {
+  if (FChunks.empty() || FChunks.back()->Count >= ChunkRows) StartChunk();
+  std::shared_ptr<TChunk>& p = FChunks.back();
+  // A partly filled chunk shared with a snapshot is copied before rows are added to it.
+  if (p.use_count() > 1) p = std::make_shared<TChunk>(*p);
+  return *p;
 }
 
 void TMemColumn::Materialize() {
   if (!FSeq) return;
-  FInts.resize(size_t(FCount));
-  for (int i = 0; i < FCount; ++i) FInts[size_t(i)] = FSeqStart + i;
+  const int count = FCount;
+  const qint64 start = FSeqStart;
   FSeq = false;
+  FCount = 0;
+  FChunks.clear();
+  Reserve(count);
+  for (int i = 0; i < count; ++i) {
+    TChunk& c = Tail();
+    c.Ints.push_back(start + i);
+    ++c.Count;
+    ++FCount;
+  }
 }
 
-void TMemColumn::GrowNullMask() {
-  if (!FNulls.empty()) FNulls.resize((size_t(FCount) + 63) / 64, 0);
+void TMemColumn::MarkNull(TChunk& c, int i) {
+  if (c.Nulls.empty()) c.Nulls.assign(ChunkRows / 64, 0);
+  c.Nulls[size_t(i) >> 6] |= quint64(1) << (i & 63);
+  FAnyNulls = true;
 }
 
-void TMemColumn::MarkNull(int row) {
-  const size_t words = (size_t(FCount) + 63) / 64;
-  if (FNulls.size() < words) FNulls.resize(words, 0);
-  FNulls[size_t(row) >> 6] |= quint64(1) << (row & 63);
-}
-
-void TMemColumn::ClearNull(int row) {
-  if (!FNulls.empty()) FNulls[size_t(row) >> 6] &= ~(quint64(1) << (row & 63));
-}
-
-void TMemColumn::PushDefault() {
+void TMemColumn::PushDefault(TChunk& c) {
   switch (FKind) {
-    case skInt64: FInts.push_back(0); break;
-    case skDouble: FDoubles.push_back(0); break;
-    case skBool: FBools.push_back(0); break;
+    case skInt64: c.Ints.push_back(0); break;
+    case skDouble: c.Doubles.push_back(0); break;
+    case skBool: c.Bools.push_back(0); break;
     case skText:
-    case skDecimal: FOffsets.push_back(qint64(FArena.size())); FLengths.push_back(0); break;
-    case skTimeStamp: FStamps.emplace_back(); break;
-    case skBlob: FBlobs.emplace_back(); break;
+    case skDecimal: c.Offsets.push_back(quint32(c.Arena.size())); c.Lengths.push_back(0); break;
+    case skTimeStamp: c.Stamps.emplace_back(); break;
+    case skBlob: c.Blobs.emplace_back(); break;
     case skNone: break;
   }
 }
 
 void TMemColumn::AppendNull() {
   Materialize();
-  PushDefault();
+  TChunk& c = Tail();
+  PushDefault(c);
+  MarkNull(c, c.Count);
+  ++c.Count;
   ++FCount;
-  MarkNull(FCount - 1);
 }
 
 void TMemColumn::AppendNulls(int count) {
   if (count <= 0) return;
   Materialize();
   Reserve(FCount + count);
-  for (int i = 0; i < count; ++i) {
-    PushDefault();
-    ++FCount;
-    MarkNull(FCount - 1);
-  }
+  for (int i = 0; i < count; ++i) AppendNull();
 }
 
 void TMemColumn::AppendInt64(qint64 value) {
@@ -450,41 +482,82 @@ void TMemColumn::AppendInt64(qint64 value) {
     return;
   }
   Materialize();
-  FInts.push_back(value);
+  TChunk& c = Tail();
+  c.Ints.push_back(value);
+  ++c.Count;
   ++FCount;
-  GrowNullMask();
 }
 
 void TMemColumn::AppendDouble(double value) {
-  FDoubles.push_back(value);
+  TChunk& c = Tail();
+  c.Doubles.push_back(value);
+  ++c.Count;
   ++FCount;
-  GrowNullMask();
 }
 
 void TMemColumn::AppendBool(bool value) {
-  FBools.push_back(value ? 1 : 0);
+  TChunk& c = Tail();
+  c.Bools.push_back(value ? 1 : 0);
+  ++c.Count;
   ++FCount;
-  GrowNullMask();
 }
 
 void TMemColumn::AppendText(QStringView value) {
-  FOffsets.push_back(qint64(FArena.size()));
-  FLengths.push_back(quint32(value.size()));
-  FArena.insert(FArena.end(), value.utf16(), value.utf16() + value.size());
+  char16_t* out = BeginText(value.size());
+  if (value.size()) std::memcpy(out, value.utf16(), size_t(value.size()) * sizeof(char16_t));
+  CommitText(value.size());
+}
+
+char16_t* TMemColumn::BeginText(qsizetype maxLength) {
+  TChunk& c = Tail();
+  const size_t at = c.Arena.size();
+  if (at + size_t(maxLength) > size_t(0xffffffffu))
+    throw std::length_error("The texts of 16384 rows of one column exceed 4G characters");
+  FTextAt = at;
+  if (c.Arena.capacity() < at + size_t(maxLength)) {
+    // Grows by half rather than doubling: the arena of a chunk is most of a text column's memory.
+    c.Arena.reserve(std::max(at + size_t(maxLength), at + at / 2 + 256));
+  }
+  c.Arena.resize(at + size_t(maxLength));
+  return c.Arena.data() + at;
+}
+
+void TMemColumn::CommitText(qsizetype length) {
+  TChunk& c = *FChunks.back();  // writable since BeginText
+  // BeginText made room for the longest text; the unused end goes back to the spare room.
+  c.Arena.resize(FTextAt + size_t(length));
+  c.Offsets.push_back(quint32(FTextAt));
+  c.Lengths.push_back(quint32(length));
+  ++c.Count;
   ++FCount;
-  GrowNullMask();
+}
+
+void TMemColumn::AppendUtf8(const char* data, qsizetype size) {
+  char16_t* out = BeginText(size);  // UTF-16 never needs more units than UTF-8 has bytes
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  qsizetype i = 0;
+  for (; i < size && p[i] < 0x80; ++i) out[i] = char16_t(p[i]);  // ASCII, the usual case
+  qsizetype written = i;
+  if (i < size) {
+    const QString rest = QString::fromUtf8(data + i, size - i);
+    std::memcpy(out + i, rest.utf16(), size_t(rest.size()) * sizeof(char16_t));
+    written += rest.size();
+  }
+  CommitText(written);
 }
 
 void TMemColumn::AppendStamp(const TTimeStamp& value) {
-  FStamps.push_back(value);
+  TChunk& c = Tail();
+  c.Stamps.push_back(value);
+  ++c.Count;
   ++FCount;
-  GrowNullMask();
 }
 
 void TMemColumn::AppendBytes(QByteArrayView value) {
-  FBlobs.emplace_back(value.data(), value.size());
+  TChunk& c = Tail();
+  c.Blobs.emplace_back(value.data(), value.size());
+  ++c.Count;
   ++FCount;
-  GrowNullMask();
 }
 
 void TMemColumn::AppendCell(const TCellValue& v) {
@@ -496,11 +569,13 @@ void TMemColumn::AppendCell(const TCellValue& v) {
     case skText:
     case skDecimal: AppendText(v.Text); break;
     case skTimeStamp: AppendStamp(v.Stamp); break;
-    case skBlob:
-      FBlobs.push_back(v.Bytes);  // shares the bytes
+    case skBlob: {
+      TChunk& c = Tail();
+      c.Blobs.push_back(v.Bytes);  // shares the bytes
+      ++c.Count;
       ++FCount;
-      GrowNullMask();
       break;
+    }
     case skNone: break;
   }
 }
@@ -520,11 +595,13 @@ void TMemColumn::AppendRows(const TMemColumn& src, const int* rows, int count) {
       case skText:
       case skDecimal: AppendText(src.Text(r)); break;
       case skTimeStamp: AppendStamp(src.Stamp(r)); break;
-      case skBlob:
-        FBlobs.push_back(src.Bytes(r));
+      case skBlob: {
+        TChunk& c = Tail();
+        c.Blobs.push_back(src.Bytes(r));
+        ++c.Count;
         ++FCount;
-        GrowNullMask();
         break;
+      }
       case skNone: break;
     }
   }
@@ -532,82 +609,100 @@ void TMemColumn::AppendRows(const TMemColumn& src, const int* rows, int count) {
 
 void TMemColumn::Truncate(int count) {
   if (count >= FCount) return;
+  count = std::max(count, 0);
   if (!FSeq) {
-    switch (FKind) {
-      case skInt64: FInts.resize(size_t(count)); break;
-      case skDouble: FDoubles.resize(size_t(count)); break;
-      case skBool: FBools.resize(size_t(count)); break;
-      case skText:
-      case skDecimal:
-        for (int r = count; r < FCount; ++r) FGarbage += FLengths[size_t(r)];
-        FOffsets.resize(size_t(count));
-        FLengths.resize(size_t(count));
-        break;
-      case skTimeStamp: FStamps.resize(size_t(count)); break;
-      case skBlob: FBlobs.resize(size_t(count)); break;
-      case skNone: break;
+    FChunks.resize((size_t(count) + ChunkMask) >> ChunkBits);
+    const int rest = count & ChunkMask;
+    if (rest != 0) {
+      TChunk& c = WritableChunk(count - 1);
+      switch (FKind) {
+        case skInt64: c.Ints.resize(size_t(rest)); break;
+        case skDouble: c.Doubles.resize(size_t(rest)); break;
+        case skBool: c.Bools.resize(size_t(rest)); break;
+        case skText:
+        case skDecimal:
+          for (int r = rest; r < c.Count; ++r) c.Garbage += c.Lengths[size_t(r)];
+          c.Offsets.resize(size_t(rest));
+          c.Lengths.resize(size_t(rest));
+          break;
+        case skTimeStamp: c.Stamps.resize(size_t(rest)); break;
+        case skBlob: c.Blobs.resize(size_t(rest)); break;
+        case skNone: break;
+      }
+      if (!c.Nulls.empty()) {
+        for (size_t w = (size_t(rest) + 63) / 64; w < c.Nulls.size(); ++w) c.Nulls[w] = 0;
+        if (rest & 63) c.Nulls[size_t(rest) >> 6] &= (quint64(1) << (rest & 63)) - 1;
+      }
+      c.Count = rest;
     }
   }
   FCount = count;
-  if (!FNulls.empty()) {
-    FNulls.resize((size_t(count) + 63) / 64);
-    if (count & 63) FNulls.back() &= (quint64(1) << (count & 63)) - 1;
-  }
 }
 
 void TMemColumn::SetNull(int row) {
   Materialize();
   if (IsNull(row)) return;
-  MarkNull(row);
+  TChunk& c = WritableChunk(row);
+  const int i = row & ChunkMask;
+  MarkNull(c, i);
   if (FKind == skText || FKind == skDecimal) {
-    FGarbage += FLengths[size_t(row)];
-    FLengths[size_t(row)] = 0;
+    c.Garbage += c.Lengths[size_t(i)];
+    c.Lengths[size_t(i)] = 0;
   } else if (FKind == skBlob)
-    FBlobs[size_t(row)] = QByteArray();
+    c.Blobs[size_t(i)] = QByteArray();
+}
+
+void TMemColumn::SetBool(int row, bool value) {
+  TChunk& c = WritableChunk(row);
+  const int i = row & ChunkMask;
+  if (!c.Nulls.empty()) c.Nulls[size_t(i) >> 6] &= ~(quint64(1) << (i & 63));
+  c.Bools[size_t(i)] = value ? 1 : 0;
 }
 
 void TMemColumn::SetCell(int row, const TCellValue& v) {
   if (v.Null) return SetNull(row);
   Materialize();
   const bool wasNull = IsNull(row);
-  ClearNull(row);
+  TChunk& c = WritableChunk(row);
+  const size_t i = size_t(row & ChunkMask);
+  if (!c.Nulls.empty()) c.Nulls[i >> 6] &= ~(quint64(1) << (i & 63));
   switch (FKind) {
-    case skInt64: FInts[size_t(row)] = v.Int; break;
-    case skDouble: FDoubles[size_t(row)] = v.Dbl; break;
-    case skBool: FBools[size_t(row)] = v.Bool ? 1 : 0; break;
+    case skInt64: c.Ints[i] = v.Int; break;
+    case skDouble: c.Doubles[i] = v.Dbl; break;
+    case skBool: c.Bools[i] = v.Bool ? 1 : 0; break;
     case skText:
     case skDecimal: {
-      const quint32 oldLength = wasNull ? 0 : FLengths[size_t(row)];
+      const quint32 oldLength = wasNull ? 0 : c.Lengths[i];
       const quint32 newLength = quint32(v.Text.size());
       if (newLength <= oldLength) {
-        std::memcpy(FArena.data() + FOffsets[size_t(row)], v.Text.utf16(), newLength * sizeof(char16_t));
-        FGarbage += oldLength - newLength;
+        if (newLength) std::memcpy(c.Arena.data() + c.Offsets[i], v.Text.utf16(), newLength * sizeof(char16_t));
+        c.Garbage += oldLength - newLength;
       } else {
-        FGarbage += oldLength;
-        FOffsets[size_t(row)] = qint64(FArena.size());
-        FArena.insert(FArena.end(), v.Text.utf16(), v.Text.utf16() + newLength);
+        c.Garbage += oldLength;
+        c.Offsets[i] = quint32(c.Arena.size());
+        c.Arena.insert(c.Arena.end(), v.Text.utf16(), v.Text.utf16() + newLength);
       }
-      FLengths[size_t(row)] = newLength;
-      if (FGarbage > 65536 && FGarbage * 2 > qint64(FArena.size())) CompactArena();
+      c.Lengths[i] = newLength;
+      if (c.Garbage > 4096 && c.Garbage * 2 > qint64(c.Arena.size())) CompactArena(c);
       break;
     }
-    case skTimeStamp: FStamps[size_t(row)] = v.Stamp; break;
-    case skBlob: FBlobs[size_t(row)] = v.Bytes; break;
+    case skTimeStamp: c.Stamps[i] = v.Stamp; break;
+    case skBlob: c.Blobs[i] = v.Bytes; break;
     case skNone: break;
   }
 }
 
-void TMemColumn::CompactArena() {
+void TMemColumn::CompactArena(TChunk& c) {
   std::vector<char16_t> arena;
-  arena.reserve(FArena.size() - size_t(FGarbage));
-  for (int r = 0; r < FCount; ++r) {
-    const qint64 offset = qint64(arena.size());
-    const quint32 length = FLengths[size_t(r)];
-    arena.insert(arena.end(), FArena.begin() + FOffsets[size_t(r)], FArena.begin() + FOffsets[size_t(r)] + length);
-    FOffsets[size_t(r)] = offset;
+  arena.reserve(c.Arena.size() - size_t(c.Garbage));
+  for (int r = 0; r < c.Count; ++r) {
+    const quint32 offset = quint32(arena.size());
+    const quint32 length = c.Lengths[size_t(r)];
+    arena.insert(arena.end(), c.Arena.begin() + c.Offsets[size_t(r)], c.Arena.begin() + c.Offsets[size_t(r)] + length);
+    c.Offsets[size_t(r)] = offset;
   }
-  FArena.swap(arena);
-  FGarbage = 0;
+  c.Arena.swap(arena);
+  c.Garbage = 0;
 }
 
 bool TMemColumn::CellEquals(int row, const TCellValue& v, bool ci) const {
@@ -620,6 +715,21 @@ bool TMemColumn::CellEquals(int row, const TCellValue& v, bool ci) const {
     case skDecimal: return DecimalEqual(Text(row), v.Text);
     case skTimeStamp: return Stamp(row) == v.Stamp;
     case skBlob: return Bytes(row) == v.Bytes;
+    case skNone: break;
+  }
+  return false;
+}
+
+bool TMemColumn::CellEqualsRow(int row, const TMemColumn& o, int orow, bool ci) const {
+  if (IsNull(row) || o.IsNull(orow)) return false;
+  switch (FKind) {
+    case skInt64: return Int64(row) == o.Int64(orow);
+    case skDouble: return Double(row) == o.Double(orow);
+    case skBool: return Bool(row) == o.Bool(orow);
+    case skText: return TextEqual(Text(row), o.Text(orow), ci);
+    case skDecimal: return DecimalEqual(Text(row), o.Text(orow));
+    case skTimeStamp: return Stamp(row) == o.Stamp(orow);
+    case skBlob: return Bytes(row) == o.Bytes(orow);
     case skNone: break;
   }
   return false;
@@ -657,7 +767,12 @@ int TMemColumn::CompareRows(int a, int b) const {
 }
 
 size_t TMemColumn::MemoryBytes() const {
-  return FNulls.capacity() * 8 + FInts.capacity() * 8 + FDoubles.capacity() * 8 + FBools.capacity() +
-         FArena.capacity() * 2 + FOffsets.capacity() * 8 + FLengths.capacity() * 4 +
-         FStamps.capacity() * sizeof(TTimeStamp) + FBlobs.capacity() * sizeof(QByteArray);
+  size_t bytes = FChunks.capacity() * sizeof(std::shared_ptr<TChunk>);
+  for (const auto& p : FChunks) {
+    const TChunk& c = *p;
+    bytes += sizeof(TChunk) + c.Nulls.capacity() * 8 + c.Ints.capacity() * 8 + c.Doubles.capacity() * 8 +
+             c.Bools.capacity() + c.Arena.capacity() * 2 + c.Offsets.capacity() * 4 + c.Lengths.capacity() * 4 +
+             c.Stamps.capacity() * sizeof(TTimeStamp) + c.Blobs.capacity() * sizeof(QByteArray);
+  }
+  return bytes;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// Column storage of the in-memory table: one typed vector per column, a null mask that is only
-// allocated once the column receives its first NULL, text kept in one UTF-16 arena with an
-// offset and a length per row. Columns are shared between tables through std::shared_ptr and
-// copied (detached) by the table before it writes to a shared one.
+// Column storage of the in-memory table. A column is a list of chunks of up to 16K rows; a chunk
+// holds one typed vector, a null mask that is only allocated once the chunk receives a NULL, and
+// for text one UTF-16 arena with an offset and a length per row. Chunks are shared through
+// std::shared_ptr: a column copied for another table (Detached) copies the chunk list only, and a
+// write copies just the chunk it lands in, so the first edit after a load costs O(chunk).
 
 #include "Source/Data/DataTypes_RV.h"
 
@@ -47,31 +48,40 @@ size_t CellValueHash(const TCellValue& value, TStorageKind kind, bool caseInsens
 
 class TMemColumn {
 public:
+  static constexpr int ChunkBits = 14;
+  static constexpr int ChunkRows = 1 << ChunkBits;
+  static constexpr int ChunkMask = ChunkRows - 1;
+
   explicit TMemColumn(TStorageKind kind);
   // A column of the row numbers start, start + 1, ... (the RecId column); no storage is used
   // while values keep following on.
   static std::shared_ptr<TMemColumn> MakeSequence(qint64 start, int count);
-  // A private copy for a table about to write to a shared column; text keeps some spare room
-  // so that the first rewrites do not move the whole arena again.
+  // A copy for a table about to write to a shared column: the chunks stay shared until written.
   std::shared_ptr<TMemColumn> Detached() const;
 
   TStorageKind Kind() const { return FKind; }
   int Count() const { return FCount; }
-  bool HasNulls() const { return !FNulls.empty(); }
+  bool HasNulls() const { return FAnyNulls; }
   bool IsNull(int row) const {
-    return !FNulls.empty() && ((FNulls[size_t(row) >> 6] >> (row & 63)) & 1u);
+    if (!FAnyNulls) return false;
+    const TChunk& c = C(row);
+    const int i = row & ChunkMask;
+    return !c.Nulls.empty() && ((c.Nulls[size_t(i) >> 6] >> (i & 63)) & 1u);
   }
 
-  qint64 Int64(int row) const { return FSeq ? FSeqStart + row : FInts[size_t(row)]; }
-  double Double(int row) const { return FDoubles[size_t(row)]; }
-  bool Bool(int row) const { return FBools[size_t(row)] != 0; }
+  qint64 Int64(int row) const { return FSeq ? FSeqStart + row : C(row).Ints[size_t(row & ChunkMask)]; }
+  double Double(int row) const { return C(row).Doubles[size_t(row & ChunkMask)]; }
+  bool Bool(int row) const { return C(row).Bools[size_t(row & ChunkMask)] != 0; }
   QStringView Text(int row) const {
-    return QStringView(FArena.data() + FOffsets[size_t(row)], qsizetype(FLengths[size_t(row)]));
+    const TChunk& c = C(row);
+    const size_t i = size_t(row & ChunkMask);
+    return QStringView(c.Arena.data() + c.Offsets[i], qsizetype(c.Lengths[i]));
   }
-  const TTimeStamp& Stamp(int row) const { return FStamps[size_t(row)]; }
-  const QByteArray& Bytes(int row) const { return FBlobs[size_t(row)]; }
+  const TTimeStamp& Stamp(int row) const { return C(row).Stamps[size_t(row & ChunkMask)]; }
+  const QByteArray& Bytes(int row) const { return C(row).Blobs[size_t(row & ChunkMask)]; }
   TCellValue Cell(int row) const;
 
+  // Room for this many rows in all (a hint: chunks are reserved as they are started).
   void Reserve(int rows);
   void AppendNull();
   void AppendNulls(int count);
@@ -79,6 +89,12 @@ public:
   void AppendDouble(double value);
   void AppendBool(bool value);
   void AppendText(QStringView value);
+  // Text given as UTF-8, decoded straight into the arena (invalid sequences become U+FFFD).
+  void AppendUtf8(const char* data, qsizetype size);
+  // Room for a text of up to maxLength UTF-16 units at the end of the arena; CommitText then
+  // appends the row with the length actually written. Nothing may come in between.
+  char16_t* BeginText(qsizetype maxLength);
+  void CommitText(qsizetype length);
   void AppendStamp(const TTimeStamp& value);
   void AppendBytes(QByteArrayView value);
   void AppendCell(const TCellValue& value);
@@ -88,9 +104,12 @@ public:
 
   void SetNull(int row);
   void SetCell(int row, const TCellValue& value);
+  void SetBool(int row, bool value);
 
   // Typed equality and hash of a cell against a value of this column's kind (NULL never equal).
   bool CellEquals(int row, const TCellValue& value, bool caseInsensitive) const;
+  // The same against a cell of another column of the same kind.
+  bool CellEqualsRow(int row, const TMemColumn& other, int otherRow, bool caseInsensitive) const;
   size_t CellHash(int row, bool caseInsensitive) const;
   // Order for sorting: NULL first, then by value (text case-insensitively, then exactly).
   int CompareRows(int a, int b) const;
@@ -98,25 +117,37 @@ public:
   size_t MemoryBytes() const;
 
 private:
-  void MarkNull(int row);
-  void ClearNull(int row);
-  void GrowNullMask();
+  struct TChunk {
+    int Count = 0;
+    std::vector<quint64> Nulls;  // ChunkRows bits once the chunk has a NULL, else empty
+    std::vector<qint64> Ints;
+    std::vector<double> Doubles;
+    std::vector<quint8> Bools;
+    std::vector<char16_t> Arena;
+    std::vector<quint32> Offsets;
+    std::vector<quint32> Lengths;
+    qint64 Garbage = 0;  // arena characters no row refers to any more
+    std::vector<TTimeStamp> Stamps;
+    std::vector<QByteArray> Blobs;
+  };
+
+  const TChunk& C(int row) const { return *FChunks[size_t(row) >> ChunkBits]; }
+  TChunk& WritableChunk(int row);
+  TChunk& Tail();  // the chunk the next row goes to, writable
+  void StartChunk();
+  void FinishTail();
+  void MarkNull(TChunk& c, int i);
   void Materialize();
-  void CompactArena();
-  void PushDefault();
+  static void CompactArena(TChunk& c);
+  void PushDefault(TChunk& c);
 
   TStorageKind FKind;
   int FCount = 0;
-  std::vector<quint64> FNulls;  // bit set = NULL; empty while the column has no NULL
+  bool FAnyNulls = false;
   bool FSeq = false;
   qint64 FSeqStart = 0;
-  std::vector<qint64> FInts;
-  std::vector<double> FDoubles;
-  std::vector<quint8> FBools;
-  std::vector<char16_t> FArena;
-  std::vector<qint64> FOffsets;
-  std::vector<quint32> FLengths;
-  qint64 FGarbage = 0;          // arena characters no row refers to any more
-  std::vector<TTimeStamp> FStamps;
-  std::vector<QByteArray> FBlobs;
+  int FReserveRows = 0;
+  size_t FArenaHint = 0;  // arena size of the last full chunk
+  size_t FTextAt = 0;     // where the text begun by BeginText starts
+  std::vector<std::shared_ptr<TChunk>> FChunks;
 };

@@ -109,7 +109,7 @@ std::shared_ptr<TMemColumn> TMemData::TImpl::NewColumn(int f) const {
 
 void TMemData::TImpl::FieldsChanged() {
   for (int f = 0; f < FieldCount(); ++f) Fields[size_t(f)]->FIndex = f;
-  Indexes.clear();
+  DropIndexes();
   Buffer.assign(Fields.size(), TCellValue());
   Modified.assign(Fields.size(), 0);
   CalcValues.assign(Fields.size(), QVariant());
@@ -149,7 +149,7 @@ void TMemData::TImpl::ResetRows() {
   MaxRecId = 0;
   Cur = -1;
   Bof = Eof = true;
-  Indexes.clear();
+  DropIndexes();
   InvalidateCalc();
   for (auto& cache : LookupCaches) cache.clear();
 }
@@ -286,7 +286,7 @@ void TMemData::TImpl::CompactIfWorthwhile() {
   Dead.clear();
   DeadCount = 0;
   PosValid = false;
-  Indexes.clear();
+  DropIndexes();
   InvalidateCalc();
 }
 
@@ -404,6 +404,7 @@ TMemIndex* TMemData::TImpl::FindOrBuildIndex(const std::vector<int>& fields, boo
                         KeptIndexes.contains(Fields[size_t((*it)->Fields()[0])]->FieldName, Qt::CaseInsensitive);
       if (!kept) {
         Indexes.erase(it);
+        ++IndexGeneration;
         break;
       }
     }
@@ -416,8 +417,9 @@ TMemIndex* TMemData::TImpl::FindOrBuildIndex(const std::vector<int>& fields, boo
 
 void TMemData::TImpl::IndexAdd(int phys) {
   if (Indexes.empty()) return;
-  const auto columns = ColumnPtrs();
-  for (auto& index : Indexes) index->Add(columns, phys);
+  ColumnScratch.resize(Fields.size());
+  for (int f = 0; f < FieldCount(); ++f) ColumnScratch[size_t(f)] = Col(f);
+  for (auto& index : Indexes) index->Add(ColumnScratch, phys);
 }
 
 void TMemData::TImpl::IndexRemove(int phys) {

@@ -61,6 +61,8 @@ struct TMemData::TImpl {
   bool Filtered = false;
 
   std::vector<std::unique_ptr<TMemIndex>> Indexes;
+  quint64 IndexGeneration = 1;  // changes whenever an index is dropped
+  std::vector<const TMemColumn*> ColumnScratch;
   QStringList KeptIndexes;  // field names given to AddIndex
 
   std::vector<TMemDataObserver*> Observers;
@@ -121,6 +123,10 @@ struct TMemData::TImpl {
   void SetFieldValue(int f, const QVariant& value);
 
   // ---- Search.
+  void DropIndexes() {
+    Indexes.clear();
+    ++IndexGeneration;
+  }
   TMemIndex* FindOrBuildIndex(const std::vector<int>& fields, bool ci);
   int FindRow(const std::vector<int>& fields, const QVariant& values, bool ci);
   void IndexAdd(int phys);

@@ -165,6 +165,8 @@ void TMemData::Open() {
   d->FieldsChanged();
   d->Active = true;
   d->State = dsBrowse;
+  // An empty view that is sorted or filtered already, so that appended rows take their places.
+  d->RebuildView();
   d->NotifyChanged();
   d->Fire(AfterScroll);
 }
@@ -367,7 +369,7 @@ void TMemData::CopyFromDataSet(const TMemData& source, const QStringList& skipFi
     }
     d->Phys = n;
     d->MaxRecId = n;
-    d->Indexes.clear();
+    d->DropIndexes();
     d->InvalidateCalc();
     d->RebuildView();
   } else {
@@ -528,6 +530,102 @@ QByteArray TMemData::BytesAt(int row, int field) const {
 
 int TMemData::RecIdAt(int row) const { return int(d->Columns[0]->Int64(d->CheckedPhys(row))); }
 
+bool TMemData::SameCellAt(int row, int field, const TMemData& other, int otherRow, int otherField) const {
+  CheckField(*this, field);
+  CheckField(other, otherField);
+  const TMemColumn* a = d->Col(field);
+  const TMemColumn* b = other.d->Col(otherField);
+  if (!a || !b || a->Kind() != b->Kind()) return false;
+  const int pa = d->CheckedPhys(row), pb = other.d->CheckedPhys(otherRow);
+  const bool na = a->IsNull(pa), nb = b->IsNull(pb);
+  if (na || nb) return na && nb;
+  return a->CellEqualsRow(pa, *b, pb, false);
+}
+
+void TMemData::SetBoolAt(int row, int field, bool value) {
+  CheckField(*this, field);
+  d->CheckCanModify();
+  d->CheckBrowseMode();
+  if (field == 0 || !d->IsData(field) || d->KindOf(field) != skBool)
+    d->Raise(QStringLiteral("Field '%1' of table %2 is no Boolean data field").arg(d->Fields[size_t(field)]->FieldName, d->Name));
+  const int p = d->CheckedPhys(row);
+  const TMemColumn& column = *d->Columns[size_t(field)];
+  if (!column.IsNull(p) && column.Bool(p) == value) return;
+  bool indexed = false;
+  for (const auto& index : d->Indexes) indexed = indexed || index->Covers(field);
+  if (indexed) d->IndexRemove(p);
+  d->Writable(field).SetBool(p, value);
+  if (indexed) d->IndexAdd(p);
+  d->InvalidateCalc();
+  if (d->SortFieldIndex() == field || d->Filtered) {
+    const int current = d->Cur >= 0 ? d->VisibleToPhys(d->Cur) : -1;
+    d->RebuildView();
+    const int n = d->RowCount();
+    d->Cur = current >= 0 ? d->PhysToVisible(current) : -1;
+    if (d->Cur < 0) d->Cur = std::min(std::max(row, 0), n - 1);
+    d->Bof = d->Eof = n == 0;
+    d->NotifyChanged();
+  } else
+    d->Tell([row](TMemDataObserver* o) { o->RowChanged(row); });
+}
+
+// ---- TMemLocator
+
+TMemLocator::TMemLocator(const TMemData& table, const std::vector<int>& fields, const TMemData& keyTable,
+                         const std::vector<int>& keyFields, TLocateOptions options)
+    : FTable(&table), FKeyTable(&keyTable), FFields(fields), FKeyFields(keyFields) {
+  FUsable = !fields.empty() && fields.size() == keyFields.size();
+  bool anyText = false;
+  for (size_t i = 0; i < fields.size() && FUsable; ++i) {
+    const int f = fields[i], k = keyFields[i];
+    if (f < 0 || f >= table.FieldCount() || k < 0 || k >= keyTable.FieldCount()) {
+      FUsable = false;
+      break;
+    }
+    const TField& a = table.Fields(f);
+    const TField& b = keyTable.Fields(k);
+    FUsable = a.FieldKind == fkData && b.FieldKind == fkData && a.StorageKind() == b.StorageKind();
+    anyText = anyText || a.StorageKind() == skText;
+  }
+  FCaseInsensitive = options.CaseInsensitive && anyText;
+}
+
+int TMemLocator::Find(int keyRow) const {
+  if (!FUsable) return -1;
+  TMemData::TImpl& s = *FTable->d;
+  TMemData::TImpl& k = *FKeyTable->d;
+  if (!s.Active || !k.Active || s.Phys == 0) return -1;
+  const int kp = k.CheckedPhys(keyRow);
+  const size_t n = FFields.size();
+  size_t h = TMemIndex::HashSeed;
+  for (size_t i = 0; i < n; ++i) {
+    const TMemColumn* kc = k.Columns[size_t(FKeyFields[i])].get();
+    if (!kc || !s.Columns[size_t(FFields[i])] || kc->IsNull(kp)) return -1;
+    h = TMemIndex::HashCombine(h, kc->CellHash(kp, FCaseInsensitive));
+  }
+  h = TMemIndex::HashFinish(h);
+  if (!FIndex || FGeneration != s.IndexGeneration) {
+    FIndex = s.FindOrBuildIndex(FFields, FCaseInsensitive);
+    FGeneration = s.IndexGeneration;
+  }
+  const auto* index = static_cast<const TMemIndex*>(FIndex);
+  int best = -1;
+  index->ForEachHashed(
+      h,
+      [&](int r) {
+        for (size_t i = 0; i < n; ++i)
+          if (!s.Columns[size_t(FFields[i])]->CellEqualsRow(r, *k.Columns[size_t(FKeyFields[i])], kp, FCaseInsensitive))
+            return false;
+        return true;
+      },
+      [&](int phys) {
+        const int row = s.PhysToVisible(phys);
+        if (row >= 0 && (best < 0 || row < best)) best = row;
+        return row != 0;
+      });
+  return best;
+}
+
 bool TMemData::SharesStorage(int field, const TMemData& other, int otherField) const {
   CheckField(*this, field);
   CheckField(other, otherField);
@@ -668,6 +766,13 @@ void TMemDataWriter::SetText(int field, QStringView value) {
   cell.Null = false;
   cell.Text = value.toString();
   PutCell(field, cell);
+}
+
+void TMemDataWriter::SetUtf8(int field, const char* data, qsizetype size) {
+  TMemColumn& c = Column(field);
+  const bool text = c.Kind() == skText || c.Kind() == skDecimal;
+  if (text && c.Count() == FRow) return c.AppendUtf8(data, size);
+  SetText(field, QString::fromUtf8(data, size));
 }
 
 void TMemDataWriter::SetTimeStamp(int field, const TTimeStamp& value) {

@@ -195,6 +195,14 @@ public:
   TTimeStamp TimeStampAt(int row, int field) const;
   QByteArray BytesAt(int row, int field) const;
   int RecIdAt(int row) const;
+  // Typed equality of a data cell of this table and one of the same storage kind in another (or
+  // the same) table; two NULLs are equal, a NULL and a value are not. Text compares exactly,
+  // decimals by value ("1.50" = "1.5"). False for fields that are not data fields.
+  bool SameCellAt(int row, int field, const TMemData& other, int otherRow, int otherField) const;
+  // Writes a Boolean data field of a visible row in place: no edit buffer, no events; indexes,
+  // sort order and filter stay right and views hear RowChanged (or DataSetChanged when the row
+  // may have moved). For loops that set status flags row after row.
+  void SetBoolAt(int row, int field, bool value);
   // True when this table's field and the other table's field use one and the same storage
   // (a copy that nobody has written to yet).
   bool SharesStorage(int field, const TMemData& other, int otherField) const;
@@ -211,8 +219,33 @@ private:
   friend class TField;
   friend class TMemDataWriter;
   friend class TMemDataText;
+  friend class TMemLocator;
   struct TImpl;
   std::unique_ptr<TImpl> d;
+};
+
+// A prepared Locate: finds rows of one table by a list of its fields, with the key taken from the
+// given fields of a row of another (or the same) table. Names are resolved once and the table's
+// hash index is fetched once (again only after the table dropped it); Find allocates nothing.
+// Usable only when every field pair is a pair of data fields of the same storage kind; callers
+// otherwise use LocateRow. Both tables must outlive the locator.
+class TMemLocator {
+public:
+  TMemLocator(const TMemData& table, const std::vector<int>& fields, const TMemData& keyTable,
+              const std::vector<int>& keyFields, TLocateOptions options = {});
+  bool Usable() const { return FUsable; }
+  // The first visible row (0-based) of the table whose key equals that of visible row keyRow of
+  // the key table, or -1 (also when a key field of that row is NULL).
+  int Find(int keyRow) const;
+
+private:
+  const TMemData* FTable;
+  const TMemData* FKeyTable;
+  std::vector<int> FFields, FKeyFields;
+  bool FCaseInsensitive = false;
+  bool FUsable = false;
+  mutable void* FIndex = nullptr;  // the table's index (TMemIndex), valid while the generation holds
+  mutable quint64 FGeneration = 0;
 };
 
 // Appends whole rows quickly: no events, no edit buffer, observers told once at the end.
@@ -227,6 +260,8 @@ public:
   void SetDouble(int field, double value);
   void SetBool(int field, bool value);
   void SetText(int field, QStringView value);   // text and decimal fields
+  // Text given as UTF-8 (text and decimal fields), decoded straight into the column.
+  void SetUtf8(int field, const char* data, qsizetype size);
   void SetTimeStamp(int field, const TTimeStamp& value);
   void SetBytes(int field, QByteArrayView value);
   void SetValue(int field, const QVariant& value);

@@ -10,7 +10,7 @@ bool TMemIndex::Covers(int field) const {
 }
 
 size_t TMemIndex::RowHash(const std::vector<const TMemColumn*>& columns, int row, bool& hasNull) const {
-  size_t h = 0x2545f4914f6cdd1dULL;
+  size_t h = HashSeed;
   hasNull = false;
   for (int f : FFields) {
     const TMemColumn& c = *columns[size_t(f)];
@@ -18,17 +18,16 @@ size_t TMemIndex::RowHash(const std::vector<const TMemColumn*>& columns, int row
       hasNull = true;
       return 0;
     }
-    h = (h ^ c.CellHash(row, FCaseInsensitive)) * 0x100000001b3ULL + 0x9e3779b9;
+    h = HashCombine(h, c.CellHash(row, FCaseInsensitive));
   }
-  return h ^ (h >> 29);
+  return HashFinish(h);
 }
 
 size_t TMemIndex::KeyHash(const std::vector<const TMemColumn*>& columns, const std::vector<TCellValue>& key) const {
-  size_t h = 0x2545f4914f6cdd1dULL;
+  size_t h = HashSeed;
   for (size_t i = 0; i < FFields.size(); ++i)
-    h = (h ^ CellValueHash(key[i], columns[size_t(FFields[i])]->Kind(), FCaseInsensitive)) * 0x100000001b3ULL +
-        0x9e3779b9;
-  return h ^ (h >> 29);
+    h = HashCombine(h, CellValueHash(key[i], columns[size_t(FFields[i])]->Kind(), FCaseInsensitive));
+  return HashFinish(h);
 }
 
 bool TMemIndex::RowEquals(const std::vector<const TMemColumn*>& columns, int row,
@@ -40,13 +39,10 @@ bool TMemIndex::RowEquals(const std::vector<const TMemColumn*>& columns, int row
 
 void TMemIndex::Build(const std::vector<const TMemColumn*>& columns, int rowCount, const std::vector<quint8>& dead) {
   size_t buckets = 16;
-  while (buckets < size_t(rowCount) * 2) buckets <<= 1;
+  while (buckets < size_t(rowCount)) buckets <<= 1;
   FHeads.assign(buckets, -1);
   FMask = buckets - 1;
-  FNext.assign(size_t(rowCount), -1);
-  FPrev.assign(size_t(rowCount), -1);
-  FHashes.assign(size_t(rowCount), 0);
-  FLinked.assign(size_t(rowCount), 0);
+  FEntries.assign(size_t(rowCount), TEntry{-2, 0});
   FCount = 0;
   // Linked from the last row back, so that each chain lists rows in ascending order.
   for (int r = rowCount - 1; r >= 0; --r) {
@@ -59,13 +55,8 @@ void TMemIndex::Build(const std::vector<const TMemColumn*>& columns, int rowCoun
 
 void TMemIndex::Link(int row, size_t hash) {
   const size_t b = hash & FMask;
-  const qint32 head = FHeads[b];
-  FNext[size_t(row)] = head;
-  FPrev[size_t(row)] = -1;
-  if (head >= 0) FPrev[size_t(head)] = row;
+  FEntries[size_t(row)] = TEntry{FHeads[b], quint32(hash)};
   FHeads[b] = row;
-  FHashes[size_t(row)] = quint32(hash);
-  FLinked[size_t(row)] = 1;
   ++FCount;
 }
 
@@ -73,28 +64,19 @@ void TMemIndex::Rehash(size_t buckets) {
   FHeads.assign(buckets, -1);
   FMask = buckets - 1;
   // Bucket of a row comes from the stored low 32 hash bits; buckets never exceed 2^31.
-  const qint32 n = qint32(FLinked.size());
+  const qint32 n = qint32(FEntries.size());
   FCount = 0;
   for (qint32 r = n - 1; r >= 0; --r) {
-    if (!FLinked[size_t(r)]) continue;
-    const size_t b = FHashes[size_t(r)] & FMask;
-    const qint32 head = FHeads[b];
-    FNext[size_t(r)] = head;
-    FPrev[size_t(r)] = -1;
-    if (head >= 0) FPrev[size_t(head)] = r;
+    if (FEntries[size_t(r)].Next == -2) continue;
+    const size_t b = FEntries[size_t(r)].Hash & FMask;
+    FEntries[size_t(r)].Next = FHeads[b];
     FHeads[b] = r;
     ++FCount;
   }
 }
 
 void TMemIndex::Add(const std::vector<const TMemColumn*>& columns, int row) {
-  if (size_t(row) >= FLinked.size()) {
-    const size_t n = size_t(row) + 1;
-    FNext.resize(n, -1);
-    FPrev.resize(n, -1);
-    FHashes.resize(n, 0);
-    FLinked.resize(n, 0);
-  }
+  if (size_t(row) >= FEntries.size()) FEntries.resize(size_t(row) + 1, TEntry{-2, 0});
   Remove(row);
   bool hasNull;
   const size_t h = RowHash(columns, row, hasNull);
@@ -106,11 +88,10 @@ void TMemIndex::Add(const std::vector<const TMemColumn*>& columns, int row) {
 }
 
 void TMemIndex::Remove(int row) {
-  if (size_t(row) >= FLinked.size() || !FLinked[size_t(row)]) return;
-  const qint32 prev = FPrev[size_t(row)], next = FNext[size_t(row)];
-  if (prev >= 0) FNext[size_t(prev)] = next;
-  else FHeads[FHashes[size_t(row)] & FMask] = next;
-  if (next >= 0) FPrev[size_t(next)] = prev;
-  FLinked[size_t(row)] = 0;
+  if (size_t(row) >= FEntries.size() || FEntries[size_t(row)].Next == -2) return;
+  qint32* link = &FHeads[FEntries[size_t(row)].Hash & FMask];
+  while (*link != row) link = &FEntries[size_t(*link)].Next;
+  *link = FEntries[size_t(row)].Next;
+  FEntries[size_t(row)].Next = -2;
   --FCount;
 }

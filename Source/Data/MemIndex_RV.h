@@ -25,14 +25,23 @@ public:
   // already converted to the fields' storage kinds). visit returns false to stop.
   template <typename F>
   void ForEachMatch(const std::vector<const TMemColumn*>& columns, const std::vector<TCellValue>& key, F visit) const {
+    ForEachHashed(KeyHash(columns, key), [&](int r) { return RowEquals(columns, r, key); }, visit);
+  }
+
+  // The same for a key hashed by the caller (HashSeed, HashCombine per field, HashFinish: the
+  // cells' CellHash values give the hash of a stored row); equal(row) tells a true match.
+  template <typename E, typename F>
+  void ForEachHashed(size_t h, E equal, F visit) const {
     if (FHeads.empty()) return;
-    size_t h = KeyHash(columns, key);
-    for (qint32 r = FHeads[h & FMask]; r >= 0; r = FNext[size_t(r)]) {
-      if (FHashes[size_t(r)] != quint32(h)) continue;
-      if (!RowEquals(columns, r, key)) continue;
+    for (qint32 r = FHeads[h & FMask]; r >= 0; r = FEntries[size_t(r)].Next) {
+      if (FEntries[size_t(r)].Hash != quint32(h)) continue;
+      if (!equal(int(r))) continue;
       if (!visit(int(r))) return;
     }
   }
+  static constexpr size_t HashSeed = 0x2545f4914f6cdd1dULL;
+  static size_t HashCombine(size_t h, size_t cell) { return (h ^ cell) * 0x100000001b3ULL + 0x9e3779b9; }
+  static size_t HashFinish(size_t h) { return h ^ (h >> 29); }
 
 private:
   size_t RowHash(const std::vector<const TMemColumn*>& columns, int row, bool& hasNull) const;
@@ -43,10 +52,14 @@ private:
 
   std::vector<int> FFields;
   bool FCaseInsensitive;
+  // Chains are short (at most one row per bucket on average): removing walks the chain instead
+  // of keeping back links.
   std::vector<qint32> FHeads;   // bucket -> first row, -1 when empty
-  std::vector<qint32> FNext, FPrev;
-  std::vector<quint32> FHashes;
-  std::vector<quint8> FLinked;
+  struct TEntry {
+    qint32 Next;   // next row in the chain, -1 at the end, -2 when the row is not linked
+    quint32 Hash;  // low 32 bits of the key's hash
+  };
+  std::vector<TEntry> FEntries;  // per physical row: one cache line holds both
   size_t FMask = 0;
   size_t FCount = 0;
 };

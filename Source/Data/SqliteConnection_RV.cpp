@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -204,14 +205,23 @@ public:
           return;
         }
         if (type == SQLITE_FLOAT) {
-          w.SetText(field, DecimalTextOfDouble(sqlite3_column_double(s, col)));
+          const double d = sqlite3_column_double(s, col);
+          if (std::isfinite(d)) {
+            // The shortest positional text that reads back as the same double.
+            char buffer[400];
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
+            if (r.ec == std::errc()) {
+              w.SetUtf8(field, buffer, r.ptr - buffer);
+              return;
+            }
+          }
+          w.SetText(field, DecimalTextOfDouble(d));
           return;
         } else {
           const QByteArrayView bytes = Bytes(s, col, true).trimmed();
           if (IsDecimalText(bytes)) {
-            const QStringView text = Decode(bytes);
-            if (HasExponent(text)) w.SetText(field, PlainDecimalText(text));
-            else w.SetText(field, text);
+            if (bytes.contains('e') || bytes.contains('E')) w.SetText(field, PlainDecimalText(Decode(bytes)));
+            else w.SetUtf8(field, bytes.data(), bytes.size());
             return;
           }
         }
@@ -243,7 +253,8 @@ public:
         if (type == SQLITE_FLOAT) {
           w.SetText(field, QString::number(sqlite3_column_double(s, col), 'g', QLocale::FloatingPointShortest));
         } else {
-          w.SetText(field, Decode(Bytes(s, col, true)));
+          const QByteArrayView bytes = Bytes(s, col, true);
+          w.SetUtf8(field, bytes.data(), bytes.size());
         }
         return;
     }

@@ -807,6 +807,166 @@ private Q_SLOTS:
     if (!written.isEmpty()) QCOMPARE(ts.ToIsoText(TFieldType(type)), written);
   }
 
+  // Columns are stored in blocks of rows: a write or an append copies the block it lands in and
+  // no other, and every row reads back right on both sides of block boundaries.
+  void largeCopiesShareUntouchedBlocks() {
+    const int n = 40000;
+    auto t = MakeTable();
+    {
+      TMemDataWriter writer(*t, n);
+      for (int i = 0; i < n; ++i) {
+        writer.BeginRow();
+        writer.SetInt64(1, i);
+        if (i % 1000 == 999) writer.SetNull(2);
+        else writer.SetText(2, QStringLiteral("name %1").arg(i));
+        writer.EndRow();
+      }
+    }
+    auto clone = t->Clone(QStringLiteral("Clone"), true);
+    auto expect = [](int i) { return i % 1000 == 999 ? QStringLiteral("<null>") : QStringLiteral("name %1").arg(i); };
+    // Rows on both sides of the first block boundaries, rewritten longer, shorter and NULL.
+    const QList<QPair<int, QVariant>> edits = {{16383, QStringLiteral("a much longer text than before")},
+                                               {16384, QStringLiteral("s")},
+                                               {32767, QVariant()},
+                                               {20999, QStringLiteral("was null")}};
+    for (const auto& [row, value] : edits) {
+      clone->SetRecNo(row + 1);
+      clone->Edit();
+      clone->FieldByName(QStringLiteral("Name")).SetValue(value);
+      clone->Post();
+    }
+    clone->Append();
+    clone->FieldByName(QStringLiteral("Id")).SetValue(-1);
+    clone->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("appended"));
+    clone->Post();
+    const int name = 2;
+    for (int i = 0; i < n; ++i) {
+      const QString original = t->IsNullAt(i, name) ? QStringLiteral("<null>") : t->TextAt(i, name).toString();
+      QCOMPARE(original, expect(i));
+      QCOMPARE(t->Int64At(i, 1), qint64(i));
+    }
+    QCOMPARE(t->RecordCount(), n);
+    QCOMPARE(clone->RecordCount(), n + 1);
+    for (int i = 0; i < n; ++i) {
+      QString want = expect(i);
+      for (const auto& [row, value] : edits)
+        if (row == i) want = value.isValid() ? value.toString() : QStringLiteral("<null>");
+      const QString got = clone->IsNullAt(i, name) ? QStringLiteral("<null>") : clone->TextAt(i, name).toString();
+      QCOMPARE(got, want);
+    }
+    QCOMPARE(clone->TextAt(n, name).toString(), QStringLiteral("appended"));
+    QCOMPARE(clone->RecIdAt(n), n + 1);
+    // Still shared: the Id column was never written, the Name column only in a few blocks.
+    QVERIFY(clone->SharesStorage(1, *t, 1) == false);  // the append wrote Id
+    auto again = t->Clone(QStringLiteral("Again"), true);
+    QVERIFY(again->SharesStorage(1, *t, 1));
+  }
+
+  // A table sorted or filtered before it is opened places rows appended afterwards at once.
+  void openAppliesSortAndFilter() {
+    TMemData t(QStringLiteral("S"));
+    t.AddField(QStringLiteral("Id"), ftInteger);
+    t.SetSortedField(QStringLiteral("Id"));
+    t.OnFilterRecord = [](TMemData& table) { return table.FieldByName(QStringLiteral("Id")).AsLargeInt() != 5; };
+    t.SetFiltered(true);
+    t.Open();
+    for (int id : {3, 1, 5, 2}) {
+      t.Append();
+      t.FieldByName(QStringLiteral("Id")).SetValue(id);
+      t.Post();
+    }
+    {
+      TMemDataWriter writer(t);
+      writer.BeginRow();
+      writer.SetInt64(1, 0);
+      writer.EndRow();
+    }
+    QCOMPARE(Column(t, "Id"), QStringList({"0", "1", "2", "3"}));
+  }
+
+  void locatorFindsTheKeyOfAnotherTable_data() {
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<bool>("caseInsensitive");
+    QTest::addColumn<QList<int>>("expected");  // per key row: the row found, -1 none
+    QTest::newRow("integer key") << "Id" << false << QList<int>({1, -1, 0, -1});
+    QTest::newRow("text key exact") << "Name" << false << QList<int>({1, -1, -1, -1});
+    QTest::newRow("text key without case") << "Name" << true << QList<int>({1, -1, 0, -1});
+    QTest::newRow("integer and text") << "Id;Name" << false << QList<int>({1, -1, -1, -1});
+  }
+
+  void locatorFindsTheKeyOfAnotherTable() {
+    QFETCH(QString, fields);
+    QFETCH(bool, caseInsensitive);
+    QFETCH(QList<int>, expected);
+    auto search = MakeTable({{1, "abc"}, {2, "b"}, {1, "second"}});
+    auto keys = MakeTable({{2, "b"}, {7, "x"}, {1, "ABC"}, {0, QString()}});
+    keys->SetRecNo(4);
+    keys->Edit();
+    keys->FieldByName(QStringLiteral("Id")).Clear();  // a NULL key matches nothing
+    keys->Post();
+    std::vector<int> searchFields, keyFields;
+    for (const QString& name : fields.split(QLatin1Char(';'))) {
+      searchFields.push_back(search->FieldByName(name).Index());
+      keyFields.push_back(keys->FieldByName(name).Index());
+    }
+    TMemLocator locator(*search, searchFields, *keys, keyFields, TLocateOptions{caseInsensitive});
+    QVERIFY(locator.Usable());
+    for (int row = 0; row < keys->RecordCount(); ++row) QCOMPARE(locator.Find(row), expected[row]);
+    // Writes after the first search are followed: a key changed, a row appended, the index dropped.
+    search->SetRecNo(2);
+    search->Edit();
+    search->FieldByName(QStringLiteral("Id")).SetValue(7);
+    search->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("x"));
+    search->Post();
+    QCOMPARE(locator.Find(1), 1);
+    QCOMPARE(locator.Find(0), -1);
+    search->AddField(QStringLiteral("Extra"), ftInteger);  // drops the indexes
+    search->Append();
+    search->FieldByName(QStringLiteral("Id")).SetValue(2);
+    search->FieldByName(QStringLiteral("Name")).SetValue(QStringLiteral("b"));
+    search->Post();
+    QCOMPARE(locator.Find(0), 3);
+    // Fields of different kinds cannot be prepared.
+    TMemLocator mixed(*search, {search->FieldByName(QStringLiteral("Id")).Index()}, *keys,
+                      {keys->FieldByName(QStringLiteral("Name")).Index()});
+    QVERIFY(!mixed.Usable());
+  }
+
+  void setBoolAtWritesInPlace() {
+    TMemData t(QStringLiteral("B"));
+    t.AddField(QStringLiteral("Id"), ftInteger);
+    t.AddField(QStringLiteral("Flag"), ftBoolean);
+    t.Open();
+    for (int id : {1, 2, 3}) {
+      t.Append();
+      t.FieldByName(QStringLiteral("Id")).SetValue(id);
+      t.Post();
+    }
+    int posts = 0;
+    t.AfterPost = [&](TMemData&) { ++posts; };
+    TRecorder recorder;
+    t.AddObserver(&recorder);
+    t.SetBoolAt(1, 2, true);
+    QCOMPARE(recorder.Calls, QStringList({"row 1"}));
+    QCOMPARE(Column(t, "Flag"), QStringList({"<null>", "True", "<null>"}));
+    QCOMPARE(t.LocateRow(QStringLiteral("Flag"), true), 1);
+    t.SetBoolAt(1, 2, false);  // followed by the index Locate built
+    QCOMPARE(t.LocateRow(QStringLiteral("Flag"), true), -1);
+    // Sorted by the flag: the row moves and the cursor stays on it.
+    t.SetSortedField(QStringLiteral("Flag"));
+    t.SetRecNo(1);
+    const int recId = t.RecIdAt(0);
+    t.SetBoolAt(0, 2, true);
+    QCOMPARE(t.RecIdAt(t.RecordCount() - 1), recId);
+    QCOMPARE(t.RecIdAt(t.RecNo() - 1), recId);
+    QCOMPARE(posts, 0);
+    t.RemoveObserver(&recorder);
+    t.SetReadOnly(true);
+    QVERIFY(!ErrorOf([&] { t.SetBoolAt(0, 2, true); }).isEmpty());
+    t.SetReadOnly(false);
+    QVERIFY(!ErrorOf([&] { t.SetBoolAt(0, 1, true); }).isEmpty());  // no Boolean field
+  }
+
   void timeStampConversions() {
     const QDateTime dt(QDate(2024, 2, 29), QTime(23, 59, 58, 7));
     const TTimeStamp ts = TTimeStamp::FromDateTime(dt);

@@ -147,8 +147,17 @@ std::vector<std::pair<int, int>> SameNamedFields(const TMemData& a, const TMemDa
 }
 
 bool RowDiffers(const TMemData& a, int rowA, const TMemData& b, int rowB, const std::vector<std::pair<int, int>>& pairs) {
-  for (const auto& [fa, fb] : pairs)
+  for (const auto& [fa, fb] : pairs) {
+    // Data cells of one kind: the table compares them typed; decimals that are not plainly
+    // equal go on to the fuller rule (blanks, exponents).
+    const TField& x = a.Fields(fa);
+    const TField& y = b.Fields(fb);
+    if (x.FieldKind == fkData && y.FieldKind == fkData && x.StorageKind() == y.StorageKind()) {
+      if (a.SameCellAt(rowA, fa, b, rowB, fb)) continue;
+      if (x.StorageKind() != skDecimal) return true;
+    }
     if (ValuesDiffer(a, rowA, fa, b, rowB, fb)) return true;
+  }
   return false;
 }
 
@@ -193,6 +202,10 @@ TPartnerMatcher::TPartnerMatcher(const TMemData& search, const TMemData& keySour
       FSameKind = FSameKind && kf->StorageKind() == sf->StorageKind() && kf->FieldKind == fkData;
     }
   }
+  if (FSameKind && !FUnusable && !FSetupAborts && !FKFields.empty()) {
+    FLocator = std::make_shared<TMemLocator>(S, FSFields, K, FKFields);
+    if (!FLocator->Usable()) FLocator.reset();
+  }
 }
 
 TPartnerMatcher::TResult TPartnerMatcher::Match(int kRow, int& foundRow) {
@@ -206,6 +219,10 @@ TPartnerMatcher::TResult TPartnerMatcher::Match(int kRow, int& foundRow) {
       FNullField = int(i);
       return mrKeyUnusable;
     }
+  if (FLocator) {
+    foundRow = FLocator->Find(kRow);
+    return foundRow >= 0 ? mrFound : mrNotFound;
+  }
   // The key as the search table compares it: the typed value when both fields keep the same
   // kind (equal values have equal text), otherwise the text.
   auto keyValue = [&](size_t i) -> QVariant {

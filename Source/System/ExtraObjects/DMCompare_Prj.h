@@ -5,9 +5,11 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 class TMemData;
+class TMemLocator;
 
 // "A;B;C": the number of key fields (0 for an empty specification) and the i-th name (0-based),
 // blanks kept.
@@ -51,6 +53,7 @@ private:
   QStringList FNames;
   std::vector<int> FKFields, FSFields;
   bool FSameKind = true;
+  std::shared_ptr<TMemLocator> FLocator;  // the prepared search while both sides keep the same kinds
   QString FSetupProblem;
   bool FSetupAborts = false;
   bool FUnusable = false;

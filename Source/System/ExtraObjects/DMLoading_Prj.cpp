@@ -368,6 +368,16 @@ void TDM::CompareTargetRow(int row, TPartnerMatcher* matcher, const std::vector<
                                      !target.IsNullAt(row, tfDifference) && target.BoolAt(row, tfDifference) == different);
   const bool sameNew = !setNewField || (!target.IsNullAt(row, tfNewField) && !target.BoolAt(row, tfNewField));
   if (sameStatus && sameNew) return;
+  if (FBusy) {
+    // Loading: nobody listens to the posts (the after-post handler stands aside while busy and
+    // the copies are rebuilt afterwards), so the flags are written in place.
+    if (write) {
+      target.SetBoolAt(row, tfOnlyInDest, !found);
+      target.SetBoolAt(row, tfDifference, different);
+    }
+    if (setNewField) target.SetBoolAt(row, tfNewField, false);
+    return;
+  }
   target.SetRecNo(row + 1);
   target.Edit();
   if (write) {
@@ -426,11 +436,8 @@ void TDM::CompareSourceWithTarget() {
         const TPartnerMatcher::TResult result = matcher->Match(row, targetRow);
         if (result == TPartnerMatcher::mrKeyUnusable) continue;
         const bool only = result != TPartnerMatcher::mrFound;
-        if (!source.IsNullAt(row, sfOnlyInSource) && source.BoolAt(row, sfOnlyInSource) == only) continue;
-        source.SetRecNo(row + 1);
-        source.Edit();
-        source.Fields(sfOnlyInSource).SetValue(only);
-        source.Post();
+        // The source table has no row events: the flag is written in place.
+        source.SetBoolAt(row, sfOnlyInSource, only);
       }
     }
     source.SetReadOnly(true);
