@@ -133,12 +133,14 @@ void TAddItemsFromDatabases::BuildIndexes() {
       if (!table.isEmpty() && !FByTable[side].contains(TableKey(table))) FByTable[side].insert(TableKey(table), item);
     }
   }
+  FIndexed = true;
 }
 
 void TAddItemsFromDatabases::ScanSide(TSide side) {
   FChanged = false;
   const TTableInfoRecordArray tables = TableList(*FDM.Connection(side));
-  for (const TTableInfoRecord& table : tables) AddTable(side, table.TableName, table.PrimaryKey);
+  for (const TTableInfoRecord& table : tables)
+    if (AddOrComplete(side, table.TableName, table.PrimaryKey)) FChanged = true;
   // Every change above was made in the project; the item table follows once per side.
   if (FChanged) ReloadItemTable();
 }
@@ -154,7 +156,12 @@ void TAddItemsFromDatabases::ReloadItemTable() {
 }
 
 void TAddItemsFromDatabases::AddTable(TSide side, const QString& table, const QString& key) {
+  if (AddOrComplete(side, table, key)) ReloadItemTable();
+}
+
+bool TAddItemsFromDatabases::AddOrComplete(TSide side, const QString& table, const QString& key) {
   TPrjData& project = *FDM.Project();
+  if (!FIndexed) BuildIndexes();
   const TSide other = side == sdSource ? sdTarget : sdSource;
   const QString tableKey = TableKey(table);
   auto remember = [&](TMergeItemBase* item) {
@@ -170,7 +177,7 @@ void TAddItemsFromDatabases::AddTable(TSide side, const QString& table, const QS
     paired->FillKeySpec();
     Touch(paired);
     remember(paired);
-    return;
+    return true;
   }
   // Known on this side already: only an empty key is filled.
   if (TMergeItemBase* known = FByTable[side].value(tableKey)) {
@@ -178,9 +185,9 @@ void TAddItemsFromDatabases::AddTable(TSide side, const QString& table, const QS
       if (side == sdSource) known->SetSourcePrimaryKeyFieldName(key);
       else known->SetDestPrimaryKeyFieldName(key);
       known->FillKeySpec();
-      FChanged = true;
+      return true;
     }
-    return;
+    return false;
   }
   // A new item, or the blank only item of the project.
   const bool reuse = project.Count() == 1 && project.GetItem(0)->IsEmpty();
@@ -199,6 +206,7 @@ void TAddItemsFromDatabases::AddTable(TSide side, const QString& table, const QS
   item->FillKeySpec();
   if (created) project.Add(std::move(created));
   remember(item);
+  return true;
 }
 
 TTableInfoRecordArray TAddItemsFromDatabases::TableList(TDbConnection& db) {

@@ -39,7 +39,8 @@ public:
   // one runs is an assertion failure. True when the scan ran to its end.
   bool Scan(bool noConnect, bool quiet);
 
-  // Add or complete the item of a table of the source (target).
+  // Add or complete the item of a table of the source (target); the item table follows the
+  // project when something was set.
   void AddSourceTable(const QString& table, const QString& key) { AddTable(sdSource, table, key); }
   void AddTargetTable(const QString& table, const QString& key) { AddTable(sdTarget, table, key); }
   void AddTable(TSide side, const QString& table, const QString& key);
@@ -61,6 +62,8 @@ private:
   void FillInMissingTableNames();
   void ScanSide(TSide side);
   void BuildIndexes();
+  // AddTable without the reload of the item table; true when something was set.
+  bool AddOrComplete(TSide side, const QString& table, const QString& key);
   void Touch(TMergeItemBase* item);
   void ReloadItemTable();
 
@@ -68,6 +71,7 @@ private:
   bool FNoConnect = false;
   TMergeItemBase* FFirstTouched = nullptr;
   bool FChanged = false;
+  bool FIndexed = false;
   // The first item (project order) of each table name, lower case, per side.
   QHash<QString, TMergeItemBase*> FByTable[2];
 };

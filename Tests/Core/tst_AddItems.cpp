@@ -180,6 +180,23 @@ void TestAddItems::sameTableTwiceOnlyFillsKey() {
   QCOMPARE(session.Project()->Count(), 1);
   QCOMPARE(item.DestPrimaryKeyFieldName(), QString("Nr"));
   QCOMPARE(item.PrimaryKeySpec(), QString("Id"));
+  QCOMPARE(session.DM.TablesMemData.RecordCount(), 1);
+  QCOMPARE(session.DM.TablesMemData.FieldByName("DestTableName").AsString(), QString("T"));
+  // A new scanner finds the items the project holds already: "U" of the target pairs with the
+  // first of two items of that name, the second stays as it is.
+  auto makeItem = [&](const QString& name) {
+    auto u = TMergeItemBase::CreateItem(NodeKind::MergeSetupItem, &session.Project()->Values(), session.Project());
+    u->SetName(name);
+    u->SetSourceTableName("U");
+    session.Project()->Add(std::move(u));
+  };
+  makeItem("U1");
+  makeItem("U2");
+  TAddItemsFromDatabases(session.DM).AddTargetTable("u", "");
+  QCOMPARE(session.Project()->Count(), 3);
+  QCOMPARE(session.Project()->GetItem(1)->DestQuerySQL(), QString("SELECT * FROM u"));
+  QCOMPARE(session.Project()->GetItem(2)->DestTableName(), QString());
+  QCOMPARE(session.DM.TablesMemData.RecordCount(), 3);
 }
 
 void TestAddItems::connectingOffersScan() {
