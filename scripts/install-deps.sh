@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
-  postgresql libsqlite3-dev sqlite3
+  postgresql libsqlite3-dev sqlite3 sqlite3-tools
   xvfb xauth
 )
 
