@@ -10,6 +10,7 @@
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/Utils_RV.h"
 #include "Source/System/Impl/UndoHandler_Prj.h"
 #include "Source/System/MsgDlg_Prj.h"
@@ -49,14 +50,14 @@ QString KeyNameOf(const TMergeItemBase& item, TSide side) {
   return side == sdSource ? item.SourcePrimaryKeyFieldName() : item.DestPrimaryKeyFieldName();
 }
 
-void SetSide(TMergeItemBase& item, TSide side, const QString& table, const QString& key) {
+void SetSide(TMergeItemBase& item, TSide side, const QString& table, const QString& query, const QString& key) {
   if (side == sdSource) {
     item.SetSourceTableName(table);
-    item.SetSourceQuerySQL(SelectAllFrom(table));
+    item.SetSourceQuerySQL(query);
     item.SetSourcePrimaryKeyFieldName(key);
   } else {
     item.SetDestTableName(table);
-    item.SetDestQuerySQL(SelectAllFrom(table));
+    item.SetDestQuerySQL(query);
     item.SetDestPrimaryKeyFieldName(key);
   }
 }
@@ -138,7 +139,11 @@ void TAddItemsFromDatabases::BuildIndexes() {
 
 void TAddItemsFromDatabases::ScanSide(TSide side) {
   FChanged = false;
-  const TTableInfoRecordArray tables = TableList(*FDM.Connection(side));
+  TDbConnection& db = *FDM.Connection(side);
+  FQuote[side] = db.IdentifierQuote();
+  FCase[side] = db.IdentifierCase();
+  FDialectKnown[side] = true;
+  const TTableInfoRecordArray tables = TableList(db);
   for (const TTableInfoRecord& table : tables)
     if (AddOrComplete(side, table.TableName, table.PrimaryKey)) FChanged = true;
   // Every change above was made in the project; the item table follows once per side.
@@ -164,6 +169,10 @@ bool TAddItemsFromDatabases::AddOrComplete(TSide side, const QString& table, con
   if (!FIndexed) BuildIndexes();
   const TSide other = side == sdSource ? sdTarget : sdSource;
   const QString tableKey = TableKey(table);
+  // A catalogue name that the database would not read back unquoted (blanks, a reserved word,
+  // letters its folding changes) is quoted in the query, so the query reaches that very table.
+  const QString query =
+      SelectAllFrom(FDialectKnown[side] ? QuoteIdentifier(table, FQuote[side], FCase[side]) : table);
   auto remember = [&](TMergeItemBase* item) {
     // The first item in project order stays the one found.
     auto found = FByTable[side].find(tableKey);
@@ -173,7 +182,7 @@ bool TAddItemsFromDatabases::AddOrComplete(TSide side, const QString& table, con
 
   // The table pairs with an item of the other side.
   if (TMergeItemBase* paired = FByTable[other].value(tableKey)) {
-    SetSide(*paired, side, table, key);
+    SetSide(*paired, side, table, query, key);
     paired->FillKeySpec();
     Touch(paired);
     remember(paired);
@@ -202,7 +211,7 @@ bool TAddItemsFromDatabases::AddOrComplete(TSide side, const QString& table, con
   }
   Touch(item);
   if (TqbEssentials::IsBlank(item->Name())) item->SetName(table);
-  SetSide(*item, side, table, key);
+  SetSide(*item, side, table, query, key);
   item->FillKeySpec();
   if (created) project.Add(std::move(created));
   remember(item);

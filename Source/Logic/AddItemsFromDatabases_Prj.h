@@ -7,6 +7,7 @@
 //    item of a new project, and "Initialize Demo Databases". They are registered into the action
 //    module and hooked into the comparison module's OnPopulateProject.
 
+#include "Source/Data/DbConnection_RV.h"
 #include "Source/System/MainView_RV.h"
 
 #include <QHash>
@@ -72,6 +73,11 @@ private:
   TMergeItemBase* FFirstTouched = nullptr;
   bool FChanged = false;
   bool FIndexed = false;
+  // How each side's database spells names (its quote character and folding); unknown (no
+  // connection read) leaves table names in queries as they are.
+  QString FQuote[2];
+  TIdentifierCase FCase[2] = {icMixed, icMixed};
+  bool FDialectKnown[2] = {false, false};
   // The first item (project order) of each table name, lower case, per side.
   QHash<QString, TMergeItemBase*> FByTable[2];
 };

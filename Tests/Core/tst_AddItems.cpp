@@ -106,14 +106,17 @@ void TestAddItems::pairingAcrossCase() {
   QFETCH(TCompareBackend, backend);
   TScanFixture f(backend);
   f.Run(0, "CREATE TABLE Customer (Id INTEGER PRIMARY KEY, Name TEXT); CREATE TABLE sysdiagrams (Id INTEGER);"
-           "CREATE VIEW CustomerView AS SELECT * FROM Customer; CREATE TABLE Extra (Code TEXT)");
+           "CREATE VIEW CustomerView AS SELECT * FROM Customer; CREATE TABLE Extra (Code TEXT);"
+           "CREATE TABLE \"Order Lines\" (Nr INTEGER PRIMARY KEY)");
   f.Run(1, "CREATE TABLE CUSTOMER (Id INTEGER PRIMARY KEY, Name TEXT); CREATE TABLE Other (Nr INTEGER PRIMARY KEY)");
   f.NewProjectOnAliases();
   f.Populate();
   QCOMPARE(f.Items(), QStringList({"Customer|Customer|SELECT * FROM Customer|Id|CUSTOMER|SELECT * FROM CUSTOMER|Id|Id|7",
                                    "Extra|Extra|SELECT * FROM Extra||||||7",
+                                   // a name the database reads back only quoted is quoted in the query
+                                   "Order Lines|Order Lines|SELECT * FROM \"Order Lines\"|Nr||||Nr|7",
                                    "Other||||Other|SELECT * FROM Other|Nr|Nr|7"}));
-  QCOMPARE(f.session.DM.TablesMemData.RecordCount(), 3);
+  QCOMPARE(f.session.DM.TablesMemData.RecordCount(), 4);
   QCOMPARE(f.session.DM.CurrentMergeItem(), f.Project().GetItem(0));
   QCOMPARE(TUndoHandler::Instance().UndoCaption(), QString("'Project -> Refresh/Populate Project'"));
   QVERIFY(f.session.DM.SourceConnected() && f.session.DM.TargetConnected());
