@@ -75,6 +75,7 @@ private Q_SLOTS:
   void addNewItemWithoutProject();
   void smartFillWithOrder();
   void newProjectGetsFirstItem();
+  void initSavesScannedProject();
 };
 
 void TestAddItems::catalogueReaders() {
@@ -322,6 +323,46 @@ void TestAddItems::newProjectGetsFirstItem() {
   QCOMPARE(project.DestDBAlias(), QString("DstDsn"));
   QCOMPARE(session.DM.AliasOf(sdTarget), QString("DstDsn"));
   QCOMPARE(session.DM.CurrentMergeItem(), project.GetItem(0));
+}
+
+void TestAddItems::initSavesScannedProject() {
+  TScanFixture f(cbSqliteEngine);
+  f.Run(0, "CREATE TABLE A (Id INTEGER PRIMARY KEY)");
+  f.Run(1, "CREATE TABLE A (Id INTEGER PRIMARY KEY)");
+  const QString file = f.dir.filePath("made.RVP");
+  QString outText, errText;
+  QTextStream out(&outText), err(&errText);
+  QCOMPARE(RunInitSession(f.alias[0], f.alias[1], file, false, out, err), 0);
+  {
+    TPrjData loaded;
+    loaded.LoadFromIniFile(file);
+    QCOMPARE(loaded.Count(), 1);
+    QCOMPARE(loaded.GetItem(0)->Name(), QString("A"));
+    QCOMPARE(loaded.GetItem(0)->PrimaryKeySpec(), QString("Id"));
+    QCOMPARE(loaded.SourceDBAlias(), f.alias[0]);
+    QCOMPARE(loaded.DestDBAlias(), f.alias[1]);
+  }
+  // An existing file is kept unless forced.
+  f.Run(0, "CREATE TABLE B (Id INTEGER PRIMARY KEY)");
+  QCOMPARE(RunInitSession(f.alias[0], f.alias[1], file, false, out, err), 1);
+  QVERIFY(errText.contains("--force"));
+  {
+    TPrjData loaded;
+    loaded.LoadFromIniFile(file);
+    QCOMPARE(loaded.Count(), 1);
+  }
+  QCOMPARE(RunInitSession(f.alias[0], f.alias[1], file, true, out, err), 0);
+  {
+    TPrjData loaded;
+    loaded.LoadFromIniFile(file);
+    QCOMPARE(loaded.Count(), 2);
+  }
+  // A target that cannot be connected ends the run with its message and writes nothing.
+  const QString other = f.dir.filePath("other.RVP");
+  errText.clear();
+  QCOMPARE(RunInitSession(f.alias[0], "sqlite:" + f.dir.filePath("missing/none.db"), other, false, out, err), 1);
+  QVERIFY(!errText.isEmpty());
+  QVERIFY(!QFile::exists(other));
 }
 
 QTEST_GUILESS_MAIN(TestAddItems)
