@@ -502,48 +502,40 @@ void TMemColumn::AppendBool(bool value) {
   ++FCount;
 }
 
-void TMemColumn::AppendText(QStringView value) {
-  char16_t* out = BeginText(value.size());
-  if (value.size()) std::memcpy(out, value.utf16(), size_t(value.size()) * sizeof(char16_t));
-  CommitText(value.size());
-}
-
-char16_t* TMemColumn::BeginText(qsizetype maxLength) {
+TMemColumn::TChunk& TMemColumn::TextTail(size_t length) {
   TChunk& c = Tail();
   const size_t at = c.Arena.size();
-  if (at + size_t(maxLength) > size_t(0xffffffffu))
+  if (at + length > size_t(0xffffffffu))
     throw std::length_error("The texts of 16384 rows of one column exceed 4G characters");
-  FTextAt = at;
-  if (c.Arena.capacity() < at + size_t(maxLength)) {
-    // Grows by half rather than doubling: the arena of a chunk is most of a text column's memory.
-    c.Arena.reserve(std::max(at + size_t(maxLength), at + at / 2 + 256));
-  }
-  c.Arena.resize(at + size_t(maxLength));
-  return c.Arena.data() + at;
+  // Grows by half rather than doubling: the arena of a chunk is most of a text column's memory.
+  if (c.Arena.capacity() < at + length) c.Arena.reserve(std::max(at + length, at + at / 2 + 256));
+  return c;
 }
 
-void TMemColumn::CommitText(qsizetype length) {
-  TChunk& c = *FChunks.back();  // writable since BeginText
-  // BeginText made room for the longest text; the unused end goes back to the spare room.
-  c.Arena.resize(FTextAt + size_t(length));
-  c.Offsets.push_back(quint32(FTextAt));
+void TMemColumn::PushText(TChunk& c, size_t at, size_t length) {
+  c.Offsets.push_back(quint32(at));
   c.Lengths.push_back(quint32(length));
   ++c.Count;
   ++FCount;
 }
 
+void TMemColumn::AppendText(QStringView value) {
+  TChunk& c = TextTail(size_t(value.size()));
+  const size_t at = c.Arena.size();
+  c.Arena.insert(c.Arena.end(), value.utf16(), value.utf16() + value.size());
+  PushText(c, at, size_t(value.size()));
+}
+
 void TMemColumn::AppendUtf8(const char* data, qsizetype size) {
-  char16_t* out = BeginText(size);  // UTF-16 never needs more units than UTF-8 has bytes
   const auto* p = reinterpret_cast<const unsigned char*>(data);
   qsizetype i = 0;
-  for (; i < size && p[i] < 0x80; ++i) out[i] = char16_t(p[i]);  // ASCII, the usual case
-  qsizetype written = i;
-  if (i < size) {
-    const QString rest = QString::fromUtf8(data + i, size - i);
-    std::memcpy(out + i, rest.utf16(), size_t(rest.size()) * sizeof(char16_t));
-    written += rest.size();
-  }
-  CommitText(written);
+  while (i < size && p[i] < 0x80) ++i;
+  if (i < size) return AppendText(QString::fromUtf8(data, size));  // invalid sequences become U+FFFD
+  // ASCII, the usual case: widened byte by byte straight into the arena.
+  TChunk& c = TextTail(size_t(size));
+  const size_t at = c.Arena.size();
+  c.Arena.insert(c.Arena.end(), p, p + size);
+  PushText(c, at, size_t(size));
 }
 
 void TMemColumn::AppendStamp(const TTimeStamp& value) {

@@ -91,10 +91,6 @@ public:
   void AppendText(QStringView value);
   // Text given as UTF-8, decoded straight into the arena (invalid sequences become U+FFFD).
   void AppendUtf8(const char* data, qsizetype size);
-  // Room for a text of up to maxLength UTF-16 units at the end of the arena; CommitText then
-  // appends the row with the length actually written. Nothing may come in between.
-  char16_t* BeginText(qsizetype maxLength);
-  void CommitText(qsizetype length);
   void AppendStamp(const TTimeStamp& value);
   void AppendBytes(QByteArrayView value);
   void AppendCell(const TCellValue& value);
@@ -134,6 +130,8 @@ private:
   const TChunk& C(int row) const { return *FChunks[size_t(row) >> ChunkBits]; }
   TChunk& WritableChunk(int row);
   TChunk& Tail();  // the chunk the next row goes to, writable
+  TChunk& TextTail(size_t length);  // the same, with arena room for a text of that length
+  void PushText(TChunk& c, size_t at, size_t length);
   void StartChunk();
   void FinishTail();
   void MarkNull(TChunk& c, int i);
@@ -148,6 +146,5 @@ private:
   qint64 FSeqStart = 0;
   int FReserveRows = 0;
   size_t FArenaHint = 0;  // arena size of the last full chunk
-  size_t FTextAt = 0;     // where the text begun by BeginText starts
   std::vector<std::shared_ptr<TChunk>> FChunks;
 };
