@@ -83,6 +83,7 @@ private Q_SLOTS:
   void amountsWithPointUnderDecimalCommaLocale();
   void initializeMakesProjectAndComparisonFindsTheDifferences();
   void demoRunAppliesScriptAndNothingDiffers();
+  void declinedNewProjectCancelsDemo();
 };
 
 void TestDemoDatabases::exactRowsAfterReset() {
@@ -253,6 +254,23 @@ void TestDemoDatabases::demoRunAppliesScriptAndNothingDiffers() {
   QCOMPARE(Rows(b, "SELECT Name FROM PaymentMethod WHERE Id = 5"), QStringList{"Cash"});
   QCOMPARE(Rows(b, "SELECT StatusCode || '|' || DisplayText FROM PaymentStatus WHERE StatusId = 1"),
            QStringList{"01|Initial Processing"});
+}
+
+void TestDemoDatabases::declinedNewProjectCancelsDemo() {
+  TqbScopedScriptedDialogs dialogs;
+  THeadlessMainView view;
+  TDM dm(&view);
+  view.ItemTable = &dm.TablesMemData;
+  dm.OpenItemTables(false);
+  TActionsDM actions(dm);
+  TItemAuthoring authoring(actions, TItemAuthoringHost{[] { return false; }, nullptr, nullptr});
+  QCOMPARE(actions.Action("InitializeDemoDatabasesAction").Caption(), QString("Initialize Demo Databases"));
+  dialogs.AnswerMessage(mrOk, false, "Demo cancelled");
+  actions.Execute("InitializeDemoDatabasesAction");
+  QVERIFY(dialogs.AllAnswersUsed());
+  QVERIFY(view.DemoSteps.isEmpty());
+  QVERIFY(!dm.HasEngine());
+  QCOMPARE(dm.AliasOf(sdSource), QString());
 }
 
 QTEST_GUILESS_MAIN(TestDemoDatabases)
