@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Rowvane's two entry points:
+#   ./run.sh demo    build what the demo needs, then run the headless demo comparison on the
+#                    embedded demo databases (extra arguments go to rowvane-cli demo, e.g. --apply)
 #   ./run.sh test    install what is missing, build, start the test database server, run every test
 #   ./run.sh build   install what is missing and build
 set -euo pipefail
@@ -11,7 +13,12 @@ JOBS="$(nproc 2>/dev/null || echo 2)"
 build() {
   ./scripts/install-deps.sh
   cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD_DIR" -j "$JOBS"
+  cmake --build "$BUILD_DIR" -j "$JOBS" "$@"
+}
+
+run_demo() {
+  build --target rowvane-cli
+  exec "$BUILD_DIR/rowvane-cli" demo "$@"
 }
 
 run_tests() {
@@ -27,7 +34,8 @@ run_tests() {
 }
 
 case "${1:-}" in
+  demo) shift; run_demo "$@" ;;
   test) run_tests ;;
   build) build ;;
-  *) echo "usage: $0 test|build" >&2; exit 2 ;;
+  *) echo "usage: $0 demo|test|build" >&2; exit 2 ;;
 esac

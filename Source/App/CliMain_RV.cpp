@@ -2,12 +2,18 @@
 //   rowvane-cli compare PROJECT.RVP [--item NAME]... [--mode MODE] [--output FILE] [--summary]
 //   rowvane-cli diff --source ALIAS --target ALIAS --key KEYSPEC (--table NAME | ...) [...]
 //   rowvane-cli execute --target ALIAS [--auto-commit] [--log FILE] [SCRIPT]
+//   rowvane-cli demo [--apply]
+//   rowvane-cli init --source ALIAS --target ALIAS --output PROJECT.RVP [--force]
+//   rowvane-cli lookups PROJECT.RVP [--item NAME] [--apply]
 #include "Library/quenbyExceptions.h"
 #include "Source/App/CliCommon_RV.h"
 #include "Source/App/CliCompare_RV.h"
+#include "Source/App/CliDemo_RV.h"
 #include "Source/App/CliExecute_RV.h"
+#include "Source/App/CliLookups_RV.h"
 
 #include <QCoreApplication>
+#include <QTextStream>
 #include <cstdio>
 
 namespace {
@@ -20,6 +26,9 @@ QString MainHelp() {
       "  compare   write the script that makes the targets of a project's items match their sources\n"
       "  diff      the same for one table or query pair given on the command line\n"
       "  execute   run a script on a target\n"
+      "  demo      create the demo databases, compare them and print the script (--apply runs it)\n"
+      "  init      save a new project on two aliases, filled from their catalogues\n"
+      "  lookups   propose lookup definitions for a project's items (--apply adds them)\n"
       "\n"
       "rowvane-cli COMMAND --help shows the options of a command.\n"
       "Exit status: 0 no statement (or execution succeeded), 1 statements written, 2 error.\n");
@@ -40,7 +49,15 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("compare")) return RunCompareCommand(args);
     if (command == QLatin1String("diff")) return RunDiffCommand(args);
     if (command == QLatin1String("execute")) return RunExecuteCommand(args);
-    CliPrintError(QStringLiteral("unknown command \"%1\" (compare, diff, execute)").arg(command));
+    if (command == QLatin1String("demo") || command == QLatin1String("init") ||
+        command == QLatin1String("lookups")) {
+      QTextStream out(stdout);
+      QTextStream err(stderr);
+      if (command == QLatin1String("demo")) return RunDemoCommand(args, out, err);
+      if (command == QLatin1String("init")) return RunInitCommand(args, out, err);
+      return RunLookupsCommand(args, out, err);
+    }
+    CliPrintError(QStringLiteral("unknown command \"%1\" (compare, diff, execute, demo, init, lookups)").arg(command));
     return csError;
   } catch (const EAbort&) {
     CliPrintError(QStringLiteral("the command was aborted"));
