@@ -179,7 +179,7 @@ void TestAddItems::sameTableTwiceOnlyFillsKey() {
   const TMergeItemBase& item = *session.Project()->GetItem(0);
   QCOMPARE(item.SourcePrimaryKeyFieldName(), QString("Id"));
   QCOMPARE(item.PrimaryKeySpec(), QString("Id"));
-  // The target's table of another key pairs with it; the differing keys leave the spec alone.
+  // The target's table of another key pairs with it; the differing keys leave the key spec alone.
   scan.AddTargetTable("T", "Nr");
   QCOMPARE(session.Project()->Count(), 1);
   QCOMPARE(item.DestPrimaryKeyFieldName(), QString("Nr"));
