@@ -104,3 +104,14 @@ std::unique_ptr<TDbConnection> TDbScratch::NewConnection() const {
   UseScratchArea(*db);
   return db;
 }
+
+QStringList QueryRows(TDbConnection& db, const QString& sql) {
+  std::unique_ptr<TMemData> t = db.OpenQuery(sql);
+  QStringList out;
+  for (int r = 0; r < t->RecordCount(); ++r) {
+    QStringList cells;
+    for (int f = 1; f < t->FieldCount(); ++f) cells << (t->IsNullAt(r, f) ? QStringLiteral("<null>") : t->DisplayTextAt(r, f));
+    out << cells.join(QLatin1Char('|'));
+  }
+  return out;
+}

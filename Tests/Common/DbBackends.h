@@ -63,6 +63,9 @@ private:
   std::unique_ptr<TDbConnection> FDb;
 };
 
+// The rows of a query, one text per row: the cells (RecId left out) joined with "|", NULL as "<null>".
+QStringList QueryRows(TDbConnection& db, const QString& sql);
+
 // Fetches the column "backend" and makes the scratch area 'var', or skips (or fails) the row
 // when the backend is not there.
 #define DB_SCRATCH(var)                                                   \

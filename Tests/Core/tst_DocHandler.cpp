@@ -14,6 +14,7 @@
 #include "Source/System/MainDM_RV.h"
 #include "Source/System/PrjViewController_RV.h"
 #include "Source/System/RecentFiles_RV.h"
+#include "Common/MainStack.h"
 #include "Common/TestEnvironment.h"
 
 #include <QDir>
@@ -22,22 +23,6 @@
 #include <QtTest>
 
 namespace {
-
-// The program's pieces in the order they live: the comparison module outlives the main data
-// module's controller.
-struct TStack {
-  TqbScopedScriptedDialogs Dialogs;
-  THeadlessFrame Frame;
-  TDM DM;
-  TMainDM Main;
-  TStack() {
-    Main.SetDM(&DM);
-    Main.SetFrame(&Frame);
-  }
-  TqbEditorDocHandler& Handler() { return Main.DocHandler(); }
-  TProjectViewController* Controller() { return Main.Controller(); }
-  TPrjData& Project() { return Main.Controller()->Project(); }
-};
 
 void WriteText(const QString& path, const QByteArray& text) {
   QFile file(path);
@@ -108,7 +93,7 @@ void TestDocHandler::init() { FDir = std::make_unique<QTemporaryDir>(); }
 void TestDocHandler::cleanup() { FDir.reset(); }
 
 void TestDocHandler::newGivesUnnamedCleanProject() {
-  TStack s;
+  TMainStack s;
   QVERIFY(!s.Main.ProjectOpen());
   QVERIFY(s.Handler().New());
   QVERIFY(s.Main.ProjectOpen());
@@ -122,7 +107,7 @@ void TestDocHandler::newGivesUnnamedCleanProject() {
 }
 
 void TestDocHandler::closeCleanAsksNothing() {
-  TStack s;
+  TMainStack s;
   s.Handler().New();
   QVERIFY(s.Handler().Close());
   QVERIFY(!s.Main.ProjectOpen());
@@ -157,7 +142,7 @@ void TestDocHandler::closeModified() {
   QFETCH(bool, promptAnswered);
   QFETCH(bool, closed);
   QFETCH(bool, saved);
-  TStack s;
+  TMainStack s;
   const QString file = Path(QStringLiteral("Project.RVP"));
   s.Handler().New();
   if (named) {
@@ -206,7 +191,7 @@ void TestDocHandler::saveAsOntoExistingFile_data() {
 
 void TestDocHandler::saveAsOntoExistingFile() {
   QFETCH(int, answer);
-  TStack s;
+  TMainStack s;
   const QString first = Path(QStringLiteral("First.RVP"));
   const QString other = Path(QStringLiteral("Other.RVP"));
   WriteText(other, "[Nodes]\r\nCount=0\r\n");
@@ -236,7 +221,7 @@ void TestDocHandler::saveAsOntoExistingFile() {
 }
 
 void TestDocHandler::openMissingFileKeepsProject() {
-  TStack s;
+  TMainStack s;
   const QString file = Path(QStringLiteral("Kept.RVP"));
   s.Handler().New();
   s.Dialogs.AnswerFile(file);
@@ -253,7 +238,7 @@ void TestDocHandler::openMissingFileKeepsProject() {
 }
 
 void TestDocHandler::openEmptyNameIsPrecondition() {
-  TStack s;
+  TMainStack s;
   s.Dialogs.AnswerMessage(mrYes, false, QStringLiteral("PrjOpen"));
   QVERIFY(!s.Handler().OpenFile(QString()));
   QVERIFY(!s.Main.ProjectOpen());
@@ -262,7 +247,7 @@ void TestDocHandler::openEmptyNameIsPrecondition() {
 }
 
 void TestDocHandler::newWithModifiedAnsweredNo() {
-  TStack s;
+  TMainStack s;
   const QString file = Path(QStringLiteral("Dropped.RVP"));
   s.Handler().New();
   s.Dialogs.AnswerFile(file);
@@ -290,7 +275,7 @@ void TestDocHandler::openedFileIsClean_data() {
 
 void TestDocHandler::openedFileIsClean() {
   QFETCH(QByteArray, settings);
-  TStack s;
+  TMainStack s;
   const QString file = Path(QStringLiteral("Plain.RVP"));
   WriteText(file, "[Nodes]\r\nCount=2\r\n\r\n[Nodes0]\r\nKind=6\r\nName=\"A\"\r\nDestTableName=\"A\"\r\n\r\n"
                   "[Nodes1]\r\nKind=7\r\nName=\"B\"\r\n\r\n" + settings);
@@ -322,7 +307,7 @@ void TestDocHandler::openFillsItemTableAndFiltersHidden() {
     AddItem(project, QStringLiteral("Also shown"));
     project.SaveToFile(file);
   }
-  TStack s;
+  TMainStack s;
   s.DM.HiddenItemsVisible = true;
   s.Dialogs.CancelFile();
   QVERIFY(!s.Handler().Open());  // a cancelled prompt opens nothing
@@ -337,7 +322,7 @@ void TestDocHandler::openFillsItemTableAndFiltersHidden() {
 }
 
 void TestDocHandler::openFailureLeavesNewControllerAndRestoresCursor() {
-  TStack s;
+  TMainStack s;
   const QString file = Path(QStringLiteral("Damaged.RVP"));
   // The second node has no kind: reading stops there.
   WriteText(file, "[Nodes]\r\nCount=2\r\n\r\n[Nodes0]\r\nKind=6\r\nName=\"A\"\r\n\r\n[Nodes1]\r\nName=\"B\"\r\n");
@@ -359,7 +344,7 @@ void TestDocHandler::openFailureLeavesNewControllerAndRestoresCursor() {
 }
 
 void TestDocHandler::saveFailureKeepsNameAndModified() {
-  TStack s;
+  TMainStack s;
   const QString good = Path(QStringLiteral("Good.RVP"));
   s.Handler().New();
   s.Dialogs.AnswerFile(good);
@@ -373,7 +358,7 @@ void TestDocHandler::saveFailureKeepsNameAndModified() {
 }
 
 void TestDocHandler::saveFailureAbandonsClose() {
-  TStack s;
+  TMainStack s;
   s.Handler().New();
   AddItem(s.Project(), QStringLiteral("Orders"));
   s.Dialogs.AnswerMessage(mrYes);

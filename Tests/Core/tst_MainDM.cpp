@@ -20,6 +20,7 @@
 #include "Source/System/MainDM_RV.h"
 #include "Source/System/PrjViewController_RV.h"
 #include "Source/System/RecentFiles_RV.h"
+#include "Common/MainStack.h"
 #include "Common/TestEnvironment.h"
 
 #include <QDir>
@@ -30,20 +31,6 @@
 #include <stdexcept>
 
 namespace {
-
-struct TStack {
-  TqbScopedScriptedDialogs Dialogs;
-  THeadlessFrame Frame;
-  TDM DM;
-  TMainDM Main;
-  TStack() {
-    Main.SetDM(&DM);
-    Main.SetFrame(&Frame);
-  }
-  TqbEditorDocHandler& Handler() { return Main.DocHandler(); }
-  TProjectViewController& Controller() { return *Main.Controller(); }
-  TPrjData& Project() { return Main.Controller()->Project(); }
-};
 
 void WriteText(const QString& path, const QByteArray& text) {
   QFile file(path);
@@ -148,7 +135,7 @@ void TestMainDM::missingHelpFileIsReportedAndCreationGoesOn() {
 }
 
 void TestMainDM::creationStartsJobLogAndDocumentHandler() {
-  TStack s;
+  TMainStack s;
   QVERIFY(s.Dialogs.Messages().isEmpty());
   TPrjJobLog& log = TPrjJobLog::Instance();
   QCOMPARE(log.FileName(), FProgramFolder + QStringLiteral("/JobLog.txt"));
@@ -177,7 +164,7 @@ void TestMainDM::captions_data() {
 void TestMainDM::captions() {
   QFETCH(int, state);
   QFETCH(QString, caption);
-  TStack s;
+  TMainStack s;
   QDir().mkpath(Path(QStringLiteral("Sub Folder")));
   const QString file = Path(QStringLiteral("Sub Folder/Sales 2024.RVP"));
   SaveProject(file, {QStringLiteral("A")});
@@ -188,7 +175,7 @@ void TestMainDM::captions() {
 }
 
 void TestMainDM::currentMergeItem() {
-  TStack s;
+  TMainStack s;
   QCOMPARE(s.Main.CurrentMergeItem(), nullptr);
   QVERIFY(s.Main.NoCurrentMergeItem());
   s.Handler().New();
@@ -199,31 +186,31 @@ void TestMainDM::currentMergeItem() {
   SaveProject(file, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
   s.Handler().OpenFile(file);
   QCOMPARE(s.Main.CurrentMergeItem(), s.Project().GetItem(0));
-  s.Controller().SelectIndex(2);
-  QCOMPARE(s.Controller().CurrentItemIndex(), 2);
+  s.Controller()->SelectIndex(2);
+  QCOMPARE(s.Controller()->CurrentItemIndex(), 2);
   QCOMPARE(s.Main.CurrentMergeItem()->Name(), QStringLiteral("C"));
   QCOMPARE(s.DM.TablesMemData.FieldByName(QStringLiteral("Name")).AsString(), QStringLiteral("C"));
-  s.Controller().SelectItem(s.Project().GetItem(1));
+  s.Controller()->SelectItem(s.Project().GetItem(1));
   QCOMPARE(s.Main.CurrentMergeItem()->Name(), QStringLiteral("B"));
   QVERIFY(!s.Main.NoCurrentMergeItem());
   // Selecting the current item again leaves the table alone.
   s.DM.TablesMemData.DisableControls();
-  s.Controller().SelectIndex(1);
+  s.Controller()->SelectIndex(1);
   s.DM.TablesMemData.EnableControls();
 }
 
 void TestMainDM::undoRevertsThroughController() {
-  TStack s;
+  TMainStack s;
   const QString file = Path(QStringLiteral("Undo.RVP"));
   SaveProject(file, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
   s.Handler().OpenFile(file);
   QVERIFY(!s.Handler().TestDirty());
   TUndoHandler& undo = TUndoHandler::Instance();
-  QCOMPARE(undo.RevertTarget(), static_cast<TUndoRevertTarget*>(&s.Controller()));
+  QCOMPARE(undo.RevertTarget(), static_cast<TUndoRevertTarget*>(s.Controller()));
 
   // A command that deletes the first two items, recorded first.
-  s.Controller().SelectIndex(2);
-  undo.RecordProjectChange(QStringLiteral("&Delete Selected"), s.Project(), s.Controller().CurrentItemIndex());
+  s.Controller()->SelectIndex(2);
+  undo.RecordProjectChange(QStringLiteral("&Delete Selected"), s.Project(), s.Controller()->CurrentItemIndex());
   s.Project().Delete(0);
   s.Project().Delete(0);
   s.DM.LoadProjectIntoTables(&s.Project());
@@ -238,7 +225,7 @@ void TestMainDM::undoRevertsThroughController() {
   QCOMPARE(s.Project().FileName(), file);
   QCOMPARE(s.DM.Project(), &s.Project());
   QCOMPARE(s.DM.TablesMemData.RecordCount(), 3);
-  QCOMPARE(s.Controller().CurrentItemIndex(), 2);
+  QCOMPARE(s.Controller()->CurrentItemIndex(), 2);
   QCOMPARE(s.Main.CurrentMergeItem()->Name(), QStringLiteral("C"));
   // The restored project differs from what was shown: it must be saved to keep it.
   QVERIFY(s.Handler().TestDirty());
@@ -251,20 +238,20 @@ void TestMainDM::undoRevertsThroughController() {
 }
 
 void TestMainDM::selectIndexAssertions() {
-  TStack s;
+  TMainStack s;
   const QString file = Path(QStringLiteral("Two.RVP"));
   SaveProject(file, {QStringLiteral("A"), QStringLiteral("B")});
   s.Handler().OpenFile(file);
-  QVERIFY_THROWS_EXCEPTION(EAssertionFailed, s.Controller().SelectIndex(5));
+  QVERIFY_THROWS_EXCEPTION(EAssertionFailed, s.Controller()->SelectIndex(5));
   QVERIFY(!s.DM.TablesMemData.ControlsDisabled());
   s.DM.TablesMemData.DisableControls();
-  QVERIFY_THROWS_EXCEPTION(EAssertionFailed, s.Controller().SelectIndex(1));
+  QVERIFY_THROWS_EXCEPTION(EAssertionFailed, s.Controller()->SelectIndex(1));
   s.DM.TablesMemData.EnableControls();
-  QCOMPARE(s.Controller().CurrentItemIndex(), 0);
+  QCOMPARE(s.Controller()->CurrentItemIndex(), 0);
 }
 
 void TestMainDM::closeDisconnectsBothSides() {
-  TStack s;
+  TMainStack s;
   s.Handler().New();
   TUndoHandler::Instance().RecordProjectChange(QStringLiteral("Paste"), s.Project(), 0);
   auto* view = dynamic_cast<THeadlessMainView*>(&s.DM.View());
@@ -290,7 +277,7 @@ void TestMainDM::exceptionDisplay_data() {
 void TestMainDM::exceptionDisplay() {
   QFETCH(int, kind);
   QFETCH(QString, shown);
-  TStack s;
+  TMainStack s;
   if (!shown.isEmpty()) s.Dialogs.AnswerMessage(mrOk);
   switch (kind) {
     case 0: s.Main.ApplicationEventsException(ERVNonFatalError(QStringLiteral("x"))); break;
@@ -322,7 +309,7 @@ void TestMainDM::itemCountText_data() {
 void TestMainDM::itemCountText() {
   QFETCH(int, items);
   QFETCH(QString, text);
-  TStack s;
+  TMainStack s;
   if (items >= 0) {
     QStringList names;
     for (int i = 0; i < items; ++i) names << QStringLiteral("Item%1").arg(i);
@@ -349,7 +336,7 @@ void TestMainDM::hintAndActivation() {
 }
 
 void TestMainDM::copyItemsToClipboard() {
-  TStack s;
+  TMainStack s;
   const QString file = Path(QStringLiteral("Copy.RVP"));
   SaveProject(file, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
   s.Handler().OpenFile(file);
@@ -383,7 +370,7 @@ void TestMainDM::recentFiles() {
   SaveProject(a, {QStringLiteral("X")});
   SaveProject(b, {QStringLiteral("Y")});
   {
-    TStack s;
+    TMainStack s;
     s.Handler().OpenFile(a);
     s.Handler().OpenFile(b);
     s.Handler().OpenFile(a);

@@ -11,17 +11,6 @@
 
 namespace {
 
-QStringList Rows(TDbConnection& db, const QString& sql) {
-  std::unique_ptr<TMemData> t = db.OpenQuery(sql);
-  QStringList out;
-  for (int r = 0; r < t->RecordCount(); ++r) {
-    QStringList cells;
-    for (int f = 1; f < t->FieldCount(); ++f) cells << (t->IsNullAt(r, f) ? QStringLiteral("<null>") : t->DisplayTextAt(r, f));
-    out << cells.join(QLatin1Char('|'));
-  }
-  return out;
-}
-
 QByteArray FileBytes(const QString& name) {
   QFile f(name);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
@@ -183,7 +172,7 @@ void TScriptExecTest::literalsWithSemicolonAndQuotes() {
   QCOMPARE(r.Outcome, roSucceeded);
   QCOMPARE(r.Executed, 2);
   QCOMPARE(r.Pieces, 2);
-  QCOMPARE(Rows(s.Db(), "SELECT id, v FROM sq ORDER BY id"), QStringList({"1|a;b", "2|it's"}));
+  QCOMPARE(QueryRows(s.Db(), "SELECT id, v FROM sq ORDER BY id"), QStringList({"1|a;b", "2|it's"}));
   QCOMPARE(FileBytes(c.LogFileName), QByteArray("\r\nINSERT INTO sq VALUES (1, 'a;b');\r\n\r\n"
                                                 "INSERT INTO sq VALUES (2, 'it''s');\r\n\r\n"));
   QCOMPARE(dialogs.Messages().size(), 0);
@@ -200,7 +189,7 @@ void TScriptExecTest::noFinalSemicolon() {
   c.TargetQueryOpen = true;
   const TScriptRunResult r = ExecuteScript(editor, c);
   QCOMPARE(r.Outcome, roSucceeded);
-  QCOMPARE(Rows(s.Db(), "SELECT id FROM nf ORDER BY id"), QStringList({"1", "2"}));
+  QCOMPARE(QueryRows(s.Db(), "SELECT id FROM nf ORDER BY id"), QStringList({"1", "2"}));
   QVERIFY(c.TargetReloadPending);
   // A run appends to what the log held.
   TMemScriptEditor again("INSERT INTO nf VALUES (3)");
@@ -219,7 +208,7 @@ void TScriptExecTest::commentOnlyPiece() {
   QCOMPARE(r.Outcome, roSucceeded);
   QCOMPARE(r.Executed, 1);
   QCOMPARE(r.Pieces, 4);
-  QCOMPARE(Rows(s.Db(), "SELECT id FROM co"), QStringList{"1"});
+  QCOMPARE(QueryRows(s.Db(), "SELECT id FROM co"), QStringList{"1"});
   QCOMPARE(FileBytes(c.LogFileName),
            QByteArray("\r\n/**/;\r\n\r\n/* Statements for Merge Setup Item \"x\" */\r\nINSERT INTO co VALUES (1);\r\n\r\n"
                       "/* only a note */;\r\n\r\n \r\n;\r\n\r\n"));
@@ -248,8 +237,8 @@ void TScriptExecTest::failureUnderTransaction() {
   QCOMPARE(dialogs.Messages().at(0).Request.Type, mtCustom);
   QVERIFY(!s.Db().InTransaction());
   // Nothing stays, and another connection sees nothing either.
-  QCOMPARE(Rows(s.Db(), "SELECT id FROM ft"), QStringList());
-  QCOMPARE(Rows(*s.NewConnection(), "SELECT id FROM ft"), QStringList());
+  QCOMPARE(QueryRows(s.Db(), "SELECT id FROM ft"), QStringList());
+  QCOMPARE(QueryRows(*s.NewConnection(), "SELECT id FROM ft"), QStringList());
   // The log file is only the rewrite before the first statement; the script and its
   // selection are as they were; no reload; the header lines wait for the next run.
   QCOMPARE(FileBytes(c.LogFileName), QByteArray("earlier line\r\n"));
@@ -273,7 +262,7 @@ void TScriptExecTest::failureUnderAutoCommit() {
   QCOMPARE(r.Outcome, roFailed);
   QCOMPARE(r.Executed, 1);
   // The statement before the failing one stays committed; the one after is never sent.
-  QCOMPARE(Rows(*s.NewConnection(), "SELECT id FROM fa"), QStringList{"1"});
+  QCOMPARE(QueryRows(*s.NewConnection(), "SELECT id FROM fa"), QStringList{"1"});
   QCOMPARE(FileBytes(c.LogFileName), QByteArray(""));
 }
 
@@ -299,7 +288,7 @@ void TScriptExecTest::selectNextAndDeleteExecuted() {
   QCOMPARE(ExecuteScript(editor, c).Outcome, roSucceeded);
   QCOMPARE(editor.Text(), QString());
   QCOMPARE(editor.SelLength(), 0);
-  QCOMPARE(Rows(s.Db(), "SELECT id FROM sn ORDER BY id"), QStringList({"1", "2", "3"}));
+  QCOMPARE(QueryRows(s.Db(), "SELECT id FROM sn ORDER BY id"), QStringList({"1", "2", "3"}));
 
   // Select-next without deleting: the caret moves past the executed text.
   TMemScriptEditor keep("INSERT INTO sn VALUES (4);\nINSERT INTO sn VALUES (5);\n");
@@ -322,7 +311,7 @@ void TScriptExecTest::selectNextWithoutSelection() {
   QCOMPARE(ExecuteScript(editor, c).Outcome, roSucceeded);
   QCOMPARE(editor.SelLength(), 0);
   QCOMPARE(editor.SelStart(), 5);
-  QCOMPARE(Rows(s.Db(), "SELECT id FROM ns ORDER BY id"), QStringList({"1", "2"}));
+  QCOMPARE(QueryRows(s.Db(), "SELECT id FROM ns ORDER BY id"), QStringList({"1", "2"}));
   // Delete-executed without a selection empties the script.
   editor.SetOptions({false, true, false, false});
   s.Db().ExecSQL("DELETE FROM ns");
@@ -355,7 +344,7 @@ void TScriptExecTest::emptyLogName() {
   QCOMPARE(dialogs.Messages().at(0).Request.Text, EmptyLogNameQuestion());
   QCOMPARE(r.Outcome, proceed ? roSucceeded : roDeclined);
   QCOMPARE(connectAsked, proceed);
-  QCOMPARE(Rows(s.Db(), "SELECT id FROM el"), proceed ? QStringList{"1"} : QStringList());
+  QCOMPARE(QueryRows(s.Db(), "SELECT id FROM el"), proceed ? QStringList{"1"} : QStringList());
   QCOMPARE(QDir(s.TempPath()).entryList(QStringList{"*.log"}), QStringList());
 }
 
@@ -413,7 +402,7 @@ void TScriptExecTest::unwritableLogFileRunsNothing() {
   TScriptRunContext c = Context(s, "no/such/folder/x.log");
   TMemScriptEditor editor("INSERT INTO ul VALUES (1);");
   QVERIFY_THROWS_EXCEPTION(EInOutError, ExecuteScript(editor, c));
-  QCOMPARE(Rows(s.Db(), "SELECT id FROM ul"), QStringList());
+  QCOMPARE(QueryRows(s.Db(), "SELECT id FROM ul"), QStringList());
   QVERIFY(!s.Db().InTransaction());
 }
 
@@ -429,7 +418,7 @@ void TScriptExecTest::connectionFailureEndsSilently() {
   c.AfterRun = [&] { afterRun = true; };
   TMemScriptEditor editor("INSERT INTO cf VALUES (1);");
   QCOMPARE(ExecuteScript(editor, c).Outcome, roNoConnection);
-  QCOMPARE(Rows(s.Db(), "SELECT id FROM cf"), QStringList());
+  QCOMPARE(QueryRows(s.Db(), "SELECT id FROM cf"), QStringList());
   QCOMPARE(dialogs.Messages().size(), 0);
   QVERIFY(!QFile::exists(c.LogFileName));
   QVERIFY(c.LogAliasHeaderPending);

@@ -101,17 +101,6 @@ void RunStatements(TDbConnection& db, const QStringList& lines) {
     if (!l.startsWith(QLatin1String("/*"))) db.ExecSQL(l);
 }
 
-QStringList Column(TDbConnection& db, const QString& sql) {
-  std::unique_ptr<TMemData> t = db.OpenQuery(sql);
-  QStringList out;
-  for (int r = 0; r < t->RecordCount(); ++r) {
-    QStringList cells;
-    for (int f = 1; f < t->FieldCount(); ++f) cells << (t->IsNullAt(r, f) ? QStringLiteral("<null>") : t->DisplayTextAt(r, f));
-    out << cells.join(QLatin1Char('|'));
-  }
-  return out;
-}
-
 QString Header() { return QStringLiteral("/* Statements for Merge Setup Item \"Item\" */"); }
 
 }  // namespace
@@ -303,7 +292,7 @@ void TSqlGenTest::obrienUpdate() {
   QCOMPARE(out.Updates, 1);
   QVERIFY(!out.Aborted);
   RunStatements(db, out.Lines);
-  QCOMPARE(Column(db, "SELECT ID, NAME FROM T ORDER BY ID"), QStringList({"7|Smith", "8|Other"}));
+  QCOMPARE(QueryRows(db, "SELECT ID, NAME FROM T ORDER BY ID"), QStringList({"7|Smith", "8|Other"}));
 }
 
 void TSqlGenTest::quotedNamesOnPostgres() {
@@ -326,7 +315,7 @@ void TSqlGenTest::quotedNamesOnPostgres() {
                                    "'2026-03-02'/*  Was: '2026-03-01' */, \"user\" = 2/*  Was: 1 */ WHERE \"ID\" = 7;",
                                    "INSERT INTO \"T\" (\"ID\", \"NAME\", \"Order Date\", \"user\") VALUES (9, 'New', NULL, 3);"}));
   RunStatements(db, out.Lines);
-  QCOMPARE(Column(db, "SELECT \"ID\", \"NAME\", \"Order Date\", \"user\" FROM \"T\" ORDER BY 1"),
+  QCOMPARE(QueryRows(db, "SELECT \"ID\", \"NAME\", \"Order Date\", \"user\" FROM \"T\" ORDER BY 1"),
            QStringList({"7|Smith|2026-03-02|2", "9|New|<null>|3"}));
 }
 
@@ -356,7 +345,7 @@ void TSqlGenTest::nullInEveryPosition() {
                                    "DELETE FROM nt WHERE k = 3 AND c IS NULL /* Record contents: \"k\" = 3, \"c\" = NULL, "
                                    "\"a\" = n, \"b\" = NULL */;"}));
   RunStatements(db, out.Lines);
-  QCOMPARE(Column(db, "SELECT k, c, a, b FROM nt ORDER BY k, c"),
+  QCOMPARE(QueryRows(db, "SELECT k, c, a, b FROM nt ORDER BY k, c"),
            QStringList({"1|<null>|v|5", "2|<null>|<null>|<null>", "3|c|<null>|<null>", "4|<null>|<null>|<null>"}));
 }
 
@@ -373,7 +362,7 @@ void TSqlGenTest::nullSingleKeyLeftOutOfInsert() {
   QCOMPARE(out.Lines, QStringList({Header(), "INSERT INTO ik (name) VALUES ('second');",
                                    "INSERT INTO ik (id, name) VALUES (10, 'tenth');"}));
   RunStatements(db, out.Lines);
-  QCOMPARE(Column(db, "SELECT id, name FROM ik ORDER BY id"), QStringList({"1|first", "2|second", "10|tenth"}));
+  QCOMPARE(QueryRows(db, "SELECT id, name FROM ik ORDER BY id"), QStringList({"1|first", "2|second", "10|tenth"}));
 }
 
 void TSqlGenTest::commentMarkersInValues() {
@@ -398,7 +387,7 @@ void TSqlGenTest::commentMarkersInValues() {
   QCOMPARE(pieces[0].Text + ";", out.Lines[0] + "\r\n" + out.Lines[1]);
   QCOMPARE(pieces[1].Text + ";", out.Lines[2]);
   RunStatements(db, out.Lines);
-  QCOMPARE(Column(db, "SELECT id, v FROM cm ORDER BY id"), QStringList({"1|new */ value", "3|keep"}));
+  QCOMPARE(QueryRows(db, "SELECT id, v FROM cm ORDER BY id"), QStringList({"1|new */ value", "3|keep"}));
 }
 
 void TSqlGenTest::unchangedRowGivesNothing() {
@@ -435,7 +424,7 @@ void TSqlGenTest::compositeKey() {
   QCOMPARE(out.Lines, QStringList({Header(), "UPDATE ck SET v = 11/*  Was: 10 */ WHERE a = 1 AND b = 'x';",
                                    "DELETE FROM ck WHERE a = 2 AND b = 'x' /* Record contents: \"a\" = 2, \"b\" = x, \"v\" = 30 */;"}));
   RunStatements(db, out.Lines);
-  QCOMPARE(Column(db, "SELECT a, b, v FROM ck ORDER BY a, b"), QStringList({"1|x|11", "1|y|20"}));
+  QCOMPARE(QueryRows(db, "SELECT a, b, v FROM ck ORDER BY a, b"), QStringList({"1|x|11", "1|y|20"}));
 }
 
 void TSqlGenTest::orderAndMessages() {
