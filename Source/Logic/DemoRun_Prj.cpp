@@ -3,6 +3,7 @@
 #include "Library/quenbyExceptions.h"
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Entities/MergeItemBase_RV.h"
+#include "Source/System/ExtraObjects/ChangeMarking_RV.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
 #include "Source/System/MsgDlg_Prj.h"
@@ -65,7 +66,7 @@ THeadlessSession::TItemCounts THeadlessSession::CompareItem(int index) {
 TStatementOutput THeadlessSession::SyncItem(int index, TItemCounts* counts) {
   const TItemCounts found = CompareItem(index);
   if (counts) *counts = found;
-  Actions.ChangeDataToEqualSource();
+  Actions.Marking().ChangeDataToEqualSource();
   return GenerateCurrentItemStatements(DM, Actions, QStringLiteral("&Target Table Name..."));
 }
 

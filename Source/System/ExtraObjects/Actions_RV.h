@@ -2,13 +2,14 @@
 // TActionsDM, the action catalogue: every command is an action, kept as data (name, caption,
 // short cut, hint, image, enabled, checked, visible) with one execute handler. The window makes
 // one QAction per action and keeps it in step through OnChanged; the command line executes
-// actions by name. This unit holds the framework and the change-marking commands.
+// actions by name.
 
 #include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class TChangeMarking;
 class TDM;
 
 class TAction {
@@ -83,29 +84,13 @@ public:
   // sides open.
   void UpdateActions();
 
-  // ---- The change-marking commands.
-  void CopySourceOnlyRecordsToDest();
-  void CopySelectedSourceOnlyRecordsToDestination();
-  void ChangeRecsWithDifferencesToEqualSource();
-  void DeleteDestOnlyRecords() { MarkForDeletion(true); }
-  void DeleteAllRecordsFromDestination() { MarkForDeletion(false); }
-  void ChangeDataToEqualSource();
-  void ChangeDataToEqualSourceNoDelete();
-  void DeleteAllRecordsViaDeleteAllFromDestination();
-
-  // Copies the current source row into a new target row; false when the user cancelled a
-  // truncation question (the row keeps what was copied so far).
-  bool CopyRowToTarget();
-  // Gives the current target row (in edit state) the differing values of the current source
-  // row; false when cancelled.
-  bool CopyDifferingValues();
+  // The change-marking commands behind the marking actions.
+  TChangeMarking& Marking() const { return *FMarking; }
 
 private:
   void CreateMarkingActions();
-  void MarkForDeletion(bool onlyTargetOnly);
-  // Asks the truncation question when the source value does not fit the target field; false on No.
-  bool FitsOrAccepted(const class TField& to, const class TField& from);
 
   TDM& FDM;
+  std::unique_ptr<TChangeMarking> FMarking;
   std::vector<std::unique_ptr<TAction>> FActions;
 };

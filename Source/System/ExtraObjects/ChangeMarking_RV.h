@@ -1,0 +1,39 @@
+#pragma once
+// The change-marking commands: copying source-only rows into the target, giving differing target
+// rows the source's values, and marking target rows for deletion, each over the whole loaded
+// pair. The action catalogue (TActionsDM) runs them through its marking actions.
+
+class TActionsDM;
+class TDM;
+class TField;
+
+class TChangeMarking {
+public:
+  TChangeMarking(TDM& dm, TActionsDM& actions);
+  TChangeMarking(const TChangeMarking&) = delete;
+  TChangeMarking& operator=(const TChangeMarking&) = delete;
+
+  void CopySourceOnlyRecordsToDest();
+  void CopySelectedSourceOnlyRecordsToDestination();
+  void ChangeRecsWithDifferencesToEqualSource();
+  void DeleteDestOnlyRecords() { MarkForDeletion(true); }
+  void DeleteAllRecordsFromDestination() { MarkForDeletion(false); }
+  void ChangeDataToEqualSource();
+  void ChangeDataToEqualSourceNoDelete();
+  void DeleteAllRecordsViaDeleteAllFromDestination();
+
+  // Copies the current source row into a new target row; false when the user cancelled a
+  // truncation question (the row keeps what was copied so far).
+  bool CopyRowToTarget();
+  // Gives the current target row (in edit state) the differing values of the current source
+  // row; false when cancelled.
+  bool CopyDifferingValues();
+
+private:
+  void MarkForDeletion(bool onlyTargetOnly);
+  // Asks the truncation question when the source value does not fit the target field; false on No.
+  bool FitsOrAccepted(const TField& to, const TField& from);
+
+  TDM& FDM;
+  TActionsDM& FActions;
+};
