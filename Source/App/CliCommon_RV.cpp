@@ -3,9 +3,11 @@
 #include "Library/quenbyExceptions.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
+#include "Source/System/MainDM_RV.h"
 #include "Source/System/MsgDlg_Prj.h"
 #include "Source/Utils/AliasText_Prj.h"
 
+#include <QFileInfo>
 #include <cstdio>
 
 QString CliOneLine(const QString& text) {
@@ -134,14 +136,42 @@ QString TCliItemSummary::Line() const {
 TCliJob::TCliJob() {
   // The only question a comparison job has a documented answer for: none. Execution adds the
   // empty-log-name default itself.
+  FModules.AttachWindow(&View, &Frame);
   View.ItemTable = &DM.TablesMemData;
   DM.HiddenItemsVisible = true;
   DM.OpenItemTables(false);
+  // Start-up notes (a missing manual, say) are no failure of the command.
+  Scope.Dialogs.ClearMessages();
 }
 
 TCliJob::~TCliJob() {
   DM.CloseBoth();
-  DM.SetProject(nullptr);
+  // The document (if any) goes with the modules; a project of the command's own is let go here.
+  if (!MainDM.ProjectOpen()) DM.SetProject(nullptr);
+}
+
+TPrjData& TCliJob::OpenProject(const QString& fileName) {
+  const QString path = QFileInfo(fileName).absoluteFilePath();
+  const int before = Scope.Dialogs.Messages().size();
+  bool opened = false;
+  try {
+    opened = MainDM.DocHandler().OpenFile(path);
+  } catch (const ECliError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ECliError(QStringLiteral("cannot read the project \"%1\": %2").arg(fileName, TPrjMsgViewer::ExceptionText(e)));
+  }
+  CheckQuestions();
+  if (!opened || !MainDM.ProjectOpen()) {
+    if (Scope.Dialogs.Messages().size() > before) throw ECliError(Scope.Dialogs.LastMessage());
+    throw ECliError(QStringLiteral("the project file \"%1\" could not be opened").arg(fileName));
+  }
+  Project = MainDM.CurrentProject();
+  // The desktop hides hidden items from the list; a command reaches every item by position.
+  DM.HiddenItemsVisible = true;
+  DM.TablesMemData.SetFiltered(false);
+  if (DM.TablesMemData.Active()) DM.TablesMemData.Refresh();
+  return *Project;
 }
 
 void TCliJob::Load(TPrjData& project) {

@@ -4,9 +4,10 @@
 // reader, the marking modes, and the job of one comparison module with a headless window.
 
 #include "Library/quenbyDialogs.h"
+#include "Source/System/AppModules_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
-#include "Source/System/ExtraObjects/StatView_RV.h"
+#include "Source/System/FrameSeam_RV.h"
 #include "Source/System/MainView_RV.h"
 
 #include <QMap>
@@ -44,6 +45,8 @@ public:
   QMap<QString, TModalResult> Defaults;
 
   QStringList Messages() const { return FMessages; }
+  // Forgets the messages shown so far (those of start-up, which explain no failure of a command).
+  void ClearMessages() { FMessages.clear(); }
   QString LastMessage() const { return FMessages.isEmpty() ? QString() : FMessages.last(); }
   QString Unanswered() const { return FUnanswered; }
 
@@ -112,7 +115,8 @@ struct TCliItemSummary {
   QString Line() const;
 };
 
-// A comparison module with a headless window and the action catalogue, over a project.
+// The program's data modules with a headless window, started as the desktop starts them, over
+// a project: one opened from a file through the document handler, or one built by the command.
 class TCliJob {
 public:
   TCliJob();
@@ -122,12 +126,22 @@ public:
 
   TCliDialogsScope Scope;
   THeadlessMainView View;
-  TStatView Stat{&View};
-  TPrjData* Project = nullptr;
-  TDM DM{&View, &Stat};
-  TActionsDM Actions{DM};
+  THeadlessFrame Frame;
 
-  // Mirrors the project into the item table (hidden items included).
+private:
+  TAppModules FModules;
+
+public:
+  TMainDM& MainDM = FModules.MainDM();
+  TDM& DM = FModules.DM();
+  TActionsDM& Actions = FModules.Actions();
+  TPrjData* Project = nullptr;
+
+  // Opens a project file through the document handler, as the desktop's Open does; hidden items
+  // stay in the item table (a command may name them). A file that is missing or cannot be read
+  // ends the command with the reason.
+  TPrjData& OpenProject(const QString& fileName);
+  // Mirrors a project the command built itself into the item table (hidden items included).
   void Load(TPrjData& project);
   // Makes item index (0-based) current.
   void GoToItem(int index);

@@ -134,11 +134,9 @@ int RunCompareCommand(const QStringList& args) {
   if (a.Positional().size() != 1) throw ECliError(QStringLiteral("compare needs exactly one project file (see --help)"));
   const TCliMode mode = ParseCliMode(a.Value(QStringLiteral("mode"), QStringLiteral("sync")));
   const QString fileName = a.Positional().first();
-  if (!QFileInfo(fileName).isFile()) throw ECliError(QStringLiteral("the project file \"%1\" does not exist").arg(fileName));
 
   TCliJob job;
-  TPrjData project;
-  project.LoadFromIniFile(fileName);
+  const TPrjData& project = job.OpenProject(fileName);
   QList<int> items;
   const QStringList names = a.Values(QStringLiteral("item"));
   for (const QString& name : names)
@@ -147,7 +145,6 @@ int RunCompareCommand(const QStringList& args) {
     const TMergeItemBase* item = project.GetItem(i);
     if (names.isEmpty() ? !item->Hidden() : names.contains(item->Name())) items << i;
   }
-  job.Load(project);
   return RunItems(job, items, mode, a.Value(QStringLiteral("output")), a.Flag(QStringLiteral("summary")));
 }
 

@@ -7,6 +7,9 @@
 #include "Source/Logic/FindLookups_Prj.h"
 #include "Source/System/Errors_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/AppModules_RV.h"
+#include "Source/System/FrameSeam_RV.h"
+#include "Source/System/MainDM_RV.h"
 #include "Source/System/MainView_RV.h"
 
 #include <QFileInfo>
@@ -66,30 +69,39 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
   // No one to ask: messages are printed and take their default answer.
   TqbScopedScriptedDialogs dialogs;
   dialogs.SetNonInteractive(true);
-  dialogs.SetMessageEcho([&err](const TShownMessage& shown) { err << shown.Request.Text << "\n"; });
 
-  TPrjData project;
+  // The program's modules with a headless window; the project opens through the document
+  // handler, as the desktop opens it. Start-up notes (a missing manual) are not echoed.
+  THeadlessMainView view;
+  THeadlessFrame frame;
+  TAppModules modules;
+  modules.AttachWindow(&view, &frame);
+  TDM& dm = modules.DM();
+  view.ItemTable = &dm.TablesMemData;
+  dialogs.SetMessageEcho([&err](const TShownMessage& shown) { err << shown.Request.Text << "\n"; });
   try {
-    project.LoadFromIniFile(QFileInfo(projectPath).absoluteFilePath());
+    if (!modules.MainDM().DocHandler().OpenFile(QFileInfo(projectPath).absoluteFilePath()) ||
+        !modules.MainDM().ProjectOpen()) {
+      err << "Cannot open the project " << projectPath << "\n";
+      return 2;
+    }
   } catch (const std::exception& e) {
     err << "Cannot read the project " << projectPath << ": " << TextOf(e) << "\n";
     return 2;
   }
+  TPrjData& project = *modules.MainDM().CurrentProject();
   if (project.DestDBAlias().trimmed().isEmpty()) {
     err << "The project names no target database\n";
     return 2;
   }
-  THeadlessMainView view;
-  TDM dm(&view);
-  view.ItemTable = &dm.TablesMemData;
   struct TDetach {
     TDM& DM;
-    ~TDetach() {
-      DM.CloseBoth();
-      DM.SetProject(nullptr);
-    }
+    ~TDetach() { DM.CloseBoth(); }
   } detach{dm};
-  dm.LoadProjectIntoTables(&project);
+  // Hidden items too: discovery runs over the whole project.
+  dm.HiddenItemsVisible = true;
+  dm.TablesMemData.SetFiltered(false);
+  if (dm.TablesMemData.Active()) dm.TablesMemData.Refresh();
   try {
     // Quietly: no catalogue scan is offered.
     dm.ConnectTarget(true, false, false);
@@ -127,7 +139,10 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
   if (apply && !proposals->IsEmpty()) {
     try {
       const int added = TFindLookup::AddEnabledProposals(dm, *proposals);
-      project.SaveToFile(project.FileName());
+      if (!modules.MainDM().DocHandler().Save()) {
+        err << "The project was not saved\n";
+        return 2;
+      }
       out << "Added " << added << " lookup definition(s); saved " << project.FileName() << "\n";
     } catch (const std::exception& e) {
       err << "Cannot add the lookup definitions: " << TextOf(e) << "\n";

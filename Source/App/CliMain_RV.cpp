@@ -5,11 +5,13 @@
 //   rowvane-cli demo [--apply]
 //   rowvane-cli init --source ALIAS --target ALIAS --output PROJECT.RVP [--force]
 //   rowvane-cli lookups PROJECT.RVP [--item NAME] [--apply]
+//   rowvane-cli items PROJECT.RVP
 #include "Library/quenbyExceptions.h"
 #include "Source/App/CliCommon_RV.h"
 #include "Source/App/CliCompare_RV.h"
 #include "Source/App/CliDemo_RV.h"
 #include "Source/App/CliExecute_RV.h"
+#include "Source/App/CliItems_RV.h"
 #include "Source/App/CliLookups_RV.h"
 
 #include <QCoreApplication>
@@ -29,6 +31,7 @@ QString MainHelp() {
       "  demo      create the demo databases, compare them and print the script (--apply runs it)\n"
       "  init      save a new project on two aliases, filled from their catalogues\n"
       "  lookups   propose lookup definitions for a project's items (--apply adds them)\n"
+      "  items     list the merge setup items of a project\n"
       "\n"
       "rowvane-cli COMMAND --help shows the options of a command.\n"
       "Exit status: 0 no statement (or execution succeeded), 1 statements written, 2 error.\n");
@@ -49,6 +52,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("compare")) return RunCompareCommand(args);
     if (command == QLatin1String("diff")) return RunDiffCommand(args);
     if (command == QLatin1String("execute")) return RunExecuteCommand(args);
+    if (command == QLatin1String("items")) return RunItemsCommand(args);
     if (command == QLatin1String("demo") || command == QLatin1String("init") ||
         command == QLatin1String("lookups")) {
       QTextStream out(stdout);
@@ -57,7 +61,7 @@ int main(int argc, char** argv) {
       if (command == QLatin1String("init")) return RunInitCommand(args, out, err);
       return RunLookupsCommand(args, out, err);
     }
-    CliPrintError(QStringLiteral("unknown command \"%1\" (compare, diff, execute, demo, init, lookups)").arg(command));
+    CliPrintError(QStringLiteral("unknown command \"%1\" (compare, diff, execute, demo, init, lookups, items)").arg(command));
     return csError;
   } catch (const EAbort&) {
     CliPrintError(QStringLiteral("the command was aborted"));

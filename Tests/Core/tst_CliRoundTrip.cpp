@@ -155,6 +155,7 @@ private Q_SLOTS:
   void roundTrip_data();
   void roundTrip();
   void compareProject();
+  void listItems();
   void helpAndStatuses();
   void unansweredQuestionEndsWithStatus2();
   void executeFailureRollsBack();
@@ -318,8 +319,47 @@ void TestCliRoundTrip::compareProject() {
   QCOMPARE(missing.Err, QStringLiteral("rowvane-cli: the project has no item \"nope\"\n"));
 }
 
+void TestCliRoundTrip::listItems() {
+  QTemporaryDir dir;
+  TPrjData project;
+  project.SetSourceDBAlias(QStringLiteral("sqlite:a.db"));
+  project.SetDestDBAlias(QStringLiteral("sqlite:b.db"));
+  struct TSpec {
+    int Kind;
+    const char *Name, *Key, *Table;
+    bool Hidden;
+  };
+  for (const TSpec& s : {TSpec{6, "Orders", "OrderId;Line", "dbo.Orders", false}, TSpec{7, "Maybe\tTabbed", "Id", "T2", false},
+                         TSpec{6, "Old stuff", "", "", true}}) {
+    auto item = TMergeItemBase::CreateItem(s.Kind, &project.Values(), &project);
+    item->SetName(QString::fromLatin1(s.Name));
+    item->SetPrimaryKeySpec(QString::fromLatin1(s.Key));
+    item->SetDestTableName(QString::fromLatin1(s.Table));
+    item->SetHidden(s.Hidden);
+    project.Add(std::move(item));
+  }
+  const QString file = dir.filePath(QStringLiteral("items.RVP"));
+  project.SaveToFile(file);
+
+  // Hidden items are listed too, in project order; a tab inside a name cannot split a line.
+  const TCliRun list = RunCli({QStringLiteral("items"), file});
+  QCOMPARE(list.Status, 0);
+  QCOMPARE(list.Err, QString());
+  QCOMPARE(list.Out, QStringLiteral("1\tReal\tOrders\tOrderId;Line\tdbo.Orders\tvisible\n"
+                                    "2\tPossible\tMaybe Tabbed\tId\tT2\tvisible\n"
+                                    "3\tReal\tOld stuff\t\t\thidden\n"));
+
+  // The document handler's own message for a missing file; no second project file.
+  const QString missing = dir.filePath(QStringLiteral("none.RVP"));
+  const TCliRun none = RunCli({QStringLiteral("items"), missing});
+  QCOMPARE(none.Status, 2);
+  QCOMPARE(none.Err, QStringLiteral("rowvane-cli: The file %1 does not exist.\n").arg(missing));
+  const TCliRun two = RunCli({QStringLiteral("items"), file, file});
+  QCOMPARE(two.Status, 2);
+}
+
 void TestCliRoundTrip::helpAndStatuses() {
-  for (const QString& command : {QStringLiteral("compare"), QStringLiteral("diff"), QStringLiteral("execute")}) {
+  for (const QString& command : {QStringLiteral("compare"), QStringLiteral("diff"), QStringLiteral("execute"), QStringLiteral("items")}) {
     const TCliRun help = RunCli({command, QStringLiteral("--help")});
     QCOMPARE(help.Status, 0);
     QVERIFY2(help.Out.startsWith(QStringLiteral("Usage: rowvane-cli ") + command), qPrintable(help.Out));
