@@ -283,7 +283,10 @@ TItemAuthoring::TItemAuthoring(TActionsDM& actions, TItemAuthoringHost host) : F
   DM().OnPopulateProject = [this](TSide side, bool askFirst, const QString& undoLabel) { OnPopulate(side, askFirst, undoLabel); };
 }
 
-TItemAuthoring::~TItemAuthoring() { DM().OnPopulateProject = nullptr; }
+TItemAuthoring::~TItemAuthoring() {
+  DM().OnPopulateProject = nullptr;
+  UnregisterActions();
+}
 
 TDM& TItemAuthoring::DM() const { return FActions.DM(); }
 
@@ -296,14 +299,16 @@ QString TItemAuthoring::ScanQuestion() {
 }
 
 void TItemAuthoring::RegisterActions() {
-  FActions.AddAction(QStringLiteral("PopulateAction"), QStringLiteral("ProjectActionList"), PopulateCaption())
+  FActions.Action(QStringLiteral("PopulateAction"))
       .SetHandler([this] { PopulateProject(false, TUndoHandler::CleanCaption(PopulateCaption()), false); });
-  FActions.AddAction(QStringLiteral("AddTableSetupAction"), QStringLiteral("ProjectActionList"), AddItemCaption())
-      .SetHandler([this] { AddNewMergeSetupItem(); });
-  FActions.AddAction(QStringLiteral("QuickFillTableSetupAction"), QStringLiteral("ProjectActionList"), SmartFillCaption())
-      .SetHandler([this] { SmartFillInMergeSetupItem(); });
-  FActions.AddAction(QStringLiteral("InitializeDemoDatabasesAction"), QStringLiteral("ActionList"), InitializeDemoCaption())
-      .SetHandler([this] { InitializeDemoDatabases(); });
+  FActions.Action(QStringLiteral("AddTableSetupAction")).SetHandler([this] { AddNewMergeSetupItem(); });
+  FActions.Action(QStringLiteral("QuickFillTableSetupAction")).SetHandler([this] { SmartFillInMergeSetupItem(); });
+  FActions.Action(QStringLiteral("InitializeDemoDatabasesAction")).SetHandler([this] { InitializeDemoDatabases(); });
+}
+
+void TItemAuthoring::UnregisterActions() {
+  for (const char* name : {"PopulateAction", "AddTableSetupAction", "QuickFillTableSetupAction", "InitializeDemoDatabasesAction"})
+    FActions.Action(QString::fromLatin1(name)).SetHandler(nullptr);
 }
 
 void TItemAuthoring::OnPopulate(TSide, bool askFirst, const QString& undoLabel) {

@@ -98,9 +98,9 @@ struct TItemAuthoringHost {
 
 class TItemAuthoring {
 public:
-  // Registers PopulateAction, AddTableSetupAction, QuickFillTableSetupAction and
-  // InitializeDemoDatabasesAction into actions and installs the scan offered on connecting
-  // into the comparison module; the destructor removes the hook again.
+  // Attaches the handlers of PopulateAction, AddTableSetupAction, QuickFillTableSetupAction and
+  // InitializeDemoDatabasesAction of the catalogue and installs the scan offered on connecting
+  // into the comparison module; the destructor removes both again.
   TItemAuthoring(TActionsDM& actions, TItemAuthoringHost host = TItemAuthoringHost());
   ~TItemAuthoring();
   TItemAuthoring(const TItemAuthoring&) = delete;
@@ -133,6 +133,7 @@ public:
 
 private:
   void RegisterActions();
+  void UnregisterActions();
   void OnPopulate(TSide side, bool askFirst, const QString& undoLabel);
   void SelectItem(int index);
   void Refresh();

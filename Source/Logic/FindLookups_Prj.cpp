@@ -481,26 +481,21 @@ void TFindLookup::DeleteLookup(TDM& dm) {
 
 void TFindLookup::RegisterActions(TActionsDM& actions) {
   TDM* dm = &actions.DM();
-  const QString table = QStringLiteral("TableActionList");
-  const QString project = QStringLiteral("ProjectActionList");
-  actions.AddAction(QStringLiteral("AddLookupAction"), table, AddLookupCaption).SetHandler([dm] { AddLookup(*dm); });
-  actions.AddAction(QStringLiteral("DeleteLookupAction"), table, DeleteLookupCaption).SetHandler([dm] { DeleteLookup(*dm); });
-  actions.AddAction(QStringLiteral("EditLookupAction"), table, EditLookupCaption).SetHandler([dm] { EditLookup(*dm); });
-  actions.AddAction(QStringLiteral("AutoCreateLookupDefsProjectAction"), project, AutoProjectCaption)
-      .SetHandler([dm] { AutoCreateForProject(*dm); });
-  actions.AddAction(QStringLiteral("AutoCreateLookupDefsTableActionAction"), project, AutoItemCaption)
-      .SetHandler([dm] { AutoCreateForItem(*dm); });
+  actions.Action(QStringLiteral("AddLookupAction")).SetHandler([dm] { AddLookup(*dm); });
+  actions.Action(QStringLiteral("DeleteLookupAction")).SetHandler([dm] { DeleteLookup(*dm); });
+  actions.Action(QStringLiteral("EditLookupAction")).SetHandler([dm] { EditLookup(*dm); });
+  actions.Action(QStringLiteral("AutoCreateLookupDefsProjectAction")).SetHandler([dm] { AutoCreateForProject(*dm); });
+  actions.Action(QStringLiteral("AutoCreateLookupDefsTableActionAction")).SetHandler([dm] { AutoCreateForItem(*dm); });
   UpdateActions(actions);
 }
 
 void TFindLookup::UpdateActions(TActionsDM& actions) {
-  TDM& dm = actions.DM();
-  const bool projectOpen = dm.Project() != nullptr;
-  const bool itemsExist = projectOpen && dm.TablesMemData.Active() && !dm.TablesMemData.IsEmpty();
+  const bool projectOpen = actions.ProjectOpen();
+  const bool itemsExist = projectOpen && actions.ItemsExist();
   for (const char* name : {"AutoCreateLookupDefsProjectAction", "AutoCreateLookupDefsTableActionAction"})
-    if (TAction* action = actions.FindAction(QString::fromLatin1(name))) action->SetEnabled(projectOpen);
+    actions.Action(QString::fromLatin1(name)).SetEnabled(projectOpen);
   for (const char* name : {"AddLookupAction", "DeleteLookupAction", "EditLookupAction"})
-    if (TAction* action = actions.FindAction(QString::fromLatin1(name))) action->SetEnabled(itemsExist);
+    actions.Action(QString::fromLatin1(name)).SetEnabled(itemsExist);
 }
 
 // ---- Dialog stand-ins over the dialog seam

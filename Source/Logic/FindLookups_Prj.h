@@ -102,7 +102,7 @@ public:
   static void EditLookup(TDM& dm);
   static void DeleteLookup(TDM& dm);
 
-  // Adds the five actions to the catalogue.
+  // Attaches the handlers of the five lookup actions of the catalogue.
   static void RegisterActions(TActionsDM& actions);
   // Their enabling rules: the auto-create actions with a project open, the other three with a
   // project open and items in the item table.

@@ -48,19 +48,16 @@ TTextStyleHooks& TTextStyleCommands::Hooks() {
 }
 
 void TTextStyleCommands::RegisterActions(TActionsDM& actions) {
-  const QString list = QStringLiteral("ToolkitActionList");
   TDM* dm = &actions.DM();
-  actions.AddAction(QStringLiteral("ApplyTextStyleAction"), list, StyleCaption())
-      .SetHandler([dm] { ApplyTextStyleCommand(*dm, StyleCaption()); });
-  actions.AddAction(QStringLiteral("ReplaceSubStringAction"), list, ReplaceCaption())
-      .SetHandler([dm] { ReplaceSubStringCommand(*dm, ReplaceCaption()); });
+  actions.Action(QStringLiteral("ApplyTextStyleAction")).SetHandler([dm] { ApplyTextStyleCommand(*dm, StyleCaption()); });
+  actions.Action(QStringLiteral("ReplaceSubStringAction")).SetHandler([dm] { ReplaceSubStringCommand(*dm, ReplaceCaption()); });
   UpdateActions(actions);
 }
 
 void TTextStyleCommands::UpdateActions(TActionsDM& actions) {
-  const bool targetOpen = actions.DM().TargetTable().Active();
+  const bool targetOpen = actions.TargetOpen();
   for (const char* name : {"ApplyTextStyleAction", "ReplaceSubStringAction"})
-    if (TAction* action = actions.FindAction(QString::fromLatin1(name))) action->SetEnabled(targetOpen);
+    actions.Action(QString::fromLatin1(name)).SetEnabled(targetOpen);
 }
 
 TField* TTextStyleCommands::CheckTargetField(TDM& dm, const QString& fieldName) {

@@ -29,7 +29,7 @@ class TTextStyleCommands {
 public:
   static TTextStyleHooks& Hooks();
 
-  // Adds ApplyTextStyleAction and ReplaceSubStringAction to the catalogue (ToolkitActionList).
+  // Attaches the handlers of ApplyTextStyleAction and ReplaceSubStringAction of the catalogue.
   static void RegisterActions(TActionsDM& actions);
   // Their enabling rule: enabled while the target is open.
   static void UpdateActions(TActionsDM& actions);

@@ -47,6 +47,8 @@ public:
   virtual QString SelectedSourceRecIds() const = 0;
   // Column captions the texts of the demonstration refer to.
   virtual QString ScriptTabCaption() const = 0;
+  // The caption of a side's title panel above its grid ("Merge From Source", "Target").
+  virtual QString TitlePanelCaption(TSide side) const = 0;
   virtual QString TargetColumnCaption(const QString& fieldName) const = 0;
 
   virtual void Repaint() = 0;
@@ -117,6 +119,9 @@ public:
   void RefreshItemList() override { ++ItemListRefreshes; }
   QString SelectedSourceRecIds() const override { return SelectedRecIds; }
   QString ScriptTabCaption() const override { return QStringLiteral("Script"); }
+  QString TitlePanelCaption(TSide side) const override {
+    return side == sdSource ? QStringLiteral("Merge From Source") : QStringLiteral("Target");
+  }
   QString TargetColumnCaption(const QString& fieldName) const override;
   void Repaint() override { ++Repaints; }
   void SuspendPainting() override { ++PaintSuspension; }

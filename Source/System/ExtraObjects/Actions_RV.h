@@ -1,9 +1,15 @@
 #pragma once
-// TActionsDM, the action catalogue: every command is an action, kept as data (name, caption,
-// short cut, hint, image, enabled, checked, visible) with one execute handler. The window makes
-// one QAction per action and keeps it in step through OnChanged; the command line executes
-// actions by name.
+// TActionsDM, the action catalogue: every command is an action, kept as data (name, action list,
+// caption, short cut, hint, image, enabled, checked, visible) with one execute handler. The
+// catalogue declares every action once; the units that do the work attach their handlers to the
+// declared actions (Action(name).SetHandler). The window makes one QAction per action and keeps
+// it in step through OnChanged; the command line executes actions by name.
+//
+// UpdateActions applies the enabling rules; SetRunTimeHints gives the hints that name captions
+// of the window.
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -11,6 +17,11 @@
 
 class TChangeMarking;
 class TDM;
+class TFrameSeam;
+class THeadlessFrame;
+class TMainDM;
+class TPrjData;
+class TRVLookupObject;
 
 class TAction {
 public:
@@ -29,12 +40,17 @@ public:
   TAction& SetCaption(const QString& caption) { return Set(FCaption, caption); }
   TAction& SetShortCut(const QString& shortCut) { return Set(FShortCut, shortCut); }
   TAction& SetHint(const QString& hint) { return Set(FHint, hint); }
-  // The one hint given at start-up; a second one is an assertion failure.
+  // The one hint given at start-up; a second one is an assertion failure naming the action.
   TAction& SetRunTimeHint(const QString& hint);
   TAction& SetImageIndex(int index) { return Set(FImageIndex, index); }
   TAction& SetEnabled(bool enabled) { return Set(FEnabled, enabled); }
   TAction& SetChecked(bool checked) { return Set(FChecked, checked); }
   TAction& SetVisible(bool visible) { return Set(FVisible, visible); }
+  // Flips the check mark; answers the new state.
+  bool ToggleChecked() {
+    SetChecked(!FChecked);
+    return FChecked;
+  }
   TAction& SetHandler(std::function<void()> handler) {
     FHandler = std::move(handler);
     return *this;
@@ -65,6 +81,27 @@ private:
   std::function<void()> FHandler;
 };
 
+// One action as the catalogue declares it.
+struct TActionDefinition {
+  const char* Name;
+  const char* List;
+  QString Caption;
+  const char* ShortCut = "";
+  int ImageIndex = -1;
+  QString Hint;
+  bool Checked = false;
+  bool Enabled = true;
+  bool Visible = true;
+};
+
+// The file name accepted by a save dialog: with ".<ext>" of the first filter entry appended when
+// it has no extension.
+QString WithDefaultExtension(const QString& fileName, const QString& ext);
+// The question asked before an existing file is replaced.
+QString OverwriteQuestion(const QString& fileName);
+// The extension (without the dot) of the first pattern of a "Description|*.EXT|..." filter.
+QString FirstFilterExtension(const QString& filter);
+
 class TActionsDM {
 public:
   explicit TActionsDM(TDM& dm);
@@ -72,25 +109,67 @@ public:
   TActionsDM(const TActionsDM&) = delete;
   TActionsDM& operator=(const TActionsDM&) = delete;
 
+  // Every action of the program, list by list, as declared.
+  static const QList<TActionDefinition>& Definitions();
+  // The maker, its support mailbox and its pages (Config.dat [Web] overrides the built-in ones).
+  static QString MakerName() { return QStringLiteral("Harnlow"); }
+  static QString SupportMailAddress();
+  static QString ProductPageAddress();
+  static QString MakerPageAddress();
+  static QString MailCaption();
+
   TDM& DM() const { return FDM; }
-  // A new action; the name must be new.
-  TAction& AddAction(const QString& name, const QString& category, const QString& caption);
+  // The main data module (not owned); the command line and the tests work without one.
+  void SetMainDM(TMainDM* mainDM) { FMainDM = mainDM; }
+  TMainDM* MainDM() const { return FMainDM; }
+  // The main window's frame: the main data module's, or one of the catalogue's own.
+  TFrameSeam& Frame() const;
+
   TAction* FindAction(const QString& name) const;
   TAction& Action(const QString& name) const;  // assertion failure when missing
   const std::vector<std::unique_ptr<TAction>>& Actions() const { return FActions; }
+  QList<TAction*> ActionsOfList(const QString& list) const;
   void Execute(const QString& name) { Action(name).Execute(); }
 
-  // The enabling rules of the change-marking commands: with the target open, resp. with both
-  // sides open.
+  // The states the rules use.
+  bool ProjectOpen() const;
+  bool ItemsExist() const;
+  bool SourceOpen() const;
+  bool TargetOpen() const;
+  // PasteAction's rule: the clipboard holds copied items or a picture.
+  static bool ClipboardHasPasteData();
+
+  // The enabling rules, in their order.
   void UpdateActions();
+  // The hints that name captions of the window; once per program run.
+  void SetRunTimeHints();
+
+  // The open project; an assertion failure without one.
+  TPrjData& CurrentProject() const;
+  // The lookup list of the current merge setup item under caption; the chosen definition, or
+  // nullptr when the user cancelled.
+  TRVLookupObject* ChooseLookup(const QString& caption) const;
+  // The save dialog for filter: the extension of the first entry is added to a name without
+  // one, an existing file is replaced only after Yes (No shows the dialog again). The accepted
+  // name, or empty when the dialog was cancelled.
+  QString AskSaveFileName(const QString& filter) const;
+  // The same for the target contents as XML ("XML files (*.XML)|*.XML").
+  QString AskSaveXMLFileName() const;
+  static QString XMLSaveFilter();
 
   // The change-marking commands behind the marking actions.
   TChangeMarking& Marking() const { return *FMarking; }
 
 private:
-  void CreateMarkingActions();
+  void DeclareActions();
+  void AttachMarkingHandlers();
+  void SetEnabled(std::initializer_list<const char*> names, bool enabled);
+  void UpdateProjectSplitter();
 
   TDM& FDM;
+  TMainDM* FMainDM = nullptr;
+  std::unique_ptr<THeadlessFrame> FOwnFrame;
   std::unique_ptr<TChangeMarking> FMarking;
   std::vector<std::unique_ptr<TAction>> FActions;
+  QHash<QString, TAction*> FIndex;  // by lower-case name
 };

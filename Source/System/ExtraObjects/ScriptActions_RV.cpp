@@ -62,15 +62,6 @@ QString ScriptSaveFilter() {
 
 QString ScriptOpenFilter() { return QStringLiteral("SQL text files|*.SQL|Text Files|*.TXT"); }
 
-QString WithDefaultExtension(const QString& fileName, const QString& ext) {
-  if (!QFileInfo(fileName).suffix().isEmpty()) return fileName;
-  return fileName + QLatin1Char('.') + ext;
-}
-
-QString OverwriteQuestion(const QString& fileName) {
-  return QStringLiteral("The file \"%1\" already exists. Do you want to overwrite it?").arg(fileName);
-}
-
 QStringList ReadScriptLines(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
@@ -92,33 +83,18 @@ void WriteScriptLines(const QString& fileName, const QStringList& lines) {
 // ---- The actions
 
 TScriptActions::TScriptActions(TDM& dm, TActionsDM& actions, TScriptPage& page) : FDM(dm), FActions(actions), FPage(page) {
-  const QString file = QStringLiteral("FileActionList");
-  actions.AddAction(QStringLiteral("ExecuteScriptAction"), file, QStringLiteral("&Execute Script"))
-      .SetShortCut(QStringLiteral("F9"))
-      .SetImageIndex(3)
-      .SetHint(QStringLiteral("Executes the script in the \"Script\" tab"))
-      .SetHandler([this] { ExecuteScript(); });
-  actions.AddAction(QStringLiteral("CreateScriptAction"), QStringLiteral("ToolkitActionList"),
-                    QStringLiteral("Create Script Automatically"))
-      .SetHint(QStringLiteral("Create Script To Update Target Database For Script Enabled Table Setups"))
-      .SetImageIndex(4)
-      .SetHandler([this] { CreateScript(); });
-  const QString scripts = QStringLiteral("ScriptFileActionList");
-  actions.AddAction(QStringLiteral("ScriptNewAction"), scripts, QStringLiteral("&Create New Script"))
-      .SetHint(QStringLiteral("Create a new script"))
-      .SetImageIndex(0)
-      .SetHandler([this] { NewScript(); });
-  actions.AddAction(QStringLiteral("ScriptOpenAction"), scripts, QStringLiteral("&Open..."))
-      .SetHint(QStringLiteral("Open an existing script"))
-      .SetImageIndex(1)
-      .SetHandler([this] { OpenScript(); });
-  actions.AddAction(QStringLiteral("ScriptSaveAction"), scripts, QStringLiteral("&Save")).SetImageIndex(2).SetVisible(false);
-  actions.AddAction(QStringLiteral("ScriptSaveAsAction"), scripts, QStringLiteral("Save &As..."))
-      .SetHint(QStringLiteral("Save current script under a new name"))
-      .SetHandler([this] { SaveScriptAs(); });
-  actions.AddAction(QStringLiteral("ScriptCloseAction"), scripts, QStringLiteral("&Close")).SetVisible(false);
-  actions.AddAction(QStringLiteral("MakeScriptAction"), scripts, QStringLiteral("Make script for current merge tab"))
-      .SetHandler([this] { MakeScript(); });
+  actions.Action(QStringLiteral("ExecuteScriptAction")).SetHandler([this] { ExecuteScript(); });
+  actions.Action(QStringLiteral("CreateScriptAction")).SetHandler([this] { CreateScript(); });
+  actions.Action(QStringLiteral("ScriptNewAction")).SetHandler([this] { NewScript(); });
+  actions.Action(QStringLiteral("ScriptOpenAction")).SetHandler([this] { OpenScript(); });
+  actions.Action(QStringLiteral("ScriptSaveAsAction")).SetHandler([this] { SaveScriptAs(); });
+  actions.Action(QStringLiteral("MakeScriptAction")).SetHandler([this] { MakeScript(); });
+}
+
+TScriptActions::~TScriptActions() {
+  for (const char* name : {"ExecuteScriptAction", "CreateScriptAction", "ScriptNewAction", "ScriptOpenAction",
+                           "ScriptSaveAsAction", "MakeScriptAction"})
+    FActions.Action(QString::fromLatin1(name)).SetHandler(nullptr);
 }
 
 TScriptRunResult TScriptActions::ExecuteScript() {
@@ -207,21 +183,8 @@ void TScriptActions::OpenScript() {
 }
 
 bool TScriptActions::SaveScriptAs() {
-  TFileRequest request;
-  request.Filter = ScriptSaveFilter();
-  request.DefaultExt = ScriptFileFormats().first().Ext;
-  request.OverwritePrompt = false;  // asked below, so that No opens the dialog again
-  QString fileName;
-  for (;;) {
-    QString chosen;
-    if (!Dialogs().PromptSaveFile(request, chosen)) return false;
-    // The seam reports no selected filter: a name without extension gets the first format's.
-    chosen = WithDefaultExtension(chosen, ScriptFileFormats().first().Ext);
-    if (!QFileInfo::exists(chosen) || TPrjMsgViewer::Instance().AskYesNo(OverwriteQuestion(chosen))) {
-      fileName = chosen;
-      break;
-    }
-  }
+  const QString fileName = FActions.AskSaveFileName(ScriptSaveFilter());
+  if (fileName.isEmpty()) return false;
   WriteScriptLines(fileName, SplitLines(FPage.Editor().Text()));
   return true;
 }

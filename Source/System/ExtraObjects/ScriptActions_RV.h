@@ -1,9 +1,11 @@
 #pragma once
 // The script commands of the action catalogue: Execute Script (F9), Create Script
 // Automatically, and the script file commands (new, open, save as, make script for the current
-// merge tab, and the hidden save and close). They are registered in TActionsDM and work on the
-// comparison module and on the Script tab through TScriptPage.
+// merge tab; the hidden save and close have no handler). Their handlers are attached to the
+// actions TActionsDM declares and work on the comparison module and on the Script tab through
+// TScriptPage.
 
+#include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
 
 #include <QString>
@@ -24,10 +26,7 @@ const QList<TScriptFileFormat>& ScriptFileFormats();
 QString ScriptSaveFilter();
 // The open dialog's filter: "SQL text files|*.SQL|Text Files|*.TXT".
 QString ScriptOpenFilter();
-// fileName with ".<ext>" appended when it has no extension; otherwise unchanged.
-QString WithDefaultExtension(const QString& fileName, const QString& ext);
-// The question asked before a script file is replaced.
-QString OverwriteQuestion(const QString& fileName);
+// WithDefaultExtension and OverwriteQuestion of the save dialog: Actions_RV.h.
 
 // Reads a script file (UTF-8, or 8-bit text when it is not valid UTF-8) as lines.
 QStringList ReadScriptLines(const QString& fileName);
@@ -36,8 +35,10 @@ void WriteScriptLines(const QString& fileName, const QStringList& lines);
 
 class TScriptActions {
 public:
-  // Registers the script actions in actions. page, dm and actions must outlive this object.
+  // Attaches the script handlers to the actions of the catalogue; the destructor detaches them.
+  // page, dm and actions must outlive this object.
   TScriptActions(TDM& dm, TActionsDM& actions, TScriptPage& page);
+  ~TScriptActions();
   TScriptActions(const TScriptActions&) = delete;
   TScriptActions& operator=(const TScriptActions&) = delete;
 
@@ -53,7 +54,7 @@ public:
   void NewScript();
   // ScriptOpenAction: the open dialog; on confirmation the Script tab, and the file's lines.
   void OpenScript();
-  // ScriptSaveAsAction: the save dialog with the extension and overwrite rules; false when
+  // ScriptSaveAsAction: the catalogue's save dialog (extension and overwrite rules); false when
   // cancelled.
   bool SaveScriptAs();
   // MakeScriptAction: the Script tab when the target is open, otherwise the refusal message.
