@@ -247,9 +247,16 @@ void TPrjCommands::HideItem() {
     return;
   }
   TMemData& table = DM().TablesMemData;
-  if (table.State() == dsBrowse) table.Edit();
-  table.FieldByName(QStringLiteral("Hidden")).SetValue(true);
-  table.Post();
+  {
+    // The item table's own filter would drop the row while it is posted, and the post would then
+    // write the row into the item the cursor lands on: the filter lets hidden rows pass until the
+    // row is stored in its own item.
+    TFlagOn passHidden(DM().HiddenItemsVisible);
+    if (table.State() == dsBrowse) table.Edit();
+    table.FieldByName(QStringLiteral("Hidden")).SetValue(true);
+    table.Post();
+  }
+  table.Refresh();
   Frame().SetProjectGridHiddenFilter();
   RefreshWindow();
 }
