@@ -1,7 +1,9 @@
 #include "Source/System/FrameSeam_RV.h"
 
 THeadlessFrame::THeadlessFrame() {
+  // As the window starts: everything shown except the Test menu.
   for (bool& part : Parts) part = true;
+  Parts[fpTestMenu] = false;
 }
 
 void THeadlessFrame::SetStatusText(TStatusPanel panel, const QString& text) {
