@@ -280,7 +280,14 @@ TTableInfoRecordArray TAddItemsFromDatabases::TablesFromEngine(TDbConnection& db
 
 TItemAuthoring::TItemAuthoring(TActionsDM& actions, TItemAuthoringHost host) : FActions(actions), FHost(std::move(host)) {
   RegisterActions();
-  DM().OnPopulateProject = [this](TSide side, bool askFirst, const QString& undoLabel) { OnPopulate(side, askFirst, undoLabel); };
+  SetScanOnConnect(true);
+}
+
+void TItemAuthoring::SetScanOnConnect(bool on) {
+  if (on)
+    DM().OnPopulateProject = [this](TSide side, bool askFirst, const QString& undoLabel) { OnPopulate(side, askFirst, undoLabel); };
+  else
+    DM().OnPopulateProject = nullptr;
 }
 
 TItemAuthoring::~TItemAuthoring() {

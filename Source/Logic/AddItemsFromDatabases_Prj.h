@@ -120,6 +120,8 @@ public:
   // project; then pending edits are committed, the undo point recorded and the scan run. True
   // when the scan ran.
   bool PopulateProject(bool askFirst, const QString& undoLabel, bool noConnect);
+  // Whether connecting a side runs (or offers) the scan above; on from construction.
+  void SetScanOnConnect(bool on);
   void AddNewMergeSetupItem();
   void SmartFillInMergeSetupItem();
   // A new project (through the host) with the aliases of the current setup and the one

@@ -10,7 +10,7 @@
 #include "Source/System/MainDM_RV.h"
 #include "Source/System/PrjViewController_RV.h"
 
-TAppModules::TAppModules() {
+TAppModules::TAppModules(TModulesUse use) {
   FMainDM = std::make_unique<TMainDM>();
   FDM = std::make_unique<TDM>(nullptr, &FMainDM->StatView());
   FMainDM->SetDM(FDM.get());
@@ -23,6 +23,7 @@ TAppModules::TAppModules() {
   host.SelectItem = [this](int index) { SelectItem(index); };
   host.RefreshProject = [this] { FCommands->RefreshWindow(); };
   FAuthoring = std::make_unique<TItemAuthoring>(*FActions, std::move(host));
+  FAuthoring->SetScanOnConnect(use == muDesktop);
   FCommands = std::make_unique<TPrjCommands>(*FActions, *FMainDM, *FAuthoring);
   TFindLookup::RegisterActions(*FActions);
   TTextStyleCommands::RegisterActions(*FActions);

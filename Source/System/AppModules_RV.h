@@ -6,6 +6,10 @@
 // text styles). The desktop program and the command line both start through this object; the
 // window arrives last (AttachWindow).
 //
+// The desktop (muDesktop) lets connecting a side offer the catalogue scan that adds merge setup
+// items (Refresh/Populate Project); the command line (muCommandLine) never changes a project
+// behind its commands' backs, so there connecting only connects.
+//
 // Teardown frees the open project first, quietly: its controller refers to the comparison
 // module, which goes before the main data module.
 
@@ -21,7 +25,9 @@ class TPrjCommands;
 
 class TAppModules {
 public:
-  TAppModules();
+  enum TModulesUse { muCommandLine, muDesktop };
+
+  explicit TAppModules(TModulesUse use = muCommandLine);
   ~TAppModules();
   TAppModules(const TAppModules&) = delete;
   TAppModules& operator=(const TAppModules&) = delete;

@@ -466,6 +466,10 @@ void TestActionCatalogue::providersAttachToDeclaredActions() {
   QCOMPARE(m.action("AddTableSetupAction").Category(), QStringLiteral("TableActionList"));
   QCOMPARE(m.action("QuickFillTableSetupAction").Category(), QStringLiteral("ToolkitActionList"));
   QCOMPARE(m.action("DeleteAllRecordsFromDestinationAction").Category(), QStringLiteral("ToolkitActionList"));
+  // Only the desktop lets connecting offer the catalogue scan.
+  QVERIFY(!m.modules.DM().OnPopulateProject);
+  TAppModules desktop(TAppModules::muDesktop);
+  QVERIFY(bool(desktop.DM().OnPopulateProject));
 }
 
 void TestActionCatalogue::currentProjectWithoutProjectAsserts() {
