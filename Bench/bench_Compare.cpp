@@ -4,6 +4,9 @@
 // resident memory; and, as the floor, one sqlite3 shell process that reads every column of both
 // tables without printing rows.
 //   bench_Compare [N] [--shuffle] [--updated PCT] [--source-only PCT] [--target-only PCT]
+//                 [--dir DIR] [--load-only]
+// --dir keeps the database files in DIR and reuses them when they are there (same N and options);
+// --load-only stops after loading both sides (for profiling the load).
 
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Entities/MergeItemBase_RV.h"
@@ -100,18 +103,23 @@ int main(int argc, char** argv) {
   qint64 n = 100000;
   bool shuffle = false;
   int updatedPct = 10, sourceOnlyPct = 5, targetOnlyPct = 5;
+  QString keepDir;
+  bool loadOnly = false;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--shuffle")) shuffle = true;
     else if (args[i] == QLatin1String("--updated") && i + 1 < args.size()) updatedPct = args[++i].toInt();
     else if (args[i] == QLatin1String("--source-only") && i + 1 < args.size()) sourceOnlyPct = args[++i].toInt();
     else if (args[i] == QLatin1String("--target-only") && i + 1 < args.size()) targetOnlyPct = args[++i].toInt();
+    else if (args[i] == QLatin1String("--dir") && i + 1 < args.size()) keepDir = args[++i];
+    else if (args[i] == QLatin1String("--load-only")) loadOnly = true;
     else n = args[i].toLongLong();
   }
   QTemporaryDir dir;
   qputenv("APPDATA", dir.filePath(QStringLiteral("appdata")).toLocal8Bit());
-  const QString sourceFile = dir.filePath(QStringLiteral("source.db"));
-  const QString targetFile = dir.filePath(QStringLiteral("target.db"));
+  const QString stem = QStringLiteral("%1-%2-%3-%4-%5").arg(n).arg(shuffle ? "s" : "o").arg(updatedPct).arg(sourceOnlyPct).arg(targetOnlyPct);
+  const QString sourceFile = keepDir.isEmpty() ? dir.filePath(QStringLiteral("source.db")) : keepDir + QStringLiteral("/source-%1.db").arg(stem);
+  const QString targetFile = keepDir.isEmpty() ? dir.filePath(QStringLiteral("target.db")) : keepDir + QStringLiteral("/target-%1.db").arg(stem);
 
   // Source: ids 1..N. Target: the source ids but every source-only one, changed rows among them,
   // and target-only ids after N.
@@ -145,8 +153,10 @@ int main(int argc, char** argv) {
   }
   QElapsedTimer timer;
   timer.start();
-  CreateTable(sourceFile, sourceIds, std::vector<char>(sourceIds.size(), 0));
-  CreateTable(targetFile, targetIds, targetChanged);
+  if (keepDir.isEmpty() || !QFile::exists(sourceFile) || !QFile::exists(targetFile)) {
+    CreateTable(sourceFile, sourceIds, std::vector<char>(sourceIds.size(), 0));
+    CreateTable(targetFile, targetIds, targetChanged);
+  }
   const qint64 bytes = QFileInfo(sourceFile).size() + QFileInfo(targetFile).size();
   std::printf("rows: source %lld, target %lld (%s); %d%% updated, %d%% source only, %d%% target only\n",
               static_cast<long long>(sourceIds.size()), static_cast<long long>(targetIds.size()),
@@ -193,6 +203,7 @@ int main(int argc, char** argv) {
     const double t = double(timer.nsecsElapsed()) / 1e9;
     Report("load target (compares both)", t);
     load = s + t;
+    if (loadOnly) return 0;
     const auto counts = dm.Counts();
     std::printf("  counts: differences %d, target only %d; labels: %s\n", counts[3], counts[4],
                 qPrintable(stat.Texts().join(QStringLiteral(", "))));

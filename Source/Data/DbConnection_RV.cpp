@@ -108,6 +108,13 @@ QString PlainDecimalText(QStringView text) {
 
 namespace {
 
+// Days of a month of the proleptic Gregorian calendar (year 1 to 9999 here).
+inline int DaysInMonth(int year, int month) {
+  static constexpr int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return month == 2 && leap ? 29 : days[month - 1];
+}
+
 template <typename Char>
 class TTimeStampParser {
 public:
@@ -158,7 +165,7 @@ private:
   bool Date(TTimeStamp& ts) {
     int y = 0, m = 0, d = 0;
     if (!Digits(4, y) || !Expect('-') || !Digits(2, m) || !Expect('-') || !Digits(2, d)) return false;
-    if (m < 1 || m > 12 || d < 1 || d > QDate(y, m, 1).daysInMonth()) return false;
+    if (y == 0 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
     ts.Year = qint16(y);
     ts.Month = quint8(m);
     ts.Day = quint8(d);

@@ -528,9 +528,16 @@ void TMemColumn::AppendText(QStringView value) {
 
 void TMemColumn::AppendUtf8(const char* data, qsizetype size) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
+  // ASCII test eight bytes at a time.
   qsizetype i = 0;
-  while (i < size && p[i] < 0x80) ++i;
-  if (i < size) return AppendText(QString::fromUtf8(data, size));  // invalid sequences become U+FFFD
+  quint64 high = 0;
+  for (; i + 8 <= size; i += 8) {
+    quint64 word;
+    std::memcpy(&word, p + i, 8);
+    high |= word;
+  }
+  for (; i < size; ++i) high |= p[i];
+  if (high & 0x8080808080808080ULL) return AppendText(QString::fromUtf8(data, size));  // invalid sequences become U+FFFD
   // ASCII, the usual case: widened byte by byte straight into the arena.
   TChunk& c = TextTail(size_t(size));
   const size_t at = c.Arena.size();

@@ -80,6 +80,20 @@ public:
   const TTimeStamp& Stamp(int row) const { return C(row).Stamps[size_t(row & ChunkMask)]; }
   const QByteArray& Bytes(int row) const { return C(row).Blobs[size_t(row & ChunkMask)]; }
   TCellValue Cell(int row) const;
+  // Warms the cache for reading a cell of the row.
+  void PrefetchCell(int row) const {
+    if (FSeq) return;
+    const TChunk& c = C(row);
+    const size_t i = size_t(row & ChunkMask);
+    switch (FKind) {
+      case skInt64: __builtin_prefetch(c.Ints.data() + i); break;
+      case skDouble: __builtin_prefetch(c.Doubles.data() + i); break;
+      case skText:
+      case skDecimal: __builtin_prefetch(c.Offsets.data() + i); __builtin_prefetch(c.Lengths.data() + i); break;
+      case skTimeStamp: __builtin_prefetch(c.Stamps.data() + i); break;
+      default: break;
+    }
+  }
 
   // Room for this many rows in all (a hint: chunks are reserved as they are started).
   void Reserve(int rows);

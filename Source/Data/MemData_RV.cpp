@@ -569,6 +569,40 @@ void TMemData::SetBoolAt(int row, int field, bool value) {
     d->Tell([row](TMemDataObserver* o) { o->RowChanged(row); });
 }
 
+void TMemData::SetBoolsAt(int field, int firstRow, const qint8* values, int count) {
+  CheckField(*this, field);
+  d->CheckCanModify();
+  d->CheckBrowseMode();
+  if (field == 0 || !d->IsData(field) || d->KindOf(field) != skBool)
+    d->Raise(QStringLiteral("Field '%1' of table %2 is no Boolean data field").arg(d->Fields[size_t(field)]->FieldName, d->Name));
+  if (count <= 0) return;
+  d->CheckedPhys(firstRow);
+  d->CheckedPhys(firstRow + count - 1);
+  bool indexed = false;
+  for (const auto& index : d->Indexes) indexed = indexed || index->Covers(field);
+  if (indexed || d->SortFieldIndex() == field || d->Filtered || d->DisableCount == 0) {
+    // Rows may move or views listen row by row: the single-row path keeps all of that.
+    for (int i = 0; i < count; ++i)
+      if (values[i] >= 0) SetBoolAt(firstRow + i, field, values[i] != 0);
+    return;
+  }
+  bool any = false;
+  TMemColumn* column = nullptr;
+  for (int i = 0; i < count; ++i) {
+    const qint8 v = values[i];
+    if (v < 0) continue;
+    const int p = d->VisibleToPhys(firstRow + i);
+    const TMemColumn& current = *d->Columns[size_t(field)];
+    if (!current.IsNull(p) && current.Bool(p) == (v != 0)) continue;
+    if (!column) column = &d->Writable(field);
+    column->SetBool(p, v != 0);
+    any = true;
+  }
+  if (!any) return;
+  d->InvalidateCalc();
+  d->NotifyChanged();  // controls are disabled: remembered for when they are enabled
+}
+
 // ---- TMemLocator
 
 TMemLocator::TMemLocator(const TMemData& table, const std::vector<int>& fields, const TMemData& keyTable,
@@ -590,25 +624,20 @@ TMemLocator::TMemLocator(const TMemData& table, const std::vector<int>& fields, 
   FCaseInsensitive = options.CaseInsensitive && anyText;
 }
 
-int TMemLocator::Find(int keyRow) const {
-  if (!FUsable) return -1;
+const void* TMemLocator::PreparedIndex() const {
   TMemData::TImpl& s = *FTable->d;
-  TMemData::TImpl& k = *FKeyTable->d;
-  if (!s.Active || !k.Active || s.Phys == 0) return -1;
-  const int kp = k.CheckedPhys(keyRow);
-  const size_t n = FFields.size();
-  size_t h = TMemIndex::HashSeed;
-  for (size_t i = 0; i < n; ++i) {
-    const TMemColumn* kc = k.Columns[size_t(FKeyFields[i])].get();
-    if (!kc || !s.Columns[size_t(FFields[i])] || kc->IsNull(kp)) return -1;
-    h = TMemIndex::HashCombine(h, kc->CellHash(kp, FCaseInsensitive));
-  }
-  h = TMemIndex::HashFinish(h);
   if (!FIndex || FGeneration != s.IndexGeneration) {
     FIndex = s.FindOrBuildIndex(FFields, FCaseInsensitive);
     FGeneration = s.IndexGeneration;
   }
-  const auto* index = static_cast<const TMemIndex*>(FIndex);
+  return FIndex;
+}
+
+int TMemLocator::Walk(const void* indexPtr, size_t h, int kp) const {
+  TMemData::TImpl& s = *FTable->d;
+  TMemData::TImpl& k = *FKeyTable->d;
+  const auto* index = static_cast<const TMemIndex*>(indexPtr);
+  const size_t n = FFields.size();
   int best = -1;
   index->ForEachHashed(
       h,
@@ -624,6 +653,90 @@ int TMemLocator::Find(int keyRow) const {
         return row != 0;
       });
   return best;
+}
+
+int TMemLocator::Find(int keyRow) const {
+  int row = -1;
+  FindMany(&keyRow, 1, &row);
+  return row;
+}
+
+void TMemLocator::FindMany(const int* keyRows, int count, int* out) const {
+  std::fill(out, out + std::max(count, 0), -1);
+  if (!FUsable || count <= 0) return;
+  TMemData::TImpl& s = *FTable->d;
+  TMemData::TImpl& k = *FKeyTable->d;
+  if (!s.Active || !k.Active || s.Phys == 0) return;
+  const size_t n = FFields.size();
+  for (size_t i = 0; i < n; ++i)
+    if (!s.Columns[size_t(FFields[i])] || !k.Columns[size_t(FKeyFields[i])]) return;
+  // Key rows go in groups: hash all and fetch their buckets, then the chains' first entries and
+  // their key cells, then walk the chains.
+  constexpr int Group = 16;
+  size_t hashes[Group];
+  int phys[Group];
+  const void* indexPtr = nullptr;
+  const TMemColumn* first = s.Columns[size_t(FFields[0])].get();
+  for (int g = 0; g < count; g += Group) {
+    const int m = std::min(Group, count - g);
+    for (int j = 0; j < m; ++j) {
+      const int kp = k.CheckedPhys(keyRows[g + j]);
+      size_t h = TMemIndex::HashSeed;
+      bool null = false;
+      for (size_t i = 0; i < n && !null; ++i) {
+        const TMemColumn* kc = k.Columns[size_t(FKeyFields[i])].get();
+        if (kc->IsNull(kp)) null = true;
+        else h = TMemIndex::HashCombine(h, kc->CellHash(kp, FCaseInsensitive));
+      }
+      phys[j] = null ? -1 : kp;
+      hashes[j] = TMemIndex::HashFinish(h);
+    }
+    if (!indexPtr) indexPtr = PreparedIndex();
+    const auto* index = static_cast<const TMemIndex*>(indexPtr);
+    for (int j = 0; j < m; ++j)
+      if (phys[j] >= 0) index->PrefetchBucket(hashes[j]);
+    for (int j = 0; j < m; ++j)
+      if (phys[j] >= 0) {
+        const int r = index->PrefetchChain(hashes[j]);
+        if (r >= 0) first->PrefetchCell(r);
+      }
+    for (int j = 0; j < m; ++j)
+      if (phys[j] >= 0) out[g + j] = Walk(indexPtr, hashes[j], phys[j]);
+  }
+}
+
+// ---- TMemRowComparer
+
+TMemRowComparer::TMemRowComparer(const TMemData& a, const TMemData& b, std::vector<std::pair<int, int>> pairs)
+    : FA(a), FB(b), FPairs(std::move(pairs)) {
+  FTyped.reserve(FPairs.size());
+  for (const auto& [fa, fb] : FPairs) {
+    CheckField(a, fa);
+    CheckField(b, fb);
+    const TField& x = a.Fields(fa);
+    const TField& y = b.Fields(fb);
+    FTyped.push_back(x.FieldKind == fkData && y.FieldKind == fkData && x.StorageKind() == y.StorageKind() ? 1 : 0);
+  }
+}
+
+int TMemRowComparer::FirstNotSame(int rowA, int rowB, int from) const {
+  const TMemData::TImpl& a = *FA.d;
+  const TMemData::TImpl& b = *FB.d;
+  const int pa = a.CheckedPhys(rowA), pb = b.CheckedPhys(rowB);
+  const int n = int(FPairs.size());
+  for (int i = std::max(from, 0); i < n; ++i) {
+    if (!FTyped[size_t(i)]) return i;
+    const TMemColumn* x = a.Col(FPairs[size_t(i)].first);
+    const TMemColumn* y = b.Col(FPairs[size_t(i)].second);
+    if (!x || !y || x->Kind() != y->Kind()) return i;
+    const bool nx = x->IsNull(pa), ny = y->IsNull(pb);
+    if (nx || ny) {
+      if (nx && ny) continue;
+      return i;
+    }
+    if (!x->CellEqualsRow(pa, *y, pb, false)) return i;
+  }
+  return -1;
 }
 
 bool TMemData::SharesStorage(int field, const TMemData& other, int otherField) const {
@@ -670,8 +783,12 @@ TMemDataWriter::TMemDataWriter(TMemData& table, int expectedRows) : FTable(table
   if (d.Writers > 0) d.Raise(QStringLiteral("Table %1 already has a writer").arg(d.Name));
   ++d.Writers;
   FFirst = d.Phys;
+  FColumns.assign(size_t(d.FieldCount()), nullptr);
   for (int f = 0; f < d.FieldCount(); ++f)
-    if (d.Columns[size_t(f)]) d.Writable(f).Reserve(d.Phys + std::max(expectedRows, 0));
+    if (d.Columns[size_t(f)]) {
+      FColumns[size_t(f)] = &d.Writable(f);
+      FColumns[size_t(f)]->Reserve(d.Phys + std::max(expectedRows, 0));
+    }
 }
 
 TMemDataWriter::~TMemDataWriter() {
@@ -705,9 +822,12 @@ TMemDataWriter::~TMemDataWriter() {
 TMemColumn& TMemDataWriter::Column(int field) {
   TMemData::TImpl& d = *FTable.d;
   if (FRow < 0) d.Raise(QStringLiteral("TMemDataWriter: a value was set outside BeginRow/EndRow"));
-  if (field <= 0 || field >= d.FieldCount() || !d.IsData(field))
+  if (field <= 0 || field >= int(FColumns.size()) || !FColumns[size_t(field)] || !d.IsData(field))
     d.Raise(QStringLiteral("TMemDataWriter: field %1 of table %2 cannot be written").arg(field).arg(d.Name));
-  return d.Writable(field);
+  // The column made writable when the writer started, unless the table replaced it since.
+  TMemColumn*& c = FColumns[size_t(field)];
+  if (d.Columns[size_t(field)].get() != c) c = &d.Writable(field);
+  return *c;
 }
 
 void TMemDataWriter::PutCell(int field, const TCellValue& value) {
@@ -807,10 +927,12 @@ void TMemDataWriter::SetValue(int field, const QVariant& value) {
 void TMemDataWriter::EndRow() {
   TMemData::TImpl& d = *FTable.d;
   if (FRow < 0) d.Raise(QStringLiteral("TMemDataWriter: EndRow without BeginRow"));
-  for (int f = 1; f < d.FieldCount(); ++f) {
-    if (!d.Columns[size_t(f)]) continue;
-    TMemColumn& c = d.Writable(f);
-    if (c.Count() == FRow) c.AppendNull();
+  const int n = std::min(d.FieldCount(), int(FColumns.size()));
+  for (int f = 1; f < n; ++f) {
+    TMemColumn* c = FColumns[size_t(f)];
+    if (!c || !d.Columns[size_t(f)]) continue;
+    if (d.Columns[size_t(f)].get() != c) c = FColumns[size_t(f)] = &d.Writable(f);
+    if (c->Count() == FRow) c->AppendNull();
   }
   d.Writable(0).AppendInt64(d.MaxRecId + FAdded + 1);
   ++FAdded;

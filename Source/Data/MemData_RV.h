@@ -203,6 +203,11 @@ public:
   // sort order and filter stay right and views hear RowChanged (or DataSetChanged when the row
   // may have moved). For loops that set status flags row after row.
   void SetBoolAt(int row, int field, bool value);
+  // SetBoolAt for count visible rows from firstRow on: values[i] for row firstRow + i (0 false,
+  // 1 true, -1 leave the row alone). The same rows, indexes and order as row by row; while
+  // controls are disabled the views hear one change when they are enabled again, as they would
+  // have row by row.
+  void SetBoolsAt(int field, int firstRow, const qint8* values, int count);
   // True when this table's field and the other table's field use one and the same storage
   // (a copy that nobody has written to yet).
   bool SharesStorage(int field, const TMemData& other, int otherField) const;
@@ -220,6 +225,7 @@ private:
   friend class TMemDataWriter;
   friend class TMemDataText;
   friend class TMemLocator;
+  friend class TMemRowComparer;
   struct TImpl;
   std::unique_ptr<TImpl> d;
 };
@@ -237,8 +243,14 @@ public:
   // The first visible row (0-based) of the table whose key equals that of visible row keyRow of
   // the key table, or -1 (also when a key field of that row is NULL).
   int Find(int keyRow) const;
+  // Find for each of count key rows, into out[0..count); the index reads of a group of rows are
+  // overlapped, which matters once the tables no longer fit the cache.
+  void FindMany(const int* keyRows, int count, int* out) const;
 
 private:
+  const void* PreparedIndex() const;
+  int Walk(const void* index, size_t hash, int keyPhys) const;
+
   const TMemData* FTable;
   const TMemData* FKeyTable;
   std::vector<int> FFields, FKeyFields;
@@ -246,6 +258,25 @@ private:
   bool FUsable = false;
   mutable void* FIndex = nullptr;  // the table's index (TMemIndex), valid while the generation holds
   mutable quint64 FGeneration = 0;
+};
+
+// Compares rows of two tables (or of one table with itself) over pairs of fields, cell by cell, by
+// the typed equality of SameCellAt. Field numbers are taken once; the tables must keep their
+// fields while it is used.
+class TMemRowComparer {
+public:
+  TMemRowComparer(const TMemData& a, const TMemData& b, std::vector<std::pair<int, int>> pairs);
+  // The index of the first pair, from `from` on, whose cells in visible row rowA of a and rowB of
+  // b are not the same by SameCellAt (pairs that are not two data fields of one storage kind
+  // count as not the same), or -1 when all the rest are the same.
+  int FirstNotSame(int rowA, int rowB, int from = 0) const;
+  const std::vector<std::pair<int, int>>& Pairs() const { return FPairs; }
+
+private:
+  const TMemData& FA;
+  const TMemData& FB;
+  std::vector<std::pair<int, int>> FPairs;
+  std::vector<quint8> FTyped;  // per pair: both data fields of one storage kind
 };
 
 // Appends whole rows quickly: no events, no edit buffer, observers told once at the end.
@@ -272,6 +303,7 @@ private:
   void PutCell(int field, const TCellValue& value);
 
   TMemData& FTable;
+  std::vector<TMemColumn*> FColumns;  // per field, the table's writable column (nullptr: none)
   int FRow = -1;    // physical row being written, -1 between rows
   int FFirst = 0;   // first physical row of this writer
   int FAdded = 0;   // rows finished so far

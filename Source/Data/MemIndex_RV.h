@@ -39,6 +39,17 @@ public:
       if (!visit(int(r))) return;
     }
   }
+  // Warms the cache for a later ForEachHashed of this hash: first the bucket, then (once the
+  // bucket is in) the first entry of its chain; returns that entry's row, or -1.
+  void PrefetchBucket(size_t h) const {
+    if (!FHeads.empty()) __builtin_prefetch(&FHeads[h & FMask]);
+  }
+  int PrefetchChain(size_t h) const {
+    if (FHeads.empty()) return -1;
+    const qint32 r = FHeads[h & FMask];
+    if (r >= 0) __builtin_prefetch(&FEntries[size_t(r)]);
+    return r;
+  }
   static constexpr size_t HashSeed = 0x2545f4914f6cdd1dULL;
   static size_t HashCombine(size_t h, size_t cell) { return (h ^ cell) * 0x100000001b3ULL + 0x9e3779b9; }
   static size_t HashFinish(size_t h) { return h ^ (h >> 29); }

@@ -7,7 +7,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // ---- Errors ----
@@ -137,14 +142,60 @@ TTimeStamp TimeStampOfJulianDay(double jd) {
   return ts;
 }
 
-// Reads the cells of one result column into the writer, converting SQLite's storage class to the
-// field's kind without loss; a value that cannot be held raises.
+// One result cell as SQLite hands it over: the storage class, the number, and the bytes (of a text
+// or a blob, or the text SQLite makes of a number where the field's kind needs it).
+struct TRawCell {
+  int Type = SQLITE_NULL;
+  qint64 Int = 0;
+  double Dbl = 0;
+  const char* Data = nullptr;
+  qsizetype Size = 0;
+};
+
+// Whether converting a number into a field of this kind reads the number's text.
+inline bool NeedsNumberText(int type, TStorageKind kind) {
+  if (kind == skBlob) return true;
+  if (type == SQLITE_INTEGER)
+    return kind != skInt64 && kind != skDouble && kind != skBool && kind != skDecimal && kind != skTimeStamp;
+  return kind == skInt64;  // a float that is no whole number: its text goes into the error
+}
+
+// Takes a cell of the current row; the bytes stay valid until the statement steps on.
+inline void CaptureCell(sqlite3_stmt* s, int col, TStorageKind kind, TRawCell& c) {
+  sqlite3_value* v = sqlite3_column_value(s, col);
+  c.Type = sqlite3_value_type(v);
+  c.Data = nullptr;
+  c.Size = 0;
+  switch (c.Type) {
+    case SQLITE_NULL: return;
+    case SQLITE_INTEGER: c.Int = sqlite3_value_int64(v); c.Dbl = double(c.Int); break;
+    case SQLITE_FLOAT: c.Dbl = sqlite3_value_double(v); break;
+    case SQLITE_BLOB:
+      if (kind == skBlob) {
+        c.Data = static_cast<const char*>(sqlite3_value_blob(v));
+        c.Size = sqlite3_value_bytes(v);
+        return;
+      }
+      [[fallthrough]];
+    default:
+      c.Data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      c.Size = sqlite3_value_bytes(v);
+      return;
+  }
+  if (NeedsNumberText(c.Type, kind)) {
+    c.Data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    c.Size = sqlite3_value_bytes(v);
+  }
+}
+
+// Writes cells into the writer, converting SQLite's storage class to the field's kind without
+// loss; a value that cannot be held raises.
 class TCellReader {
 public:
   TCellReader() : FDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless) {}
 
-  void Write(sqlite3_stmt* s, int col, TStorageKind kind, TMemDataWriter& w, int field, const QString& fieldName) {
-    const int type = sqlite3_column_type(s, col);
+  void Write(const TRawCell& c, TStorageKind kind, TMemDataWriter& w, int field, const QString& fieldName) {
+    const int type = c.Type;
     if (type == SQLITE_NULL) {
       w.SetNull(field);
       return;
@@ -152,18 +203,18 @@ public:
     switch (kind) {
       case skInt64:
         if (type == SQLITE_INTEGER) {
-          w.SetInt64(field, sqlite3_column_int64(s, col));
+          w.SetInt64(field, c.Int);
           return;
         }
         if (type == SQLITE_FLOAT) {
-          const double d = sqlite3_column_double(s, col);
+          const double d = c.Dbl;
           if (d == std::trunc(d) && std::fabs(d) < 9.2e18) {
             w.SetInt64(field, qint64(d));
             return;
           }
         } else {
           bool ok = false;
-          const qint64 v = Utf8(s, col).trimmed().toLongLong(&ok);
+          const qint64 v = Decode(Bytes(c)).toString().trimmed().toLongLong(&ok);
           if (ok) {
             w.SetInt64(field, v);
             return;
@@ -172,11 +223,11 @@ public:
         break;
       case skDouble:
         if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
-          w.SetDouble(field, sqlite3_column_double(s, col));
+          w.SetDouble(field, c.Dbl);
           return;
         } else {
           bool ok = false;
-          const double v = Utf8(s, col).trimmed().toDouble(&ok);
+          const double v = Decode(Bytes(c)).toString().trimmed().toDouble(&ok);
           if (ok) {
             w.SetDouble(field, v);
             return;
@@ -185,10 +236,10 @@ public:
         break;
       case skBool:
         if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
-          w.SetBool(field, sqlite3_column_double(s, col) != 0);
+          w.SetBool(field, c.Dbl != 0);
           return;
         } else {
-          const QString t = Utf8(s, col).trimmed().toLower();
+          const QString t = Decode(Bytes(c)).toString().trimmed().toLower();
           if (t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("yes") || t == QLatin1String("1")) {
             w.SetBool(field, true);
             return;
@@ -201,11 +252,11 @@ public:
         break;
       case skDecimal:
         if (type == SQLITE_INTEGER) {
-          w.SetText(field, QString::number(sqlite3_column_int64(s, col)));
+          w.SetText(field, QString::number(c.Int));
           return;
         }
         if (type == SQLITE_FLOAT) {
-          const double d = sqlite3_column_double(s, col);
+          const double d = c.Dbl;
           if (std::isfinite(d)) {
             // The shortest positional text that reads back as the same double.
             char buffer[400];
@@ -218,7 +269,7 @@ public:
           w.SetText(field, DecimalTextOfDouble(d));
           return;
         } else {
-          const QByteArrayView bytes = Bytes(s, col, true).trimmed();
+          const QByteArrayView bytes = Bytes(c).trimmed();
           if (IsDecimalText(bytes)) {
             if (bytes.contains('e') || bytes.contains('E')) w.SetText(field, PlainDecimalText(Decode(bytes)));
             else w.SetUtf8(field, bytes.data(), bytes.size());
@@ -229,45 +280,41 @@ public:
       case skTimeStamp:
         if (type == SQLITE_TEXT || type == SQLITE_BLOB) {
           TTimeStamp ts;
-          if (ParseDbTimeStamp(Bytes(s, col, true), ts)) {
+          if (ParseDbTimeStamp(Bytes(c), ts)) {
             w.SetTimeStamp(field, ts);
             return;
           }
         } else if (type == SQLITE_INTEGER) {
-          w.SetTimeStamp(field, TimeStampOfUnixSeconds(sqlite3_column_int64(s, col)));
+          w.SetTimeStamp(field, TimeStampOfUnixSeconds(c.Int));
           return;
         } else {
-          w.SetTimeStamp(field, TimeStampOfJulianDay(sqlite3_column_double(s, col)));
+          w.SetTimeStamp(field, TimeStampOfJulianDay(c.Dbl));
           return;
         }
         break;
       case skBlob:
         if (type == SQLITE_BLOB || type == SQLITE_TEXT) {
-          w.SetBytes(field, Bytes(s, col, type == SQLITE_TEXT));
+          w.SetBytes(field, Bytes(c));
         } else {
-          w.SetBytes(field, Bytes(s, col, true));  // a number: its text
+          w.SetBytes(field, Bytes(c));  // a number: its text
         }
         return;
       case skText:
       default:
         if (type == SQLITE_FLOAT) {
-          w.SetText(field, QString::number(sqlite3_column_double(s, col), 'g', QLocale::FloatingPointShortest));
+          w.SetText(field, QString::number(c.Dbl, 'g', QLocale::FloatingPointShortest));
         } else {
-          const QByteArrayView bytes = Bytes(s, col, true);
+          const QByteArrayView bytes = Bytes(c);
           w.SetUtf8(field, bytes.data(), bytes.size());
         }
         return;
     }
     throw EDatabaseError(QStringLiteral("The value \"%1\" of the column \"%2\" does not fit its declared type")
-                             .arg(QString::fromUtf8(Bytes(s, col, true)), fieldName));
+                             .arg(QString::fromUtf8(Bytes(c)), fieldName));
   }
 
 private:
-  static QByteArrayView Bytes(sqlite3_stmt* s, int col, bool asText) {
-    const void* p = asText ? static_cast<const void*>(sqlite3_column_text(s, col)) : sqlite3_column_blob(s, col);
-    return QByteArrayView(static_cast<const char*>(p), sqlite3_column_bytes(s, col));
-  }
-  QString Utf8(sqlite3_stmt* s, int col) { return Decode(Bytes(s, col, true)).toString(); }
+  static QByteArrayView Bytes(const TRawCell& c) { return QByteArrayView(c.Data, c.Size); }
 
   // UTF-8 to UTF-16 into a buffer that is reused cell after cell.
   QStringView Decode(QByteArrayView bytes) {
@@ -284,6 +331,146 @@ private:
 
   QStringDecoder FDecoder;
   QString FBuffer;
+};
+
+// Reading a long result on two threads: this one steps the statement and copies each row's cells
+// into batches; a worker converts the batches into the table's columns, in order. The connection
+// is used by this thread only; the writer by the worker only, until Finish or the destructor has
+// joined it. An error of the worker (a value that does not fit) comes out of Add or Finish.
+class TRowPipeline {
+public:
+  static constexpr int AfterRows = 4096;  // rows read on one thread before a pipeline pays
+
+  TRowPipeline(const std::vector<TStorageKind>& kinds, const QStringList& names, TMemDataWriter& writer)
+      : FKinds(kinds), FNames(names), FWriter(writer), FCount(int(kinds.size())) {
+    for (int i = 0; i < Batches; ++i) {
+      FBatches[i].Cells.reserve(size_t(BatchRows) * size_t(FCount));
+      FBatches[i].Offsets.reserve(size_t(BatchRows) * size_t(FCount));
+      FBatches[i].Bytes.reserve(size_t(BatchRows) * 64);
+      FFree.push_back(i);
+    }
+    FWorker = std::thread([this] { Run(); });
+  }
+  ~TRowPipeline() { Stop(); }
+
+  void Add(sqlite3_stmt* s) {
+    if (FCurrent < 0) Take();
+    TBatch& b = FBatches[FCurrent];
+    TRawCell cell;
+    for (int i = 0; i < FCount; ++i) {
+      CaptureCell(s, i, FKinds[size_t(i)], cell);
+      qint64 offset = -1;
+      if (cell.Data) {
+        offset = qint64(b.Bytes.size());
+        b.Bytes.insert(b.Bytes.end(), cell.Data, cell.Data + cell.Size);
+        cell.Data = nullptr;
+      }
+      b.Cells.push_back(cell);
+      b.Offsets.push_back(offset);
+    }
+    if (++b.Rows == BatchRows) Hand();
+  }
+
+  void Finish() {
+    if (FCurrent >= 0 && FBatches[FCurrent].Rows > 0) Hand();
+    Stop();
+    if (FError) std::rethrow_exception(FError);
+  }
+
+private:
+  static constexpr int BatchRows = 1024;
+  static constexpr int Batches = 4;
+  struct TBatch {
+    std::vector<TRawCell> Cells;
+    std::vector<qint64> Offsets;  // per cell, where its bytes start in Bytes; -1: no bytes
+    std::vector<char> Bytes;
+    int Rows = 0;
+  };
+
+  // A free batch for this thread to fill.
+  void Take() {
+    std::unique_lock<std::mutex> lock(FMutex);
+    FFreed.wait(lock, [this] { return !FFree.empty() || FError; });
+    if (FError) {
+      lock.unlock();
+      Stop();
+      std::rethrow_exception(FError);
+    }
+    FCurrent = FFree.front();
+    FFree.pop_front();
+  }
+
+  void Hand() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FReady.push_back(FCurrent);
+    }
+    FCurrent = -1;
+    FFilled.notify_one();
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FDone = true;
+    }
+    FFilled.notify_one();
+    if (FWorker.joinable()) FWorker.join();
+  }
+
+  void Run() {
+    TCellReader reader;
+    for (;;) {
+      int index = -1;
+      {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FFilled.wait(lock, [this] { return !FReady.empty() || FDone; });
+        if (FReady.empty() || FError) return;
+        index = FReady.front();
+        FReady.pop_front();
+      }
+      TBatch& b = FBatches[index];
+      try {
+        size_t k = 0;
+        for (int r = 0; r < b.Rows; ++r) {
+          FWriter.BeginRow();
+          for (int i = 0; i < FCount; ++i, ++k) {
+            TRawCell cell = b.Cells[k];
+            if (b.Offsets[k] >= 0) cell.Data = b.Bytes.data() + b.Offsets[k];
+            reader.Write(cell, FKinds[size_t(i)], FWriter, i + 1, FNames[i]);
+          }
+          FWriter.EndRow();
+        }
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FError = std::current_exception();
+        FFreed.notify_one();
+        return;
+      }
+      b.Cells.clear();
+      b.Offsets.clear();
+      b.Bytes.clear();
+      b.Rows = 0;
+      {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FFree.push_back(index);
+      }
+      FFreed.notify_one();
+    }
+  }
+
+  const std::vector<TStorageKind>& FKinds;
+  const QStringList& FNames;
+  TMemDataWriter& FWriter;
+  const int FCount;
+  TBatch FBatches[Batches];
+  int FCurrent = -1;
+  std::mutex FMutex;
+  std::condition_variable FFilled, FFreed;
+  std::deque<int> FReady, FFree;
+  bool FDone = false;
+  std::exception_ptr FError;
+  std::thread FWorker;
 };
 
 struct TQueryColumn {
@@ -531,11 +718,24 @@ std::unique_ptr<TMemData> TSqliteConnection::RunQuery(const QString& sql) {
   table->Open();
   {
     TMemDataWriter writer(*table);
+    std::vector<TStorageKind> kinds;
+    for (const TQueryColumn& c : cols) kinds.push_back(c.Kind);
+    // The first rows on this thread; a longer result goes on through the pipeline.
     TCellReader reader;
-    for (; haveRow; haveRow = Step(FDb, s)) {
+    TRawCell cell;
+    const bool twoThreads = std::thread::hardware_concurrency() > 1;
+    for (int rows = 0; haveRow && (!twoThreads || rows < TRowPipeline::AfterRows); haveRow = Step(FDb, s), ++rows) {
       writer.BeginRow();
-      for (int i = 0; i < count; ++i) reader.Write(s, i, cols[size_t(i)].Kind, writer, i + 1, fieldNames[i]);
+      for (int i = 0; i < count; ++i) {
+        CaptureCell(s, i, kinds[size_t(i)], cell);
+        reader.Write(cell, kinds[size_t(i)], writer, i + 1, fieldNames[i]);
+      }
       writer.EndRow();
+    }
+    if (haveRow) {
+      TRowPipeline pipeline(kinds, fieldNames, writer);
+      for (; haveRow; haveRow = Step(FDb, s)) pipeline.Add(s);
+      pipeline.Finish();
     }
   }
   table->First();

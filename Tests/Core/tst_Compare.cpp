@@ -3,6 +3,7 @@
 #include "Common/CompareFixture.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 class TestCompare : public QObject {
@@ -38,6 +39,8 @@ private Q_SLOTS:
   void findPartnerNeighboursAndMessages();
   void shuffledTargetMatches_data() { AddCompareBackendRows(); }
   void shuffledTargetMatches();
+  void randomPairMatchesReference_data();
+  void randomPairMatchesReference();
 };
 
 void TestCompare::keySpecParsing_data() {
@@ -392,6 +395,131 @@ void TestCompare::shuffledTargetMatches() {
   QCOMPARE(f.dm.Counts()[3], 20);
   QCOMPARE(f.dm.Counts()[4], 0);
   for (int row = 0; row < 200; ++row) QVERIFY(!f.dm.SourceTable().BoolAt(row, TDM::sfOnlyInSource));
+}
+
+namespace {
+
+// The statuses the comparison rules give, found by trying every pair of rows: per target row
+// "OnlyInDest/Difference" and per source row "OnlyInSource", "" for a status left NULL.
+struct TReferenceStatuses {
+  QStringList Target, Source;
+};
+
+bool SameCell(const TMemData& a, int ra, int fa, const TMemData& b, int rb, int fb) {
+  if (a.IsNullAt(ra, fa) || b.IsNullAt(rb, fb)) return a.IsNullAt(ra, fa) && b.IsNullAt(rb, fb);
+  return a.ValueAt(ra, fa) == b.ValueAt(rb, fb);
+}
+
+TReferenceStatuses Reference(const TMemData& source, const TMemData& target, const QStringList& keys) {
+  std::vector<std::pair<int, int>> keyFields;  // (source field, target field)
+  for (const QString& k : keys) keyFields.emplace_back(source.FieldByName(k).Index(), target.FieldByName(k).Index());
+  auto keyNull = [&](const TMemData& t, int row, bool isSource) {
+    for (const auto& [fs, ft] : keyFields)
+      if (t.IsNullAt(row, isSource ? fs : ft)) return true;
+    return false;
+  };
+  // Keys as text (integers and texts here, so equal text means equal values); the first source
+  // row of each key is the partner.
+  auto keyText = [&](const TMemData& t, int row, bool isSource) {
+    QStringList parts;
+    for (const auto& [fs, ft] : keyFields) parts << t.ValueAt(row, isSource ? fs : ft).toString();
+    return parts.join(QChar(0x1f));
+  };
+  QHash<QString, int> firstSource;
+  QSet<QString> targetKeys;
+  for (int s = source.RecordCount() - 1; s >= 0; --s)
+    if (!keyNull(source, s, true)) firstSource.insert(keyText(source, s, true), s);
+  for (int t = 0; t < target.RecordCount(); ++t)
+    if (!keyNull(target, t, false)) targetKeys.insert(keyText(target, t, false));
+  auto text = [](const QString& a, const QString& b) { return a + "/" + b; };
+  TReferenceStatuses r;
+  for (int t = 0; t < target.RecordCount(); ++t) {
+    if (keyNull(target, t, false)) {
+      r.Target << text("", "");
+      continue;
+    }
+    const int partner = firstSource.value(keyText(target, t, false), -1);
+    bool different = false;
+    if (partner >= 0)
+      for (int f = TDM::tfFirstData; f < target.FieldCount() && !different; ++f)
+        if (const TField* sf = source.FindField(target.Fields(f).FieldName))
+          different = !SameCell(target, t, f, source, partner, sf->Index());
+    r.Target << text(partner < 0 ? "1" : "0", different ? "1" : "0");
+  }
+  for (int s = 0; s < source.RecordCount(); ++s)
+    r.Source << (keyNull(source, s, true) ? QString() : QString(targetKeys.contains(keyText(source, s, true)) ? "0" : "1"));
+  return r;
+}
+
+TReferenceStatuses Actual(const TMemData& source, const TMemData& target) {
+  auto flag = [](const TMemData& t, int row, int field) {
+    return t.IsNullAt(row, field) ? QString() : QString(t.BoolAt(row, field) ? "1" : "0");
+  };
+  TReferenceStatuses r;
+  for (int t = 0; t < target.RecordCount(); ++t)
+    r.Target << flag(target, t, TDM::tfOnlyInDest) + "/" + flag(target, t, TDM::tfDifference);
+  for (int s = 0; s < source.RecordCount(); ++s) r.Source << flag(source, s, TDM::sfOnlyInSource);
+  return r;
+}
+
+// Rows with keys and values from small sets, so that keys repeat, meet NULLs and rows agree.
+QString RandomRows(QRandomGenerator& random, int rows) {
+  auto pick = [&](const QStringList& choices) { return choices[int(random.bounded(choices.size()))]; };
+  QString sql;
+  for (int i = 0; i < rows; ++i) {
+    const QString id = random.bounded(20) == 0 ? "NULL" : QString::number(random.bounded(1, rows * 2 / 3 + 2));
+    sql += QString("%1(%2, %3, %4, %5)")
+               .arg(i ? "," : "", id, pick({"'a'", "'b'", "'A'", "NULL"}), pick({"1", "2", "NULL"}), pick({"'x'", "'y'", "NULL"}));
+  }
+  return sql;
+}
+
+}  // namespace
+
+void TestCompare::randomPairMatchesReference_data() {
+  QTest::addColumn<QString>("keySpec");
+  QTest::addColumn<int>("rows");
+  QTest::addColumn<int>("seed");
+  QTest::newRow("single key, 60 rows") << "Id" << 60 << 1;
+  QTest::newRow("single key, other draw") << "Id" << 60 << 2;
+  QTest::newRow("composite key") << "Id;K" << 60 << 3;
+  QTest::newRow("single key, 5000 rows in blocks") << "Id" << 5000 << 4;
+  QTest::newRow("composite key, 5000 rows in blocks") << "Id;K" << 5000 << 5;
+}
+
+void TestCompare::randomPairMatchesReference() {
+  QFETCH(QString, keySpec);
+  QFETCH(int, rows);
+  QFETCH(int, seed);
+  QRandomGenerator random{quint32(seed)};
+  TCompareFixture f(cbSqliteEngine);
+  f.RunSource("CREATE TABLE T (Id INTEGER, K VARCHAR(5), A INTEGER, B VARCHAR(10));INSERT INTO T VALUES " + RandomRows(random, rows));
+  f.RunTarget("CREATE TABLE T (Id INTEGER, K VARCHAR(5), A INTEGER, B VARCHAR(10));INSERT INTO T VALUES " + RandomRows(random, rows));
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", keySpec);
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  TMemData& source = f.dm.SourceTable();
+  TMemData& target = f.dm.TargetTable();
+  const QStringList keys = keySpec.split(';');
+  TReferenceStatuses expected = Reference(source, target, keys);
+  TReferenceStatuses actual = Actual(source, target);
+  QCOMPARE(actual.Target, expected.Target);
+  QCOMPARE(actual.Source, expected.Source);
+
+  // Edits outside loading post row by row; comparing both again follows the new values.
+  const int b = target.FieldByName("B").Index();
+  for (int row = 0; row < target.RecordCount(); row += 7) {
+    target.SetRecNo(row + 1);
+    target.Edit();
+    target.Fields(b).SetValue(row % 2 ? QVariant("x") : QVariant());
+    target.Post();
+  }
+  f.dm.CompareBoth();
+  expected = Reference(source, target, keys);
+  actual = Actual(source, target);
+  QCOMPARE(actual.Target, expected.Target);
+  QCOMPARE(actual.Source, expected.Source);
 }
 
 QTEST_GUILESS_MAIN(TestCompare)

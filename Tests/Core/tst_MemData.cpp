@@ -2,8 +2,10 @@
 // sorting, copies sharing storage, observers, lookup and calculated fields, filtering.
 
 #include "Source/Data/MemData_RV.h"
+#include "Source/Data/SqliteConnection_RV.h"
 #include "Source/System/Errors_RV.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -965,6 +967,98 @@ private Q_SLOTS:
     QVERIFY(!ErrorOf([&] { t.SetBoolAt(0, 2, true); }).isEmpty());
     t.SetReadOnly(false);
     QVERIFY(!ErrorOf([&] { t.SetBoolAt(0, 1, true); }).isEmpty());  // no Boolean field
+  }
+
+  void setBoolsAtMatchesRowByRow_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("plain, controls disabled") << "disabled";
+    QTest::newRow("controls enabled: views hear every row") << "enabled";
+    QTest::newRow("sorted by the flag") << "sorted";
+    QTest::newRow("indexed by the flag") << "indexed";
+  }
+
+  void setBoolsAtMatchesRowByRow() {
+    QFETCH(QString, setup);
+    auto make = [&] {
+      auto t = std::make_unique<TMemData>(QStringLiteral("B"));
+      t->AddField(QStringLiteral("Id"), ftInteger);
+      t->AddField(QStringLiteral("Flag"), ftBoolean);
+      t->Open();
+      for (int id = 1; id <= 9; ++id) {
+        t->Append();
+        t->FieldByName(QStringLiteral("Id")).SetValue(id);
+        if (id % 3) t->FieldByName(QStringLiteral("Flag")).SetValue(id % 2 == 0);
+        t->Post();
+      }
+      if (setup == "sorted") t->SetSortedField(QStringLiteral("Flag"));
+      if (setup == "indexed") t->LocateRow(QStringLiteral("Flag"), true);
+      return t;
+    };
+    auto bulk = make(), single = make();
+    const std::vector<qint8> values = {1, -1, 0, 0, 1, -1, 1, 0, 1};
+    TRecorder bulkCalls, singleCalls;
+    bulk->AddObserver(&bulkCalls);
+    single->AddObserver(&singleCalls);
+    if (setup != "enabled") {
+      bulk->DisableControls();
+      single->DisableControls();
+    }
+    bulk->SetBoolsAt(2, 2, values.data() + 2, 7);
+    for (int row = 2; row < 9; ++row)
+      if (values[size_t(row)] >= 0) single->SetBoolAt(row, 2, values[size_t(row)] != 0);
+    if (setup != "enabled") {
+      bulk->EnableControls();
+      single->EnableControls();
+    }
+    QCOMPARE(Column(*bulk, "Flag"), Column(*single, "Flag"));
+    QCOMPARE(Column(*bulk, "Id"), Column(*single, "Id"));
+    QCOMPARE(bulkCalls.Calls, singleCalls.Calls);
+    QCOMPARE(bulk->LocateRow(QStringLiteral("Flag"), true), single->LocateRow(QStringLiteral("Flag"), true));
+    QVERIFY(!ErrorOf([&] { bulk->SetBoolsAt(2, 8, values.data(), 2); }).isEmpty());  // past the last row
+  }
+
+  // A result longer than the rows read on one thread goes through the two-thread pipeline: it
+  // must give the cells that short reads of the same rows give, and report a value that does not
+  // fit with the same message.
+  void sqliteLongResultMatchesShortReads() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.db"));
+    TSqliteConnection db(path, TSqliteConnection::omCreate);
+    db.Connect();
+    db.ExecSQL(QStringLiteral(
+        "CREATE TABLE T (I INTEGER, R REAL, S VARCHAR(20), D DECIMAL(10,2), W TIMESTAMP, B BLOB, X TEXT);"
+        "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 10000) "
+        "INSERT INTO T SELECT CASE k % 7 WHEN 0 THEN NULL WHEN 1 THEN k * 1.0 WHEN 2 THEN '  ' || k ELSE k END, "
+        "CASE k % 5 WHEN 0 THEN NULL WHEN 1 THEN k ELSE k / 3.0 END, "
+        "CASE k % 6 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN 'é' || k WHEN 3 THEN k * 2 WHEN 4 THEN k / 4.0 ELSE 'row ' || k END, "
+        "CASE k % 4 WHEN 0 THEN k || '.50' WHEN 1 THEN k / 8.0 WHEN 2 THEN k ELSE '1e' || (k % 5) END, "
+        "CASE k % 3 WHEN 0 THEN '2026-03-' || printf('%02d', k % 28 + 1) || ' 10:20:30.5' WHEN 1 THEN 2460000.25 + k ELSE 1700000000 + k END, "
+        "CASE k % 4 WHEN 0 THEN x'00ff10' WHEN 1 THEN zeroblob(0) WHEN 2 THEN 'text ' || k ELSE k END, "
+        "CASE WHEN k % 9 = 0 THEN NULL ELSE printf('%.*c', k % 50, 'x') END "
+        "FROM n;"));
+    const auto whole = db.OpenQuery(QStringLiteral("SELECT * FROM T"));
+    QCOMPARE(whole->RecordCount(), 10000);
+    // Numbers in a text and a blob column read as SQLite's text of them (k = 5000, 5001, 5003).
+    QCOMPARE(whole->ValueAt(4999, 3).toString(), QStringLiteral("é5000"));
+    QCOMPARE(whole->ValueAt(5000, 3).toString(), QStringLiteral("10002"));
+    QCOMPARE(whole->BytesAt(5002, 6), QByteArray("5003"));
+    QCOMPARE(whole->ValueAt(5002, 1).toLongLong(), 5003);
+    for (int first = 1; first <= 10000; first += 1000) {
+      const auto part = db.OpenQuery(QStringLiteral("SELECT * FROM T WHERE rowid BETWEEN %1 AND %2").arg(first).arg(first + 999));
+      QCOMPARE(part->RecordCount(), 1000);
+      for (int r = 0; r < 1000; ++r)
+        for (int f = 1; f < whole->FieldCount(); ++f) {
+          const int w = first - 1 + r;
+          QCOMPARE(whole->IsNullAt(w, f), part->IsNullAt(r, f));
+          QCOMPARE(whole->ValueAt(w, f), part->ValueAt(r, f));
+          if (whole->Fields(f).StorageKind() == skBlob) QCOMPARE(whole->BytesAt(w, f).isNull(), part->BytesAt(r, f).isNull());
+        }
+    }
+    db.ExecSQL(QStringLiteral("UPDATE T SET I = 'abc' WHERE rowid = 9000"));
+    const QString error = ErrorOf([&] { db.OpenQuery(QStringLiteral("SELECT * FROM T")); });
+    QCOMPARE(error, QStringLiteral("The value \"abc\" of the column \"I\" does not fit its declared type"));
+    db.ExecSQL(QStringLiteral("UPDATE T SET I = 2.5 WHERE rowid = 9000"));
+    QVERIFY(ErrorOf([&] { db.OpenQuery(QStringLiteral("SELECT * FROM T")); }).contains(QStringLiteral("\"2.5\"")));
   }
 
   void timeStampConversions() {

@@ -2,6 +2,8 @@
 
 #include "Source/Data/MemData_RV.h"
 
+#include "Library/quenbyExceptions.h"
+
 #include <QVariantList>
 #include <cmath>
 
@@ -161,6 +163,32 @@ bool RowDiffers(const TMemData& a, int rowA, const TMemData& b, int rowB, const 
   return false;
 }
 
+// ---- TRowDiffer
+
+TRowDiffer::TRowDiffer(const TMemData& a, const TMemData& b, const std::vector<std::pair<int, int>>& pairs)
+    : A(a), B(b), FPairs(pairs), FComparer(std::make_unique<TMemRowComparer>(a, b, pairs)) {
+  for (const auto& [fa, fb] : FPairs) {
+    const TField& x = a.Fields(fa);
+    const TField& y = b.Fields(fb);
+    FPlain.push_back(x.FieldKind == fkData && y.FieldKind == fkData && x.StorageKind() == y.StorageKind() &&
+                     x.StorageKind() != skDecimal);
+  }
+}
+
+TRowDiffer::~TRowDiffer() = default;
+
+bool TRowDiffer::Differs(int rowA, int rowB) const {
+  // RowDiffers pair by pair: a plain pair whose cells are not the same differs; the others go on
+  // to the full rule.
+  int i = 0;
+  while ((i = FComparer->FirstNotSame(rowA, rowB, i)) >= 0) {
+    if (FPlain[size_t(i)]) return true;
+    if (ValuesDiffer(A, rowA, FPairs[size_t(i)].first, B, rowB, FPairs[size_t(i)].second)) return true;
+    ++i;
+  }
+  return false;
+}
+
 // ---- TPartnerMatcher
 
 TPartnerMatcher::TPartnerMatcher(const TMemData& search, const TMemData& keySource, const QString& spec,
@@ -205,6 +233,58 @@ TPartnerMatcher::TPartnerMatcher(const TMemData& search, const TMemData& keySour
   if (FSameKind && !FUnusable && !FSetupAborts && !FKFields.empty()) {
     FLocator = std::make_shared<TMemLocator>(S, FSFields, K, FKFields);
     if (!FLocator->Usable()) FLocator.reset();
+  }
+}
+
+void TPartnerMatcher::MatchRange(int first, int count, int* foundRows, quint8* results) {
+  if (count <= 0) return;
+  if (!FLocator) {
+    for (int i = 0; i < count; ++i) results[i] = quint8(Match(first + i, foundRows[i]));
+    return;
+  }
+  // Rows with a null key field are unusable; the others are searched together.
+  int keyRows[256];
+  int found[256];
+  for (int done = 0; done < count;) {
+    int m = 0;
+    for (; done < count && m < 256; ++done) {
+      const int row = first + done;
+      bool null = false;
+      for (size_t i = 0; i < FKFields.size() && !null; ++i) null = K.IsNullAt(row, FKFields[i]);
+      foundRows[done] = -1;
+      results[done] = quint8(null ? mrKeyUnusable : mrNotFound);
+      if (!null) keyRows[m++] = row;
+    }
+    FLocator->FindMany(keyRows, m, found);
+    for (int j = 0; j < m; ++j) {
+      const int i = keyRows[j] - first;
+      foundRows[i] = found[j];
+      results[i] = quint8(found[j] >= 0 ? mrFound : mrNotFound);
+    }
+  }
+}
+
+void TPartnerMatcher::MatchRangeKnown(int first, int count, const std::vector<quint8>& known, quint8* results) {
+  QB_ASSERT(FLocator && known.size() == size_t(K.RecordCount()));
+  if (!FSelfLocator) FSelfLocator = std::make_shared<TMemLocator>(K, FKFields, K, FKFields);
+  int rows[256];
+  int firstOfKey[256];
+  for (int done = 0; done < count;) {
+    int m = 0;
+    for (; done < count && m < 256; ++done) {
+      const int row = first + done;
+      if (known[size_t(row)]) {
+        results[done] = quint8(mrFound);
+        continue;
+      }
+      bool null = false;
+      for (size_t i = 0; i < FKFields.size() && !null; ++i) null = K.IsNullAt(row, FKFields[i]);
+      results[done] = quint8(null ? mrKeyUnusable : mrNotFound);
+      if (!null) rows[m++] = row;
+    }
+    FSelfLocator->FindMany(rows, m, firstOfKey);
+    for (int j = 0; j < m; ++j)
+      if (firstOfKey[j] >= 0 && firstOfKey[j] != rows[j] && known[size_t(firstOfKey[j])]) results[rows[j] - first] = quint8(mrFound);
   }
 }
 

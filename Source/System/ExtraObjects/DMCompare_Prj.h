@@ -5,11 +5,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <memory>
 #include <vector>
 
 class TMemData;
 class TMemLocator;
+class TMemRowComparer;
 
 // "A;B;C": the number of key fields (0 for an empty specification) and the i-th name (0-based),
 // blanks kept.
@@ -26,6 +28,22 @@ std::vector<std::pair<int, int>> SameNamedFields(const TMemData& a, const TMemDa
 // Some pair of fields differs between row rowA of a and row rowB of b.
 bool RowDiffers(const TMemData& a, int rowA, const TMemData& b, int rowB, const std::vector<std::pair<int, int>>& pairs);
 
+// RowDiffers for many row pairs of the same two tables: the plain typed cell comparisons run on
+// prepared columns, the fuller rule only where they do not settle it.
+class TRowDiffer {
+public:
+  TRowDiffer(const TMemData& a, const TMemData& b, const std::vector<std::pair<int, int>>& pairs);
+  ~TRowDiffer();
+  bool Differs(int rowA, int rowB) const;
+
+private:
+  const TMemData& A;
+  const TMemData& B;
+  std::vector<std::pair<int, int>> FPairs;
+  std::vector<quint8> FPlain;  // per pair: data fields of one kind other than decimals
+  std::unique_ptr<TMemRowComparer> FComparer;
+};
+
 // Finds, for a row of the key-source table K, the first row of the search table S that has its
 // key. The tables must stay open and keep their fields while the matcher is used.
 class TPartnerMatcher {
@@ -39,6 +57,15 @@ public:
   TPartnerMatcher(const TMemData& search, const TMemData& keySource, const QString& spec, bool requireBoth);
   // The result for row kRow of K; the row of S in foundRow when found.
   TResult Match(int kRow, int& foundRow);
+  // Match for the rows first..first+count-1 of K (the same results row by row, into foundRows[i]
+  // and results[i]), the searches of the prepared locator run in groups.
+  void MatchRange(int first, int count, int* foundRows, quint8* results);
+  // The result of Match for rows of K when, for every row of K, known tells whether some row of S
+  // found it as its partner with the reverse matcher (both prepared): a row has a partner in S
+  // exactly when the first row of K with its key was found so. Searches K itself, not S.
+  void MatchRangeKnown(int first, int count, const std::vector<quint8>& known, quint8* results);
+  // The prepared search is used: results follow the typed, symmetric equality of the keys.
+  bool Prepared() const { return FLocator != nullptr; }
   // Set when the key cannot be used at all (missing field): the message FindPartner shows when
   // it is not silent; the result of every Match is then mrKeyUnusable (single keys) or the
   // composite rule.
@@ -54,6 +81,7 @@ private:
   std::vector<int> FKFields, FSFields;
   bool FSameKind = true;
   std::shared_ptr<TMemLocator> FLocator;  // the prepared search while both sides keep the same kinds
+  std::shared_ptr<TMemLocator> FSelfLocator;  // K searched by its own key, for MatchRangeKnown
   QString FSetupProblem;
   bool FSetupAborts = false;
   bool FUnusable = false;

@@ -294,8 +294,9 @@ void TDM::LoadSide(TSide side) {
   table.CopyFromDataSet(query);
   table.SetSortedField(QString());
   // Loaded target rows are no inserts: NewField is cleared in the comparison's pass over the rows.
-  CompareTargetRows(side == sdTarget);
-  CompareSourceWithTarget();
+  std::vector<quint8> hits;
+  CompareTargetRows(side == sdTarget, &hits);
+  CompareSourceRows(&hits);
   FView->Repaint();
   SetCountLabel(side, table.RecordCount());
   if (side == sdTarget) RebuildOrigMemData();
@@ -354,16 +355,19 @@ void TDM::CloseBoth() {
 
 void TDM::CompareTargetRow(int row, TPartnerMatcher* matcher, const std::vector<std::pair<int, int>>& pairs,
                            bool setNewField) {
-  TMemData& target = TargetTable();
   bool found = false, different = false, usable = true;
   if (matcher) {
     int sourceRow = -1;
     const TPartnerMatcher::TResult result = matcher->Match(row, sourceRow);
     usable = result != TPartnerMatcher::mrKeyUnusable;
     found = result == TPartnerMatcher::mrFound;
-    if (found) different = RowDiffers(target, row, SourceTable(), sourceRow, pairs);
+    if (found) different = RowDiffers(TargetTable(), row, SourceTable(), sourceRow, pairs);
   }
-  const bool write = usable && matcher;
+  ApplyTargetStatus(row, usable && matcher, found, different, setNewField);
+}
+
+void TDM::ApplyTargetStatus(int row, bool write, bool found, bool different, bool setNewField) {
+  TMemData& target = TargetTable();
   const bool sameStatus = !write || (!target.IsNullAt(row, tfOnlyInDest) && target.BoolAt(row, tfOnlyInDest) == !found &&
                                      !target.IsNullAt(row, tfDifference) && target.BoolAt(row, tfDifference) == different);
   const bool sameNew = !setNewField || (!target.IsNullAt(row, tfNewField) && !target.BoolAt(row, tfNewField));
@@ -388,9 +392,9 @@ void TDM::CompareTargetRow(int row, TPartnerMatcher* matcher, const std::vector<
   target.Post();
 }
 
-void TDM::CompareTargetWithSource() { CompareTargetRows(false); }
+void TDM::CompareTargetWithSource() { CompareTargetRows(false, nullptr); }
 
-void TDM::CompareTargetRows(bool clearNewField) {
+void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits) {
   TMemData& target = TargetTable();
   if (!target.Active()) return;
   TMemData& source = SourceTable();
@@ -407,15 +411,50 @@ void TDM::CompareTargetRows(bool clearNewField) {
         Abort();
       }
     }
+    // Rows go in blocks: matched and compared first, then their statuses written; no write
+    // changes a key or a compared value.
     const int n = target.RecordCount();
-    for (int row = 0; row < n; ++row) CompareTargetRow(row, matcher.get(), pairs, clearNewField);
+    constexpr int Block = 4096;
+    std::vector<int> partner(Block);
+    std::vector<quint8> result(Block);
+    std::vector<qint8> onlyInDest(Block), difference(Block), newField(Block, 0);
+    std::unique_ptr<TRowDiffer> differ;
+    if (matcher) differ = std::make_unique<TRowDiffer>(target, source, pairs);
+    const bool hits = sourceHits && matcher && matcher->Prepared();
+    if (hits) sourceHits->assign(size_t(source.RecordCount()), 0);
+    for (int first = 0; first < n; first += Block) {
+      const int m = std::min(Block, n - first);
+      if (matcher) matcher->MatchRange(first, m, partner.data(), result.data());
+      for (int i = 0; i < m; ++i) {
+        const bool usable = matcher && result[size_t(i)] != TPartnerMatcher::mrKeyUnusable;
+        const bool found = matcher && result[size_t(i)] == TPartnerMatcher::mrFound;
+        const bool different = found && differ->Differs(first + i, partner[size_t(i)]);
+        // The source rows found here have a partner in the target (the prepared search's key
+        // equality is symmetric): the other direction need not search the target for them.
+        if (found && hits) (*sourceHits)[size_t(partner[size_t(i)])] = 1;
+        if (FBusy) {
+          onlyInDest[size_t(i)] = usable ? qint8(found ? 0 : 1) : qint8(-1);
+          difference[size_t(i)] = usable ? qint8(different) : qint8(-1);
+        } else {
+          ApplyTargetStatus(first + i, usable, found, different, clearNewField);
+        }
+      }
+      if (FBusy) {
+        // Loading: the flags are written in place, block by block.
+        target.SetBoolsAt(tfOnlyInDest, first, onlyInDest.data(), m);
+        target.SetBoolsAt(tfDifference, first, difference.data(), m);
+        if (clearNewField) target.SetBoolsAt(tfNewField, first, newField.data(), m);
+      }
+    }
   } catch (const EAbort&) {
   }
   PopPosition(sdSource);
   PopPosition(sdTarget);
 }
 
-void TDM::CompareSourceWithTarget() {
+void TDM::CompareSourceWithTarget() { CompareSourceRows(nullptr); }
+
+void TDM::CompareSourceRows(const std::vector<quint8>* hits) {
   TMemData& source = SourceTable();
   if (!source.Active()) return;
   TMemData& target = TargetTable();
@@ -431,13 +470,20 @@ void TDM::CompareSourceWithTarget() {
         Abort();
       }
       const int n = source.RecordCount();
-      for (int row = 0; row < n; ++row) {
-        int targetRow = -1;
-        const TPartnerMatcher::TResult result = matcher->Match(row, targetRow);
-        if (result == TPartnerMatcher::mrKeyUnusable) continue;
-        const bool only = result != TPartnerMatcher::mrFound;
-        // The source table has no row events: the flag is written in place.
-        source.SetBoolAt(row, sfOnlyInSource, only);
+      const bool known = matcher->Prepared() && hits && hits->size() == size_t(n);
+      constexpr int Block = 4096;
+      std::vector<int> targetRows(Block);
+      std::vector<quint8> result(Block);
+      std::vector<qint8> only(Block);
+      for (int first = 0; first < n; first += Block) {
+        const int m = std::min(Block, n - first);
+        if (known) matcher->MatchRangeKnown(first, m, *hits, result.data());
+        else matcher->MatchRange(first, m, targetRows.data(), result.data());
+        for (int i = 0; i < m; ++i)
+          only[size_t(i)] = result[size_t(i)] == TPartnerMatcher::mrKeyUnusable ? qint8(-1)
+                                                                               : qint8(result[size_t(i)] != TPartnerMatcher::mrFound);
+        // The source table has no row events: the flags are written in place.
+        source.SetBoolsAt(sfOnlyInSource, first, only.data(), m);
       }
     }
     source.SetReadOnly(true);
@@ -449,8 +495,9 @@ void TDM::CompareSourceWithTarget() {
 }
 
 void TDM::CompareBoth() {
-  CompareTargetWithSource();
-  CompareSourceWithTarget();
+  std::vector<quint8> hits;
+  CompareTargetRows(false, &hits);
+  CompareSourceRows(&hits);
   FView->Repaint();
 }
 

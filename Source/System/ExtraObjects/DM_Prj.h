@@ -182,9 +182,16 @@ private:
   void RebuildSnapshot(TMemData& snapshot, const TMemData& rowTable, bool skipStatus);
   void AddOneLookupField(TMemData& rowTable, const QString& dataFieldName, TSide side);
   // CompareTargetWithSource; with clearNewField also NewField false on every row (a fresh load).
-  void CompareTargetRows(bool clearNewField);
+  // sourceHits, when given, receives per source row whether some target row found it (only when
+  // the key search is the prepared, symmetric one), for CompareSourceRows right after.
+  void CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits);
+  // CompareSourceWithTarget; rows marked in hits are known to have a partner.
+  void CompareSourceRows(const std::vector<quint8>* hits);
   // One target row against the source: its statuses written when usable and changed.
   void CompareTargetRow(int row, TPartnerMatcher* matcher, const std::vector<std::pair<int, int>>& pairs, bool setNewField);
+  // Writes the statuses of one target row when usable (write) and changed: in place while
+  // loading, otherwise through an edit and a post.
+  void ApplyTargetStatus(int row, bool write, bool found, bool different, bool setNewField);
   void SyncDestCopyRow(int row);
   quint8 StatusBitsAt(int row) const;
   void ShowCountsNow();
