@@ -3,7 +3,8 @@
 // a file) with the total and the peak memory; then, on the same pair and in the same run,
 // rowvane-cli itself (when its path is given) and "sqldiff --primarykey --table T dst.db src.db"
 // (the first file is the one its script changes).
-//   bench_Job [N] [--shuffle] [--cli PATH]
+//   bench_Job [N] [--shuffle] [--cli PATH] [--split]
+// --split runs the three commands of the sync marking one by one, each with its own time.
 // Target: 10% of the rows changed in two columns, 5% of the source rows missing, 5% more rows
 // of its own. --shuffle writes the target's rows in random order.
 
@@ -121,11 +122,13 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   qint64 n = 100000;
   bool shuffle = false;
+  bool split = false;
   QString cli;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--shuffle")) shuffle = true;
     else if (args[i] == QLatin1String("--cli") && i + 1 < args.size()) cli = args[++i];
+    else if (args[i] == QLatin1String("--split")) split = true;
     else n = args[i].toLongLong();
   }
   QTemporaryDir dir;
@@ -200,7 +203,17 @@ int main(int argc, char** argv) {
     total += double(t.nsecsElapsed()) / 1e9;
     Report("load target and compare", double(t.nsecsElapsed()) / 1e9);
     t.restart();
-    actions.Execute(QStringLiteral("ChangeDataToEqualSourceAction"));
+    if (split) {
+      for (const char* name : {"ChangeRecsWithDifferencesToEqualSourceAction", "CopySourceOnlyRecordsToDestAction",
+                               "DeleteDestOnlyRecordsAction"}) {
+        QElapsedTimer one;
+        one.start();
+        actions.Execute(QString::fromLatin1(name));
+        Report(name, double(one.nsecsElapsed()) / 1e9);
+      }
+    } else {
+      actions.Execute(QStringLiteral("ChangeDataToEqualSourceAction"));
+    }
     total += double(t.nsecsElapsed()) / 1e9;
     Report("sync marking", double(t.nsecsElapsed()) / 1e9);
     t.restart();

@@ -520,6 +520,19 @@ void TestCompare::randomPairMatchesReference() {
   actual = Actual(source, target);
   QCOMPARE(actual.Target, expected.Target);
   QCOMPARE(actual.Source, expected.Source);
+
+  // The sync marking leaves every target row with the statuses the rules give (the copied rows'
+  // flags are written in place, not posted), and counts that a fresh count repeats.
+  f.actions.Execute("ChangeDataToEqualSourceAction");
+  QCOMPARE(f.MessageTexts(), QStringList());
+  QCOMPARE(Actual(source, target).Target, Reference(source, target, keys).Target);
+  const auto counts = f.dm.Counts();
+  QVERIFY(counts[0] > 0 && counts[2] > 0);
+  f.dm.CountMarks();
+  QCOMPARE(f.dm.Counts(), counts);
+  const QStringList before = TCompareFixture::Rows(target, {"Id", "K", "A", "B", "OnlyInDest", "Difference", "NewField", "UpdateField", "Del"});
+  f.dm.CompareTargetWithSource();  // posted row by row
+  QCOMPARE(TCompareFixture::Rows(target, {"Id", "K", "A", "B", "OnlyInDest", "Difference", "NewField", "UpdateField", "Del"}), before);
 }
 
 QTEST_GUILESS_MAIN(TestCompare)

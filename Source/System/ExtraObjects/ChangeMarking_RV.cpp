@@ -6,6 +6,8 @@
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
 #include "Source/System/MsgDlg_Prj.h"
 
+#include <vector>
+
 namespace {
 
 bool IsLargeObject(TFieldType type) {
@@ -53,6 +55,27 @@ private:
 
 }  // namespace
 
+// The field pairs worked out once for a command's loop instead of for every row.
+class TChangeMarking::TPreparedPairs {
+public:
+  explicit TPreparedPairs(TChangeMarking& m) : FM(m), FOld(m.FPairsPrepared) {
+    if (!FOld) {
+      m.FPairs = m.MakeCopyPairs();
+      m.FPairsPrepared = true;
+    }
+  }
+  ~TPreparedPairs() {
+    if (!FOld) {
+      FM.FPairsPrepared = false;
+      FM.FPairs.clear();
+    }
+  }
+
+private:
+  TChangeMarking& FM;
+  bool FOld;
+};
+
 TChangeMarking::TChangeMarking(TDM& dm, TActionsDM& actions) : FDM(dm), FActions(actions) {}
 
 // ---- Copying values
@@ -67,20 +90,40 @@ bool TChangeMarking::FitsOrAccepted(const TField& to, const TField& from) {
           .arg(to.FieldName));
 }
 
+const std::vector<std::pair<int, int>>& TChangeMarking::CopyPairs() {
+  if (!FPairsPrepared) FPairs = MakeCopyPairs();
+  return FPairs;
+}
+
+std::vector<std::pair<int, int>> TChangeMarking::MakeCopyPairs() const {
+  // Every data field of the target but RecId and the status fields, with its source namesake.
+  std::vector<std::pair<int, int>> pairs;
+  const TMemData& target = FDM.TargetTable();
+  const TMemData& source = FDM.SourceTable();
+  for (int f = 1; f < target.FieldCount(); ++f) {
+    const TField& to = target.Fields(f);
+    if (to.FieldKind != fkData || to.Tag == TDM::StatusTag) continue;
+    const TField* from = source.FindField(to.FieldName);
+    if (!from || from->Index() == 0) continue;
+    pairs.emplace_back(f, from->Index());
+  }
+  return pairs;
+}
+
 bool TChangeMarking::CopyRowToTarget() {
   TMemData& target = FDM.TargetTable();
   TMemData& source = FDM.SourceTable();
+  const std::vector<std::pair<int, int>>& pairs = CopyPairs();
   target.Append();
   bool cancelled = false;
-  for (int f = 1; f < target.FieldCount() && !cancelled; ++f) {
-    TField& to = target.Fields(f);
-    const TField* from = source.FindField(to.FieldName);
-    if (!from || from->Index() == 0 || to.FieldKind != fkData || to.Tag == TDM::StatusTag) continue;
-    if (!FitsOrAccepted(to, *from)) {
+  for (const auto& [t, s] : pairs) {
+    TField& to = target.Fields(t);
+    const TField& from = source.Fields(s);
+    if (!FitsOrAccepted(to, from)) {
       cancelled = true;
       break;
     }
-    to.SetValue(from->Value());
+    to.SetValue(from.Value());
   }
   target.Fields(TDM::tfNewField).SetValue(true);
   target.Post();
@@ -91,17 +134,15 @@ bool TChangeMarking::CopyDifferingValues() {
   TMemData& target = FDM.TargetTable();
   TMemData& source = FDM.SourceTable();
   const int sourceRow = source.RecNo() - 1;
-  for (int f = 1; f < target.FieldCount(); ++f) {
+  for (const auto& [f, s] : CopyPairs()) {
     TField& to = target.Fields(f);
-    if (to.Tag == TDM::StatusTag || to.FieldKind != fkData) continue;
-    const TField* from = source.FindField(to.FieldName);
-    if (!from || from->Index() == 0) continue;
+    const TField& from = source.Fields(s);
     // The row being edited is compared through its buffer.
-    const bool differ = to.IsNull() != from->IsNull() ||
-                        (!to.IsNull() && ValuesDiffer(target, target.RecNo() - 1, f, source, sourceRow, from->Index()));
+    const bool differ = to.IsNull() != from.IsNull() ||
+                        (!to.IsNull() && ValuesDiffer(target, target.RecNo() - 1, f, source, sourceRow, s));
     if (!differ) continue;
-    if (!FitsOrAccepted(to, *from)) return false;
-    to.SetValue(from->Value());
+    if (!FitsOrAccepted(to, from)) return false;
+    to.SetValue(from.Value());
   }
   return true;
 }
@@ -121,6 +162,7 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
       ~TResume() { D.ResumeBoth(); }
     } resume{FDM};
     TAfterEditDetached detached(FDM);
+    TPreparedPairs prepared(*this);
     FDM.PushSourcePosition();
     struct TPop {
       TDM& D;
@@ -134,7 +176,9 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
     }
   }
   FDM.CompareSourceWithTarget();
-  FDM.CompareTargetWithSource();
+  // The copy of the target is rebuilt and the marks recounted right below: the statuses need no
+  // post of their own.
+  FDM.CompareTargetWithSourceInPlace();
   // The bulk loop left the copy of the target alone.
   FDM.RebuildDestMemDataCopy();
   FDM.CountMarks();
@@ -155,6 +199,7 @@ void TChangeMarking::CopySelectedSourceOnlyRecordsToDestination() {
       ~TResume() { D.ResumeBoth(); }
     } resume{FDM};
     TAfterEditDetached detached(FDM);
+    TPreparedPairs prepared(*this);
     const QStringList ids = FDM.View().SelectedSourceRecIds().split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& id : ids) {
       const bool found = source.Locate(QStringLiteral("RecId"), id.trimmed().toLongLong());
@@ -184,6 +229,7 @@ void TChangeMarking::ChangeRecsWithDifferencesToEqualSource() {
     TDeferredCopy deferred(FDM);
     TTableSuspension sourceSuspension(source);
     TTableSuspension targetSuspension(target);
+    TPreparedPairs prepared(*this);
     const int n = target.RecordCount();
     for (int row = 0; row < n; ++row) {
       if (target.IsNullAt(row, TDM::tfDifference) || !target.BoolAt(row, TDM::tfDifference)) continue;

@@ -3,6 +3,9 @@
 // rows the source's values, and marking target rows for deletion, each over the whole loaded
 // pair. The action catalogue (TActionsDM) runs them through its marking actions.
 
+#include <utility>
+#include <vector>
+
 class TActionsDM;
 class TDM;
 class TField;
@@ -30,10 +33,16 @@ public:
   bool CopyDifferingValues();
 
 private:
+  class TPreparedPairs;
+  // (target field, source field) for every value a copy may write; prepared for a command's loop.
+  const std::vector<std::pair<int, int>>& CopyPairs();
+  std::vector<std::pair<int, int>> MakeCopyPairs() const;
   void MarkForDeletion(bool onlyTargetOnly);
   // Asks the truncation question when the source value does not fit the target field; false on No.
   bool FitsOrAccepted(const TField& to, const TField& from);
 
   TDM& FDM;
   TActionsDM& FActions;
+  std::vector<std::pair<int, int>> FPairs;
+  bool FPairsPrepared = false;
 };

@@ -250,6 +250,7 @@ void TDM::OpenSide(TSide side, bool askBeforeScanning) {
 }
 
 void TDM::LoadSide(TSide side) {
+  ++FLoadGeneration;
   TMemData& old = RowTable(side);
   if (old.Active()) {
     FView->ClearGrid(side);
@@ -323,6 +324,8 @@ void TDM::SetCountLabel(TSide side, int count) {
 }
 
 void TDM::CloseSide(TSide side) {
+  ++FLoadGeneration;
+  FPostMatch.Matcher.reset();
   FBothOpen = false;
   TMemData& table = RowTable(side);
   if (table.Active() && table.State() != dsBrowse) table.Cancel();
@@ -394,6 +397,11 @@ void TDM::ApplyTargetStatus(int row, bool write, bool found, bool different, boo
 
 void TDM::CompareTargetWithSource() { CompareTargetRows(false, nullptr); }
 
+void TDM::CompareTargetWithSourceInPlace() {
+  TFlagGuard inPlace(FInPlaceCompare);
+  CompareTargetRows(false, nullptr);
+}
+
 void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits) {
   TMemData& target = TargetTable();
   if (!target.Active()) return;
@@ -413,6 +421,7 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
     }
     // Rows go in blocks: matched and compared first, then their statuses written; no write
     // changes a key or a compared value.
+    const bool inPlace = FBusy || FInPlaceCompare;
     const int n = target.RecordCount();
     constexpr int Block = 4096;
     std::vector<int> partner(Block);
@@ -432,15 +441,16 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
         // The source rows found here have a partner in the target (the prepared search's key
         // equality is symmetric): the other direction need not search the target for them.
         if (found && hits) (*sourceHits)[size_t(partner[size_t(i)])] = 1;
-        if (FBusy) {
+        if (inPlace) {
           onlyInDest[size_t(i)] = usable ? qint8(found ? 0 : 1) : qint8(-1);
           difference[size_t(i)] = usable ? qint8(different) : qint8(-1);
         } else {
           ApplyTargetStatus(first + i, usable, found, different, clearNewField);
         }
       }
-      if (FBusy) {
-        // Loading: the flags are written in place, block by block.
+      if (inPlace) {
+        // Loading (or a caller that does the after-post work itself): the flags are written in
+        // place, block by block.
         target.SetBoolsAt(tfOnlyInDest, first, onlyInDest.data(), m);
         target.SetBoolsAt(tfDifference, first, difference.data(), m);
         if (clearNewField) target.SetBoolsAt(tfNewField, first, newField.data(), m);
@@ -652,8 +662,20 @@ void TDM::TargetAfterPost() {
     TTableSuspension suspension(target);
     TMemData& source = SourceTable();
     if (source.Active()) {
-      TPartnerMatcher matcher(source, target, PrimaryKeySpec(), false);
-      if (!matcher.SetupAborts()) CompareTargetRow(row, &matcher, SameNamedFields(target, source), false);
+      // The matcher and the field pairs hold from post to post while the loaded tables, their
+      // fields and the key stay the same.
+      const QString spec = PrimaryKeySpec();
+      TPostMatch& m = FPostMatch;
+      if (!m.Matcher || m.Generation != FLoadGeneration || m.Spec != spec || m.SourceFields != source.FieldCount() ||
+          m.TargetFields != target.FieldCount()) {
+        m.Matcher = std::make_unique<TPartnerMatcher>(source, target, spec, false);
+        m.Pairs = SameNamedFields(target, source);
+        m.Generation = FLoadGeneration;
+        m.Spec = spec;
+        m.SourceFields = source.FieldCount();
+        m.TargetFields = target.FieldCount();
+      }
+      if (!m.Matcher->SetupAborts()) CompareTargetRow(row, m.Matcher.get(), m.Pairs, false);
     }
   }
   if (FDeferCopy == 0) SyncDestCopyRow(row);

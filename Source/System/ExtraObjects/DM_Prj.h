@@ -124,6 +124,10 @@ public:
   void CloseSide(TSide side);
   void CloseBoth();
   void CompareTargetWithSource();
+  // CompareTargetWithSource with the changed flags written in place instead of posted row by
+  // row: for a command that rebuilds DestMemDataCopy and recounts right after, which is all the
+  // after-post handler would have added.
+  void CompareTargetWithSourceInPlace();
   void CompareSourceWithTarget();
   void CompareBoth();
   // S's cursor on K's current row's partner; keyUnusable tells that the key could not be used.
@@ -210,7 +214,7 @@ private:
   QStringList FPositions[2];
   QString FKnownAlias[2];
   bool FLoading = false, FKeepOpen = false, FBusy = false, FBothOpen = false;
-  bool FInAfterPost = false, FInCalc = false;
+  bool FInAfterPost = false, FInCalc = false, FInPlaceCompare = false;
   bool FAfterEditAttached = true;
   int FDeferCopy = 0;
   // Count bookkeeping: the status bits of each target row by RecId, and their totals.
@@ -218,4 +222,14 @@ private:
   std::array<int, 5> FCounts{};
   int FCountedRows = -1;
   QStringList FLargeTextChoices;
+  // Changes whenever a side is loaded or closed.
+  quint64 FLoadGeneration = 0;
+  // What the after-post handler matches with, kept between posts (see TargetAfterPost).
+  struct TPostMatch {
+    std::unique_ptr<TPartnerMatcher> Matcher;
+    std::vector<std::pair<int, int>> Pairs;
+    quint64 Generation = 0;
+    QString Spec;
+    int SourceFields = 0, TargetFields = 0;
+  } FPostMatch;
 };

@@ -6,6 +6,7 @@
 #include "Source/System/MsgDlg_Prj.h"
 
 #include <QSet>
+#include <memory>
 #include <cmath>
 
 namespace {
@@ -330,6 +331,7 @@ private:
   const std::vector<TCommentField>& CommentFields(const TMemData& from);
 
   int Partner(int row);
+  void PreparePartner();
   bool Differ(int row, int targetField, int origRow, int origField) const;
   void Update(int row);
   void Insert(int row);
@@ -346,6 +348,9 @@ private:
   bool FKeyResolved = false;
   std::vector<TCommentField> FCommentFields[2];  // of O, of DestCopy
   bool FCommentFieldsMade[2] = {false, false};
+  bool FPartnerPrepared = false;
+  std::unique_ptr<TMemLocator> FPartnerLocator;  // the partner search over integer and text keys
+  std::vector<int> FPartnerFields;               // its key fields in the target row table
 };
 
 const std::vector<TGenerator::TCommentField>& TGenerator::CommentFields(const TMemData& from) {
@@ -390,8 +395,38 @@ void TGenerator::Run() {
       if (BoolField(r, delField)) Delete(r);
 }
 
+void TGenerator::PreparePartner() {
+  FPartnerPrepared = true;
+  // Keys of integers and texts on both sides: a prepared search finds what the locate of the key
+  // values finds (the first row with equal values), without converting them row by row.
+  std::vector<int> tFields, oFields;
+  for (const QString& key : KeyNames(In.KeySpec)) {
+    const TField* tf = T.FindField(key);
+    const TField* of = O.FindField(key);
+    if (!tf || !of || tf->StorageKind() != of->StorageKind() ||
+        (tf->StorageKind() != skInt64 && tf->StorageKind() != skText))
+      return;
+    tFields.push_back(tf->Index());
+    oFields.push_back(of->Index());
+  }
+  if (tFields.empty()) return;
+  auto locator = std::make_unique<TMemLocator>(O, oFields, T, tFields);
+  if (!locator->Usable()) return;
+  FPartnerLocator = std::move(locator);
+  FPartnerFields = tFields;
+}
+
 int TGenerator::Partner(int row) {
   if (In.FindPartner) return In.FindPartner(row);
+  if (!FPartnerPrepared) PreparePartner();
+  if (FPartnerLocator) {
+    for (int f : FPartnerFields)
+      if (T.IsNullAt(row, f))
+        AbortWithInfo(QStringLiteral("Key field \"%1\" contained a null value. Primary key fields should not be allowed to "
+                                     "contain null")
+                          .arg(In.KeySpec));
+    return FPartnerLocator->Find(row);
+  }
   const QStringList keys = KeyNames(In.KeySpec);
   if (keys.isEmpty()) return -1;
   QVariantList values;
