@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QTextStream>
+#include <clocale>
 #include <cstdio>
 
 namespace {
@@ -41,6 +42,10 @@ QString MainHelp() {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  // Qt has taken the user's locale for the C library too; ODBC drivers then hand decimals over
+  // with the user's decimal comma. Numbers are exchanged with databases in the C form, and Qt's
+  // own formatting does not depend on this setting.
+  std::setlocale(LC_NUMERIC, "C");
   QCoreApplication::setApplicationName(QStringLiteral("rowvane-cli"));
   QStringList args = QCoreApplication::arguments().mid(1);
   if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {

@@ -27,8 +27,15 @@ struct TCliRun {
   QString Out, Err;
 };
 
-TCliRun RunCli(const QStringList& args, const QByteArray& input = QByteArray()) {
+// locale: the user's locale of the program (LC_ALL and LANG); empty keeps the test's own.
+TCliRun RunCli(const QStringList& args, const QByteArray& input = QByteArray(), const QString& locale = QString()) {
   QProcess p;
+  if (!locale.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    env.insert(QStringLiteral("LANG"), locale);
+    p.setProcessEnvironment(env);
+  }
   p.start(QStringLiteral(ROWVANE_CLI), args);
   if (!p.waitForStarted()) return {};
   if (!input.isEmpty()) p.write(input);
@@ -163,13 +170,19 @@ private Q_SLOTS:
 
 void TestCliRoundTrip::roundTrip_data() {
   QTest::addColumn<int>("backend");
-  QTest::newRow("sqlite-engine, two files, --table") << int(cbEngine);
-  QTest::newRow("odbc-sqlite3, two files, --table") << int(cbOdbcSqlite);
-  QTest::newRow("odbc-postgresql, two tables, queries") << int(cbOdbcPostgres);
+  QTest::addColumn<QString>("locale");
+  QTest::newRow("sqlite-engine, two files, --table") << int(cbEngine) << QString();
+  QTest::newRow("odbc-sqlite3, two files, --table") << int(cbOdbcSqlite) << QString();
+  QTest::newRow("odbc-postgresql, two tables, queries") << int(cbOdbcPostgres) << QString();
+  // Numbers and dates must not follow a user's locale with a decimal comma.
+  QTest::newRow("sqlite-engine, decimal-comma locale") << int(cbEngine) << QStringLiteral("de_DE.UTF-8");
+  QTest::newRow("odbc-sqlite3, decimal-comma locale") << int(cbOdbcSqlite) << QStringLiteral("de_DE.UTF-8");
+  QTest::newRow("odbc-postgresql, decimal-comma locale") << int(cbOdbcPostgres) << QStringLiteral("de_DE.UTF-8");
 }
 
 void TestCliRoundTrip::roundTrip() {
   QFETCH(int, backend);
+  QFETCH(QString, locale);
   QTemporaryDir dir;
   const int n = 90;
   QString sourceAlias, targetAlias, schema;
@@ -226,7 +239,7 @@ void TestCliRoundTrip::roundTrip() {
                                          QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--summary")} + diffArgs;
   const QString script = dir.filePath(QStringLiteral("sync.sql"));
   const TCliRun first = RunCli(QStringList{QStringLiteral("diff"), QStringLiteral("--mode"), QStringLiteral("sync"),
-                                           QStringLiteral("--output"), script} + common);
+                                           QStringLiteral("--output"), script} + common, QByteArray(), locale);
   QVERIFY2(first.Status == 1, qPrintable(first.Err));
   // Ids 1..n: source-only rows are the 5th ones not 7th; target-only the 7th not 5th.
   int inserts = 0, deletes = 0;
@@ -245,11 +258,11 @@ void TestCliRoundTrip::roundTrip() {
   QVERIFY(CountOf(*check, differing.arg(left, right)) > 0);
 
   const QString log = dir.filePath(QStringLiteral("executed.log"));
-  const TCliRun exec = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), targetAlias, QStringLiteral("--log"), log, script});
+  const TCliRun exec = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), targetAlias, QStringLiteral("--log"), log, script}, QByteArray(), locale);
   QVERIFY2(exec.Status == 0, qPrintable(exec.Err));
   QVERIFY(QFileInfo(log).size() > 0);
 
-  const TCliRun second = RunCli(QStringList{QStringLiteral("diff")} + common);
+  const TCliRun second = RunCli(QStringList{QStringLiteral("diff")} + common, QByteArray(), locale);
   QVERIFY2(second.Status == 0, qPrintable(second.Err + second.Out));
   QCOMPARE(CountStatements(second.Out), 0);
   QVERIFY2(second.Err.contains(QStringLiteral(": 0 inserts, 0 updates, 0 deletes, 0 different, 0 target-only")), qPrintable(second.Err));
