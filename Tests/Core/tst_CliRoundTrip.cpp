@@ -162,6 +162,8 @@ private Q_SLOTS:
   void roundTrip_data();
   void roundTrip();
   void compareProject();
+  void binaryValues_data();
+  void binaryValues();
   void listItems();
   void helpAndStatuses();
   void unansweredQuestionEndsWithStatus2();
@@ -330,6 +332,76 @@ void TestCliRoundTrip::compareProject() {
   TCliRun missing = RunCli({QStringLiteral("compare"), file, QStringLiteral("--item"), QStringLiteral("nope")});
   QCOMPARE(missing.Status, 2);
   QCOMPARE(missing.Err, QStringLiteral("rowvane-cli: the project has no item \"nope\"\n"));
+}
+
+void TestCliRoundTrip::binaryValues_data() {
+  QTest::addColumn<int>("backend");
+  QTest::newRow("sqlite-engine") << int(cbEngine);
+  QTest::newRow("odbc-sqlite3") << int(cbOdbcSqlite);
+  QTest::newRow("odbc-postgresql, bytea") << int(cbOdbcPostgres);
+}
+
+// Binary values, as the statements write them, reach the target byte for byte: a zero byte, a
+// quote byte, an empty value and a null, in updates, inserts and deletes.
+void TestCliRoundTrip::binaryValues() {
+  QFETCH(int, backend);
+  QTemporaryDir dir;
+  QString sourceAlias, targetAlias, src, dst;
+  std::unique_ptr<TDbConnection> check;
+  const bool pg = backend == cbOdbcPostgres;
+  if (pg) {
+    const QString alias = qEnvironmentVariable("ROWVANE_TEST_PG");
+    if (alias.isEmpty()) {
+      if (qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1")) QFAIL("ROWVANE_TEST_PG is not set");
+      QSKIP("ROWVANE_TEST_PG is not set");
+    }
+    sourceAlias = targetAlias = alias;
+    const QString schema = QStringLiteral("rv_bin_%1").arg(QCoreApplication::applicationPid());
+    check = Connect(alias);
+    check->ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+    check->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    src = schema + QStringLiteral(".bin_src");
+    dst = schema + QStringLiteral(".bin_dst");
+  } else {
+    const QString a = dir.filePath(QStringLiteral("a.db")), b = dir.filePath(QStringLiteral("b.db"));
+    { TSqliteConnection create(b, TSqliteConnection::omCreate); create.Connect(); }
+    check = std::make_unique<TSqliteConnection>(a, TSqliteConnection::omCreate);
+    check->Connect();
+    check->ExecSQL(QStringLiteral("ATTACH DATABASE %1 AS dst").arg(Text(b)));
+    src = QStringLiteral("main.bin");
+    dst = QStringLiteral("dst.bin");
+    sourceAlias = backend == cbEngine ? QStringLiteral("sqlite:") + a : QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(a);
+    targetAlias = backend == cbEngine ? QStringLiteral("sqlite:") + b : QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(b);
+  }
+  const QString type = pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+  auto bin = [pg](const char* hex) {
+    return pg ? QStringLiteral("decode('%1', 'hex')").arg(QLatin1String(hex)) : QStringLiteral("X'%1'").arg(QLatin1String(hex));
+  };
+  for (const QString& t : {src, dst})
+    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL, k %2 NOT NULL, b %2, PRIMARY KEY (id, k))").arg(t, type));
+  check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1, %2, %3), (2, %2, %4), (3, %2, NULL), (4, %5, %6)")
+                     .arg(src, bin("01"), bin("0027FF"), bin(""), bin("00"), bin("616263")));
+  check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1, %2, %3), (2, %2, %4), (3, %2, %5), (5, %6, %7)")
+                     .arg(dst, bin("01"), bin("0000"), bin("01"), bin("05"), bin("27003B"), bin("7A7A")));
+  const QString unqualified = pg ? QString() : QStringLiteral("bin");
+  const QStringList common{QStringLiteral("--source"), sourceAlias, QStringLiteral("--target"), targetAlias,
+                           QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--source-query"),
+                           QStringLiteral("SELECT * FROM %1").arg(pg ? src : unqualified), QStringLiteral("--target-query"),
+                           QStringLiteral("SELECT * FROM %1").arg(pg ? dst : unqualified), QStringLiteral("--target-table"),
+                           pg ? dst : unqualified, QStringLiteral("--summary")};
+  const QString script = dir.filePath(QStringLiteral("bin.sql"));
+  const TCliRun first = RunCli(QStringList{QStringLiteral("diff"), QStringLiteral("--output"), script} + common);
+  QVERIFY2(first.Status == 1, qPrintable(first.Err));
+  QVERIFY2(first.Err.contains(QStringLiteral(": 1 inserts, 3 updates, 1 deletes")), qPrintable(first.Err));
+  const TCliRun exec = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), targetAlias, script});
+  QVERIFY2(exec.Status == 0, qPrintable(exec.Err));
+  const TCliRun second = RunCli(QStringList{QStringLiteral("diff")} + common);
+  QVERIFY2(second.Status == 0, qPrintable(second.Err + second.Out));
+  const QString differing = QStringLiteral("SELECT 0, COUNT(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x");
+  QCOMPARE(CountOf(*check, differing.arg(src, dst)), 0);
+  QCOMPARE(CountOf(*check, differing.arg(dst, src)), 0);
+  QCOMPARE(CountOf(*check, QStringLiteral("SELECT 0, COUNT(*) FROM %1").arg(dst)), 4);
+  if (pg) check->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(src.section(QLatin1Char('.'), 0, 0)));
 }
 
 void TestCliRoundTrip::listItems() {

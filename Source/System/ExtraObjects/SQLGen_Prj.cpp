@@ -47,6 +47,35 @@ QString DoubleText(double d, bool raw) {
 
 // ---------------------------------------------------------------- literals and comments
 
+TSqlDialect TSqlDialect::Of(const TDbConnection& db) {
+  TSqlDialect d{db.IdentifierQuote(), db.IdentifierCase()};
+  const QString dbms = db.DbmsName();
+  if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+    d.Binary = bsPostgreSQL;
+  else if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+    d.Binary = bsSqlServer;
+  else if (dbms.startsWith(QLatin1String("Oracle"), Qt::CaseInsensitive))
+    d.Binary = bsOracle;
+  return d;
+}
+
+QString TSqlDialect::BinaryLiteral(const QByteArray& bytes) const {
+  const QString hex = QString::fromLatin1(bytes.toHex().toUpper());
+  switch (Binary) {
+    case bsPostgreSQL: return QStringLiteral("decode('") + hex + QStringLiteral("', 'hex')");
+    case bsSqlServer: return bytes.isEmpty() ? QStringLiteral("0x") : QStringLiteral("0x") + hex;
+    case bsOracle: return QStringLiteral("HEXTORAW('") + hex + QStringLiteral("')");
+    case bsHexLiteral: break;
+  }
+  return QStringLiteral("X'") + hex + Quote;
+}
+
+QString TSqlDialect::Value(const TMemData& table, int row, int field) const {
+  if (Binary != bsHexLiteral && !table.IsNullAt(row, field) && table.Fields(field).StorageKind() == skBlob)
+    return BinaryLiteral(table.BytesAt(row, field));
+  return SQLValue(table, row, field);
+}
+
 QString SQLValue(const TMemData& table, int row, int field, bool raw) {
   if (table.IsNullAt(row, field)) return QStringLiteral("NULL");
   const TField& f = table.Fields(field);
@@ -249,7 +278,7 @@ std::vector<TKeyPart> ResolveKey(const TMemData& table, const QString& keySpec, 
   return parts;
 }
 
-QString KeyConditionOf(const TMemData& table, int row, const std::vector<TKeyPart>& parts) {
+QString KeyConditionOf(const TMemData& table, int row, const std::vector<TKeyPart>& parts, const TSqlDialect& dialect) {
   QString out;
   for (const TKeyPart& p : parts) {
     if (!out.isEmpty()) out += QLatin1String(" AND ");
@@ -257,7 +286,7 @@ QString KeyConditionOf(const TMemData& table, int row, const std::vector<TKeyPar
     if (table.IsNullAt(row, p.Field))
       out += QLatin1String(" IS NULL");
     else
-      out += QLatin1String(" = ") + SQLValue(table, row, p.Field);
+      out += QLatin1String(" = ") + dialect.Value(table, row, p.Field);
   }
   return out;
 }
@@ -265,7 +294,7 @@ QString KeyConditionOf(const TMemData& table, int row, const std::vector<TKeyPar
 }  // namespace
 
 QString KeyCondition(const TMemData& table, int row, const QString& keySpec, const TSqlDialect& dialect) {
-  return KeyConditionOf(table, row, ResolveKey(table, keySpec, dialect));
+  return KeyConditionOf(table, row, ResolveKey(table, keySpec, dialect), dialect);
 }
 
 QString UpdateStatement(const QString& table, const QStringList& assignments, const QString& keyCondition) {
@@ -467,12 +496,12 @@ void TGenerator::Update(int row) {
     if (c.OrigField < 0) continue;
     if (!Differ(row, c.TargetField, origRow, c.OrigField)) continue;
     const TCommentLookup lookup{&T, row, &O, origRow};
-    assignments << c.Written + QLatin1String(" = ") + SQLValue(T, row, c.TargetField) + QLatin1String("/* ") +
+    assignments << c.Written + QLatin1String(" = ") + In.Dialect.Value(T, row, c.TargetField) + QLatin1String("/* ") +
                        FieldCommentWith(O, origRow, c.OrigField, false, lookup, c.Lookup, c.OrigField) +
                        QLatin1String(" */");
   }
   if (assignments.isEmpty()) return;
-  Emit(In, Out, UpdateStatement(Table, assignments, KeyConditionOf(T, row, Key())));
+  Emit(In, Out, UpdateStatement(Table, assignments, KeyConditionOf(T, row, Key(), In.Dialect)));
   ++Out.Updates;
 }
 
@@ -483,14 +512,14 @@ void TGenerator::Insert(int row) {
   for (const TColumn& c : Columns) {
     if (c.IsKeySpec && T.IsNullAt(row, c.TargetField)) continue;
     columns << c.Written;
-    values << SQLValue(T, row, c.TargetField);
+    values << In.Dialect.Value(T, row, c.TargetField);
   }
   Emit(In, Out, InsertStatement(Table, columns, values));
   ++Out.Inserts;
 }
 
 void TGenerator::Delete(int row) {
-  const QString condition = KeyConditionOf(T, row, Key());
+  const QString condition = KeyConditionOf(T, row, Key(), In.Dialect);
   const int recId = T.RecIdAt(row);
   const TMemData* from = &O;
   int fromRow = O.LocateRow(QStringLiteral("RecId"), recId);

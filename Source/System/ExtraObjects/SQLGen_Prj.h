@@ -89,9 +89,18 @@ QString QuoteTableName(const QString& name, const QString& quote, TIdentifierCas
 
 // How the target spells names: its quote character and its folding of unquoted names.
 struct TSqlDialect {
+  // How the target reads a binary literal: X'..' (SQLite, MySQL and the SQL standard),
+  // decode('..', 'hex') (PostgreSQL's bytea), 0x.. (SQL Server), HEXTORAW('..') (Oracle).
+  enum TBinaryStyle { bsHexLiteral, bsPostgreSQL, bsSqlServer, bsOracle };
+
   QString Quote = QStringLiteral("\"");
   TIdentifierCase IdentifierCase = icMixed;
-  static TSqlDialect Of(const TDbConnection& db) { return {db.IdentifierQuote(), db.IdentifierCase()}; }
+  TBinaryStyle Binary = bsHexLiteral;
+  // The dialect of a connected target, from its driver's quote character, folding and DBMS name.
+  static TSqlDialect Of(const TDbConnection& db);
+  // The literal of a value in a statement: SQLValue, with binary values in the target's form.
+  QString Value(const TMemData& table, int row, int field) const;
+  QString BinaryLiteral(const QByteArray& bytes) const;
   QString Name(const QString& identifier) const { return QuoteIdentifier(identifier, Quote, IdentifierCase); }
   QString Table(const QString& tableName) const { return QuoteTableName(tableName, Quote, IdentifierCase); }
 };
