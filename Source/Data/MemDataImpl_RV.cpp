@@ -392,6 +392,42 @@ void TMemData::TImpl::SetFieldValue(int f, const QVariant& value) {
   InvalidateCalc();
 }
 
+void TMemData::TImpl::WriteCellAt(int row, int f, const TCellValue& cell) {
+  const int p = CheckedPhys(row);
+  bool indexed = false;
+  for (const auto& index : Indexes) indexed = indexed || index->Covers(f);
+  if (indexed) IndexRemove(p);
+  Writable(f).SetCell(p, cell);
+  if (indexed) IndexAdd(p);
+  InvalidateCalc();
+  if (SortFieldIndex() == f || Filtered) {
+    const int current = Cur >= 0 ? VisibleToPhys(Cur) : -1;
+    RebuildView();
+    const int n = RowCount();
+    Cur = current >= 0 ? PhysToVisible(current) : -1;
+    if (Cur < 0) Cur = std::min(std::max(row, 0), n - 1);
+    Bof = Eof = n == 0;
+    NotifyChanged();
+  } else
+    Tell([row](TMemDataObserver* o) { o->RowChanged(row); });
+}
+
+bool DirectCopyCell(const TMemColumn* from, int phys, TStorageKind kind, TCellValue& out) {
+  if (!from || from->Kind() != kind) return false;
+  if (kind != skInt64 && kind != skDouble && kind != skBool && kind != skText && kind != skTimeStamp) return false;
+  out = TCellValue();
+  if (from->IsNull(phys)) return true;
+  out.Null = false;
+  switch (kind) {
+    case skInt64: out.Int = from->Int64(phys); break;
+    case skDouble: out.Dbl = from->Double(phys); break;
+    case skBool: out.Bool = from->Bool(phys); break;
+    case skTimeStamp: out.Stamp = from->Stamp(phys); break;
+    default: out.Text = from->Text(phys).toString(); break;
+  }
+  return true;
+}
+
 // ---- Search.
 
 TMemIndex* TMemData::TImpl::FindOrBuildIndex(const std::vector<int>& fields, bool ci) {

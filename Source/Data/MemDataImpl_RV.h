@@ -121,6 +121,8 @@ struct TMemData::TImpl {
   QVariant LookupValue(int f, TCtx ctx);
   void InvalidateCalc() { CalcKey = -3; }
   void SetFieldValue(int f, const QVariant& value);
+  // Writes a cell of a visible row in place, keeping indexes, view, cursor and views right.
+  void WriteCellAt(int row, int f, const TCellValue& cell);
 
   // ---- Search.
   void DropIndexes() {
@@ -164,6 +166,11 @@ struct TMemData::TImpl {
 
   [[noreturn]] void Raise(const QString& message) const;
 };
+
+// The value a field of the given kind receives from a column of the same kind, read straight from
+// it: numbers, Booleans and text as SetValue(ValueAt(...)) stores them, date-times whole (a
+// QDateTime would keep milliseconds only); false when it has to go through a QVariant.
+bool DirectCopyCell(const TMemColumn* from, int phys, TStorageKind kind, TCellValue& out);
 
 // Converts a cell of one kind into the plain types of the typed accessors.
 qint64 CellToInt64(const TCellValue& cell, TStorageKind kind);

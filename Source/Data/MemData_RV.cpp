@@ -569,6 +569,22 @@ void TMemData::SetBoolAt(int row, int field, bool value) {
     d->Tell([row](TMemDataObserver* o) { o->RowChanged(row); });
 }
 
+void TMemData::CopyValueAt(int row, int field, const TMemData& other, int otherRow, int otherField) {
+  CheckField(*this, field);
+  CheckField(other, otherField);
+  d->CheckCanModify();
+  d->CheckBrowseMode();
+  if (field == 0 || !d->IsData(field))
+    d->Raise(QStringLiteral("Field '%1' of table %2 is no data field").arg(d->Fields[size_t(field)]->FieldName, d->Name));
+  TCellValue cell;
+  if (!DirectCopyCell(other.d->Col(otherField), other.d->CheckedPhys(otherRow), d->KindOf(field), cell)) {
+    QString error;
+    if (!VariantToCell(other.ValueAt(otherRow, otherField), d->KindOf(field), cell, &error))
+      d->Raise(QStringLiteral("Field '%1': %2").arg(d->Fields[size_t(field)]->FieldName, error));
+  }
+  d->WriteCellAt(row, field, cell);
+}
+
 void TMemData::SetBoolsAt(int field, int firstRow, const qint8* values, int count) {
   CheckField(*this, field);
   d->CheckCanModify();
@@ -922,6 +938,23 @@ void TMemDataWriter::SetValue(int field, const QVariant& value) {
   if (!VariantToCell(value, c.Kind(), cell, &error))
     FTable.d->Raise(QStringLiteral("Field '%1': %2").arg(FTable.Fields(field).FieldName, error));
   PutCell(field, cell);
+}
+
+void TMemDataWriter::CopyValue(int field, const TMemData& other, int otherRow, int otherField) {
+  TMemColumn& c = Column(field);
+  const TMemColumn* from = other.d->Col(otherField);
+  const int p = other.d->CheckedPhys(otherRow);
+  if (from && from->Kind() == c.Kind() && c.Count() == FRow && &other != &FTable) {
+    switch (c.Kind()) {
+      case skInt64: return from->IsNull(p) ? c.AppendNull() : c.AppendInt64(from->Int64(p));
+      case skDouble: return from->IsNull(p) ? c.AppendNull() : c.AppendDouble(from->Double(p));
+      case skBool: return from->IsNull(p) ? c.AppendNull() : c.AppendBool(from->Bool(p));
+      case skText: return from->IsNull(p) ? c.AppendNull() : c.AppendText(from->Text(p));
+      case skTimeStamp: return from->IsNull(p) ? c.AppendNull() : c.AppendStamp(from->Stamp(p));
+      default: break;
+    }
+  }
+  SetValue(field, other.ValueAt(otherRow, otherField));
 }
 
 void TMemDataWriter::EndRow() {

@@ -208,6 +208,11 @@ public:
   // controls are disabled the views hear one change when they are enabled again, as they would
   // have row by row.
   void SetBoolsAt(int field, int firstRow, const qint8* values, int count);
+  // Stores in a data field of a visible row what Edit, Fields(field).SetValue(other's value) and
+  // Post would store, in place: no edit buffer, no events; indexes, sort order, filter and views
+  // as SetBoolAt keeps them. The value comes from visible row otherRow of a data field of other
+  // (raises as SetValue does when it cannot be converted); date-time to date-time is copied whole.
+  void CopyValueAt(int row, int field, const TMemData& other, int otherRow, int otherField);
   // True when this table's field and the other table's field use one and the same storage
   // (a copy that nobody has written to yet).
   bool SharesStorage(int field, const TMemData& other, int otherField) const;
@@ -296,6 +301,10 @@ public:
   void SetTimeStamp(int field, const TTimeStamp& value);
   void SetBytes(int field, QByteArrayView value);
   void SetValue(int field, const QVariant& value);
+  // SetValue(field, other.ValueAt(otherRow, otherField)) without the QVariant where the two
+  // fields store alike (numbers, Booleans, text: the stored value is the same; date-times are
+  // copied whole, with their fraction and no trip through local time).
+  void CopyValue(int field, const TMemData& other, int otherRow, int otherField);
   void EndRow();
 
 private:

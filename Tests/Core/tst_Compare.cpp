@@ -1,7 +1,9 @@
 // Loading and comparing the two sides of a merge setup item against real SQLite databases,
 // through the embedded engine and through ODBC with the SQLite3 driver.
 #include "Common/CompareFixture.h"
+#include "Source/System/ExtraObjects/ChangeMarking_RV.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
+#include "Source/System/ExtraObjects/DMScript_Prj.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -41,6 +43,8 @@ private Q_SLOTS:
   void shuffledTargetMatches();
   void randomPairMatchesReference_data();
   void randomPairMatchesReference();
+  void bulkMarkingMatchesRowByRow_data();
+  void bulkMarkingMatchesRowByRow();
 };
 
 void TestCompare::keySpecParsing_data() {
@@ -533,6 +537,101 @@ void TestCompare::randomPairMatchesReference() {
   const QStringList before = TCompareFixture::Rows(target, {"Id", "K", "A", "B", "OnlyInDest", "Difference", "NewField", "UpdateField", "Del"});
   f.dm.CompareTargetWithSource();  // posted row by row
   QCOMPARE(TCompareFixture::Rows(target, {"Id", "K", "A", "B", "OnlyInDest", "Difference", "NewField", "UpdateField", "Del"}), before);
+}
+
+namespace {
+
+// Rows of every kind the row tables store, drawn from small sets so that values agree, differ and
+// meet NULLs; keys 1..rows (unique) or drawn (repeating), numbers or text.
+QString KindRows(QRandomGenerator& random, int rows, bool uniqueKeys, bool textKeys) {
+  auto pick = [&](const QStringList& choices) { return choices[int(random.bounded(choices.size()))]; };
+  QString sql;
+  for (int i = 0; i < rows; ++i) {
+    const int id = uniqueKeys ? i + 1 : int(random.bounded(1, rows / 2 + 2));
+    const QString key = textKeys ? QString("'k%1'").arg(id) : QString::number(id);
+    sql += QString("%1(%2, %3, %4, %5, %6, %7, %8, %9)")
+               .arg(i ? "," : "", key, pick({"'ab'", "'abcdefg'", "''", "NULL"}), pick({"1", "2", "NULL"}),
+                    pick({"1.5", "0.1", "NULL"}), pick({"'1.50'", "'2.25'", "NULL"}))
+               .arg(pick({"'2026-01-02 03:04:05.123456'", "'2026-01-02 03:04:05.123'", "'1999-12-31 23:59:59'", "NULL"}),
+                    pick({"0", "1", "NULL"}), pick({"'x'", "'y'", "NULL"}));
+  }
+  return sql;
+}
+
+// Everything the sync marking leaves behind: the target's rows with their statuses, the source's
+// statuses, the copy of the target, the counts, the cursor, the messages and the script.
+struct TMarkingOutcome {
+  QStringList Target, Source, Copy, Script, Messages;
+  std::array<int, 5> Counts{};
+  int TargetRecNo = 0;
+};
+
+TMarkingOutcome RunSyncMarking(const QString& keySpec, const QString& sourceRows, const QString& targetRows,
+                               const QString& targetNameType, bool bulk) {
+  TCompareFixture f(cbSqliteEngine);
+  const QString columns = "(Id %1, Name %2, Qty INTEGER, Price DOUBLE PRECISION, Amount DECIMAL(10,2), Stamp TIMESTAMP, "
+                          "Flag BOOLEAN, Note TEXT)";
+  const QString keyType = sourceRows.contains("'k") ? "VARCHAR(10)" : "INTEGER";
+  f.RunSource("CREATE TABLE T " + columns.arg(keyType, "VARCHAR(10)") + ";INSERT INTO T VALUES " + sourceRows);
+  f.RunTarget("CREATE TABLE T " + columns.arg(keyType, targetNameType) + ";INSERT INTO T VALUES " + targetRows);
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", keySpec).SetDestTableName("T");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  f.actions.Marking().SetBulkAllowed(bulk);
+  f.actions.Execute("ChangeDataToEqualSourceAction");
+  TMarkingOutcome o;
+  QStringList targetFields, copyFields;
+  for (int i = 0; i < f.dm.TargetTable().FieldCount(); ++i) targetFields << f.dm.TargetTable().Fields(i).FieldName;
+  for (int i = 0; i < f.dm.DestMemDataCopy.FieldCount(); ++i) copyFields << f.dm.DestMemDataCopy.Fields(i).FieldName;
+  o.Target = TCompareFixture::Rows(f.dm.TargetTable(), targetFields);
+  o.Source = TCompareFixture::Rows(f.dm.SourceTable(), {"RecId", "OnlyInSource"});
+  o.Copy = TCompareFixture::Rows(f.dm.DestMemDataCopy, copyFields);
+  o.Counts = f.dm.Counts();
+  o.TargetRecNo = f.dm.TargetTable().RecNo();
+  o.Messages = f.MessageTexts();
+  GenerateCurrentItemStatements(f.dm, f.actions, "Target Table Name", [&](QString&& line) { o.Script << line; });
+  return o;
+}
+
+}  // namespace
+
+void TestCompare::bulkMarkingMatchesRowByRow_data() {
+  QTest::addColumn<QString>("keySpec");
+  QTest::addColumn<bool>("uniqueKeys");
+  QTest::addColumn<bool>("textKeys");
+  QTest::addColumn<QString>("targetNameType");
+  QTest::addColumn<bool>("allEqualAfter");
+  QTest::newRow("unique integer keys") << "Id" << true << false << "VARCHAR(10)" << true;
+  QTest::newRow("unique text keys") << "Id" << true << true << "VARCHAR(10)" << true;
+  QTest::newRow("target text column shorter, values fit") << "Id" << true << false << "VARCHAR(8)" << true;
+  QTest::newRow("repeated keys") << "Id" << false << false << "VARCHAR(10)" << false;
+  QTest::newRow("composite key") << "Id;Qty" << true << false << "VARCHAR(10)" << false;
+}
+
+void TestCompare::bulkMarkingMatchesRowByRow() {
+  QFETCH(QString, keySpec);
+  QFETCH(bool, uniqueKeys);
+  QFETCH(bool, textKeys);
+  QFETCH(QString, targetNameType);
+  QFETCH(bool, allEqualAfter);
+  QRandomGenerator random{7};
+  const QString sourceRows = KindRows(random, 400, uniqueKeys, textKeys);
+  // The target misses some source keys and has keys of its own.
+  const QString targetRows = KindRows(random, 460, uniqueKeys, textKeys);
+  const TMarkingOutcome rowByRow = RunSyncMarking(keySpec, sourceRows, targetRows, targetNameType, false);
+  const TMarkingOutcome bulk = RunSyncMarking(keySpec, sourceRows, targetRows, targetNameType, true);
+  QCOMPARE(bulk.Messages, QStringList());
+  QCOMPARE(bulk.Target, rowByRow.Target);
+  QCOMPARE(bulk.Source, rowByRow.Source);
+  QCOMPARE(bulk.Copy, rowByRow.Copy);
+  QCOMPARE(bulk.Counts, rowByRow.Counts);
+  QCOMPARE(bulk.TargetRecNo, rowByRow.TargetRecNo);
+  QCOMPARE(bulk.Script, rowByRow.Script);
+  QVERIFY(bulk.Counts[1] > 0);  // updates
+  QVERIFY(bulk.Script.size() > 10);
+  // Values copied whole (date-times with their microseconds): no row is left different.
+  if (allEqualAfter) QCOMPARE(bulk.Counts[3], 0);
 }
 
 QTEST_GUILESS_MAIN(TestCompare)

@@ -6,6 +6,7 @@
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
 #include "Source/System/MsgDlg_Prj.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -52,6 +53,15 @@ public:
 private:
   TDM& FDM;
 };
+
+// Gives the field being edited the source field's value. Date-times go over whole: a QDateTime
+// would cut the fraction to milliseconds and pass through local time.
+void AssignValue(TField& to, const TField& from) {
+  if (to.StorageKind() == skTimeStamp && from.StorageKind() == skTimeStamp && !from.IsNull())
+    to.SetValue(QVariant::fromValue(from.AsTimeStamp()));
+  else
+    to.SetValue(from.Value());
+}
 
 }  // namespace
 
@@ -123,7 +133,7 @@ bool TChangeMarking::CopyRowToTarget() {
       cancelled = true;
       break;
     }
-    to.SetValue(from.Value());
+    AssignValue(to, from);
   }
   target.Fields(TDM::tfNewField).SetValue(true);
   target.Post();
@@ -142,8 +152,182 @@ bool TChangeMarking::CopyDifferingValues() {
                         (!to.IsNull() && ValuesDiffer(target, target.RecNo() - 1, f, source, sourceRow, s));
     if (!differ) continue;
     if (!FitsOrAccepted(to, from)) return false;
-    to.SetValue(from.Value());
+    AssignValue(to, from);
   }
+  return true;
+}
+
+// ---- Bulk forms
+
+namespace {
+
+// Rows stay where they are while values change: no filter, append order.
+bool RowsStayInPlace(const TMemData& table) {
+  const QString sorted = table.SortedField();
+  return table.Active() && !table.Filtered() && (sorted.isEmpty() || sorted.compare(QLatin1String("RecId"), Qt::CaseInsensitive) == 0);
+}
+
+// Would FitsOrAccepted ask for this source value?
+bool WouldAsk(const TMemData& source, int row, int field, int targetSize) {
+  return !source.IsNullAt(row, field) && source.DisplayTextAt(row, field).size() > targetSize;
+}
+
+}  // namespace
+
+bool TChangeMarking::PairsOfOneKind() {
+  const TMemData& target = FDM.TargetTable();
+  const TMemData& source = FDM.SourceTable();
+  for (const auto& [t, s] : CopyPairs())
+    if (target.Fields(t).StorageKind() != source.Fields(s).StorageKind()) return false;
+  return true;
+}
+
+std::vector<unsigned char> TChangeMarking::PairsThatMayAsk() {
+  const TMemData& target = FDM.TargetTable();
+  const TMemData& source = FDM.SourceTable();
+  std::vector<quint8> mayAsk;
+  for (const auto& [t, s] : CopyPairs()) {
+    const TField& to = target.Fields(t);
+    mayAsk.push_back(quint8(!IsLargeObject(to.DataType) && to.Size > 0 && to.Size < source.Fields(s).Size));
+  }
+  return mayAsk;
+}
+
+bool TChangeMarking::BulkChangeDifferences() {
+  // The row-by-row loop finds each partner with FindPartner, edits, posts, and the after-post
+  // handler recompares the row. With one integer or text key field of the same kind on both sides
+  // and unique source keys, every way of finding the partner finds the same row; the values are
+  // then written in place and the rows recompared as the handler would.
+  TMemData& target = FDM.TargetTable();
+  TMemData& source = FDM.SourceTable();
+  if (!FBulkAllowed || !RowsStayInPlace(target) || !RowsStayInPlace(source) || target.ReadOnly() || target.State() != dsBrowse)
+    return false;
+  const QString spec = FDM.PrimaryKeySpec();
+  if (KeyFieldCount(spec) != 1) return false;
+  const TField* targetKey = target.FindField(spec);
+  const TField* sourceKey = source.FindField(spec);
+  if (!targetKey || !sourceKey || targetKey->FieldKind != fkData || sourceKey->FieldKind != fkData) return false;
+  const TStorageKind keyKind = sourceKey->StorageKind();
+  if (targetKey->StorageKind() != keyKind || (keyKind != skInt64 && keyKind != skText)) return false;
+  if (!PairsOfOneKind()) return false;
+
+  std::vector<int> rows;
+  const int n = target.RecordCount();
+  for (int row = 0; row < n; ++row)
+    if (!target.IsNullAt(row, TDM::tfDifference) && target.BoolAt(row, TDM::tfDifference)) rows.push_back(row);
+  if (rows.empty()) return true;
+  const int tk = targetKey->Index(), sk = sourceKey->Index();
+  for (int row : rows)
+    if (target.IsNullAt(row, tk)) return false;  // the loop stops there with the null-key message
+  const TMemLocator partnerOf(source, {sk}, target, {tk});
+  if (!partnerOf.Usable()) return false;
+  std::vector<int> partners(rows.size());
+  partnerOf.FindMany(rows.data(), int(rows.size()), partners.data());
+  for (int p : partners)
+    if (p < 0) return false;  // no partner: the loop's assertion
+  // Source rows whose key another source row repeats.
+  std::vector<quint8> repeated(size_t(source.RecordCount()), 0);
+  {
+    const TMemLocator self(source, {sk}, source, {sk});
+    constexpr int Block = 4096;
+    std::vector<int> keyRows(Block), first(Block);
+    const int m = source.RecordCount();
+    for (int start = 0; start < m; start += Block) {
+      const int count = std::min(Block, m - start);
+      for (int i = 0; i < count; ++i) keyRows[size_t(i)] = start + i;
+      self.FindMany(keyRows.data(), count, first.data());
+      for (int i = 0; i < count; ++i)
+        if (first[size_t(i)] >= 0 && first[size_t(i)] != start + i) repeated[size_t(first[size_t(i)])] = 1;
+    }
+  }
+  for (int p : partners)
+    if (repeated[size_t(p)]) return false;
+
+  // The cells to copy, worked out before anything is written: a value that would raise the
+  // truncation question leaves the whole command to the loop.
+  const std::vector<std::pair<int, int>>& pairs = CopyPairs();
+  const std::vector<quint8> mayAsk = PairsThatMayAsk();
+  std::vector<std::pair<int, int>> cells;  // (index into rows, pair)
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int row = rows[i], p = partners[i];
+    for (size_t j = 0; j < pairs.size(); ++j) {
+      const auto [t, s] = pairs[j];
+      const bool tn = target.IsNullAt(row, t), sn = source.IsNullAt(p, s);
+      if (tn != sn || (!tn && ValuesDiffer(target, row, t, source, p, s))) {
+        if (mayAsk[j] && WouldAsk(source, p, s, target.Fields(t).Size)) return false;
+        cells.emplace_back(int(i), int(j));
+      }
+    }
+  }
+  for (int row : rows) target.SetBoolAt(row, TDM::tfUpdateField, true);
+  for (const auto& [i, j] : cells) {
+    const auto [t, s] = pairs[size_t(j)];
+    target.CopyValueAt(rows[size_t(i)], t, source, partners[size_t(i)], s);
+  }
+  FDM.RecompareTargetRowsInPlace(rows);
+  return true;
+}
+
+bool TChangeMarking::BulkCopySourceOnly() {
+  // The row-by-row loop appends, takes the new-record defaults, copies the pairs and posts, and
+  // the after-post handler stands aside (bulk change). The table's writer appends the same rows.
+  TMemData& target = FDM.TargetTable();
+  TMemData& source = FDM.SourceTable();
+  if (!FBulkAllowed || !RowsStayInPlace(target) || !source.Active() || target.ReadOnly() || target.State() != dsBrowse)
+    return false;
+  if (target.BeforeInsert || target.AfterInsert || target.AfterScroll) return false;
+  if (!PairsOfOneKind()) return false;
+  std::vector<int> rows;
+  const int n = source.RecordCount();
+  for (int row = 0; row < n; ++row)
+    if (!source.IsNullAt(row, TDM::sfOnlyInSource) && source.BoolAt(row, TDM::sfOnlyInSource)) rows.push_back(row);
+  if (rows.empty()) return true;
+  const std::vector<std::pair<int, int>>& pairs = CopyPairs();
+  const std::vector<quint8> mayAsk = PairsThatMayAsk();
+  for (size_t j = 0; j < pairs.size(); ++j) {
+    if (!mayAsk[j]) continue;
+    const int size = target.Fields(pairs[j].first).Size;
+    for (int row : rows)
+      if (WouldAsk(source, row, pairs[j].second, size)) return false;
+  }
+  // What each target field gets: the new-record rule's starting values, then the source's value.
+  enum TFill : quint8 { fNothing, fTrue, fFalse, fEmptyText, fCopy };
+  std::vector<quint8> fill(size_t(target.FieldCount()), fNothing);
+  std::vector<int> from(size_t(target.FieldCount()), -1);
+  fill[TDM::tfNewField] = fTrue;
+  fill[TDM::tfUpdateField] = fFalse;
+  fill[TDM::tfDel] = fFalse;
+  if (!FDM.Busy())
+    for (int f = TDM::tfFirstData; f < target.FieldCount(); ++f) {
+      const TField& field = target.Fields(f);
+      if (field.FieldKind != fkData || field.Tag == TDM::StatusTag) continue;
+      if (field.DataType == ftString || field.DataType == ftFixedChar || field.DataType == ftGuid) fill[size_t(f)] = fEmptyText;
+      else if (field.DataType == ftBoolean) fill[size_t(f)] = fFalse;
+    }
+  for (const auto& [t, s] : pairs) {
+    fill[size_t(t)] = fCopy;
+    from[size_t(t)] = s;
+  }
+  std::vector<int> fields;
+  for (int f = 1; f < target.FieldCount(); ++f)
+    if (fill[size_t(f)] != fNothing) fields.push_back(f);
+  {
+    TMemDataWriter writer(target, int(rows.size()));
+    for (int row : rows) {
+      writer.BeginRow();
+      for (int f : fields) {
+        switch (fill[size_t(f)]) {
+          case fTrue: writer.SetBool(f, true); break;
+          case fFalse: writer.SetBool(f, false); break;
+          case fEmptyText: writer.SetText(f, QStringView(u"")); break;
+          default: writer.CopyValue(f, source, row, from[size_t(f)]); break;
+        }
+      }
+      writer.EndRow();
+    }
+  }
+  // The loop leaves the cursor on the last row it appended.
+  target.SetRecNo(target.RecordCount());
   return true;
 }
 
@@ -168,7 +352,7 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
       TDM& D;
       ~TPop() { D.PopSourcePosition(); }
     } pop{FDM};
-    const int n = source.RecordCount();
+    const int n = BulkCopySourceOnly() ? 0 : source.RecordCount();
     for (int row = 0; row < n; ++row) {
       if (source.IsNullAt(row, TDM::sfOnlyInSource) || !source.BoolAt(row, TDM::sfOnlyInSource)) continue;
       source.SetRecNo(row + 1);
@@ -230,7 +414,7 @@ void TChangeMarking::ChangeRecsWithDifferencesToEqualSource() {
     TTableSuspension sourceSuspension(source);
     TTableSuspension targetSuspension(target);
     TPreparedPairs prepared(*this);
-    const int n = target.RecordCount();
+    const int n = BulkChangeDifferences() ? 0 : target.RecordCount();
     for (int row = 0; row < n; ++row) {
       if (target.IsNullAt(row, TDM::tfDifference) || !target.BoolAt(row, TDM::tfDifference)) continue;
       target.SetRecNo(row + 1);

@@ -32,6 +32,10 @@ public:
   // row; false when cancelled.
   bool CopyDifferingValues();
 
+  // The commands take their bulk forms where those store exactly what the row-by-row loops
+  // store; switched off, the loops always run row by row (tests compare the two).
+  void SetBulkAllowed(bool allowed) { FBulkAllowed = allowed; }
+
 private:
   class TPreparedPairs;
   // (target field, source field) for every value a copy may write; prepared for a command's loop.
@@ -40,9 +44,18 @@ private:
   void MarkForDeletion(bool onlyTargetOnly);
   // Asks the truncation question when the source value does not fit the target field; false on No.
   bool FitsOrAccepted(const TField& to, const TField& from);
+  // The bulk forms of the loops of ChangeRecsWithDifferencesToEqualSource and
+  // CopySourceOnlyRecordsToDest; false (having changed nothing) when the loop must run row by row.
+  bool BulkChangeDifferences();
+  bool BulkCopySourceOnly();
+  // Every copy pair holds one storage kind on both sides, so no value copy can fail.
+  bool PairsOfOneKind();
+  // Per copy pair: a source value may be too long for the target field (the truncation question).
+  std::vector<unsigned char> PairsThatMayAsk();
 
   TDM& FDM;
   TActionsDM& FActions;
   std::vector<std::pair<int, int>> FPairs;
   bool FPairsPrepared = false;
+  bool FBulkAllowed = true;
 };

@@ -402,6 +402,24 @@ void TDM::CompareTargetWithSourceInPlace() {
   CompareTargetRows(false, nullptr);
 }
 
+void TDM::RecompareTargetRowsInPlace(const std::vector<int>& rows) {
+  if (FInAfterPost || FBusy || FView->BulkChangeInProgress() || rows.empty()) return;
+  TMemData& target = TargetTable();
+  TMemData& source = SourceTable();
+  if (!target.Active() || target.IsEmpty() || !source.Active()) return;
+  TPartnerMatcher matcher(source, target, PrimaryKeySpec(), false);
+  if (matcher.SetupAborts()) return;
+  TRowDiffer differ(target, source, SameNamedFields(target, source));
+  for (int row : rows) {
+    int sourceRow = -1;
+    const TPartnerMatcher::TResult result = matcher.Match(row, sourceRow);
+    if (result == TPartnerMatcher::mrKeyUnusable) continue;
+    const bool found = result == TPartnerMatcher::mrFound;
+    target.SetBoolAt(row, tfOnlyInDest, !found);
+    target.SetBoolAt(row, tfDifference, found && differ.Differs(row, sourceRow));
+  }
+}
+
 void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits) {
   TMemData& target = TargetTable();
   if (!target.Active()) return;

@@ -128,6 +128,10 @@ public:
   // row: for a command that rebuilds DestMemDataCopy and recounts right after, which is all the
   // after-post handler would have added.
   void CompareTargetWithSourceInPlace();
+  // What the after-post handler does to the statuses of each of these target rows after a post
+  // of it (nothing while it would stand aside), written in place; copy and counts are left to
+  // the caller.
+  void RecompareTargetRowsInPlace(const std::vector<int>& rows);
   void CompareSourceWithTarget();
   void CompareBoth();
   // S's cursor on K's current row's partner; keyUnusable tells that the key could not be used.
