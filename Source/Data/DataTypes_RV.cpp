@@ -146,21 +146,49 @@ QTime TTimeStamp::ToTime() const { return QTime(Hour, Minute, Second, int(Fracti
 
 QDateTime TTimeStamp::ToDateTime() const { return QDateTime(ToDate(), ToTime()); }
 
+namespace {
+
+// Writes v in decimal with at least width digits (zeros in front); returns the end.
+char16_t* PutPadded(char16_t* p, quint32 v, int width) {
+  char16_t digits[10];
+  int n = 0;
+  do {
+    digits[n++] = char16_t(u'0' + v % 10);
+    v /= 10;
+  } while (v);
+  for (int i = n; i < width; ++i) *p++ = u'0';
+  while (n) *p++ = digits[--n];
+  return p;
+}
+
+}  // namespace
+
 QString TTimeStamp::ToIsoText(TFieldType type) const {
-  auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-  QString date = QStringLiteral("%1%2-%3-%4")
-                     .arg(Year < 0 ? QStringLiteral("-") : QString())
-                     .arg(qAbs(int(Year)), 4, 10, QLatin1Char('0'))
-                     .arg(two(Month), two(Day));
-  QString time = two(Hour) + QLatin1Char(':') + two(Minute) + QLatin1Char(':') + two(Second);
-  if (Fraction != 0) {
-    QString digits = QStringLiteral("%1").arg(Fraction, 9, 10, QLatin1Char('0'));
-    while (digits.endsWith(QLatin1Char('0'))) digits.chop(1);
-    time += QLatin1Char('.') + digits;
+  // Written straight into one buffer: "-YYYY-MM-DD HH:MM:SS.fffffffff" at most 32 characters.
+  char16_t buffer[48];
+  char16_t* p = buffer;
+  if (type != ftTime) {
+    if (Year < 0) *p++ = u'-';
+    p = PutPadded(p, quint32(qAbs(int(Year))), 4);
+    *p++ = u'-';
+    p = PutPadded(p, Month, 2);
+    *p++ = u'-';
+    p = PutPadded(p, Day, 2);
+    if (type == ftDate) return QString(reinterpret_cast<const QChar*>(buffer), p - buffer);
+    *p++ = u' ';
   }
-  if (type == ftDate) return date;
-  if (type == ftTime) return time;
-  return date + QLatin1Char(' ') + time;
+  p = PutPadded(p, Hour, 2);
+  *p++ = u':';
+  p = PutPadded(p, Minute, 2);
+  *p++ = u':';
+  p = PutPadded(p, Second, 2);
+  if (Fraction != 0) {
+    *p++ = u'.';
+    char16_t* digits = p;
+    p = PutPadded(p, Fraction, 9);
+    while (p > digits && p[-1] == u'0') --p;  // no trailing zeros (the fraction is not zero)
+  }
+  return QString(reinterpret_cast<const QChar*>(buffer), p - buffer);
 }
 
 bool TTimeStamp::FromIsoText(QStringView text, TTimeStamp& out) {

@@ -798,6 +798,25 @@ private Q_SLOTS:
     QTest::newRow("ten fraction digits") << "2026-03-01 00:00:01.0000000001" << int(ftTimeStamp) << "";
     QTest::newRow("month 13") << "2026-13-01" << int(ftDate) << "";
     QTest::newRow("garbage") << "yesterday" << int(ftDate) << "";
+    QTest::newRow("date-time of a date field") << "0987-06-05 04:03:02.01" << int(ftDate) << "0987-06-05";
+    QTest::newRow("time of a date-time field") << "04:03:02.000100" << int(ftTime) << "04:03:02.0001";
+    QTest::newRow("first year, no fraction") << "0001-01-01 00:00:00" << int(ftDateTime) << "0001-01-01 00:00:00";
+  }
+
+  // The text of values outside what the parser accepts: a year before zero or past 9999, a fraction
+  // of a whole second or more.
+  void timeStampTextOfStoredValues() {
+    TTimeStamp ts;
+    ts.Year = -44;
+    ts.Month = 3;
+    ts.Day = 15;
+    QCOMPARE(ts.ToIsoText(ftDate), QString("-0044-03-15"));
+    ts.Year = 12345;
+    ts.Hour = 7;
+    ts.Fraction = 4000000000u;
+    QCOMPARE(ts.ToIsoText(ftDateTime), QString("12345-03-15 07:00:00.4"));
+    ts.Fraction = 1;
+    QCOMPARE(ts.ToIsoText(ftTime), QString("07:00:00.000000001"));
   }
 
   void timeStampText() {

@@ -6,8 +6,9 @@
 #include "Source/System/MsgDlg_Prj.h"
 
 #include <QSet>
-#include <memory>
+#include <charconv>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -22,10 +23,13 @@ QStringList KeyNames(const QString& spec) {
 }
 
 void AppendDoubledQuotes(QString& out, QStringView text) {
-  for (const QChar c : text) {
-    out += c;
-    if (c == Quote) out += Quote;
+  qsizetype from = 0;
+  for (qsizetype q = text.indexOf(Quote); q >= 0; q = text.indexOf(Quote, from)) {
+    out += text.mid(from, q + 1 - from);
+    out += Quote;
+    from = q + 1;
   }
+  out += text.mid(from);
 }
 
 QString DoubleText(double d, bool raw) {
@@ -139,6 +143,48 @@ QString QuotesPaired(const QString& text) {
 
 namespace {
 
+void AppendInt(QString& out, qint64 value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out += QLatin1String(digits, end - digits);
+}
+
+// SQLValue appended to out, without a string of its own for texts, numbers and decimals.
+void AppendSQLValue(QString& out, const TMemData& table, int row, int field, bool raw) {
+  if (table.IsNullAt(row, field)) {
+    out += QLatin1String("NULL");
+    return;
+  }
+  switch (table.Fields(field).StorageKind()) {
+    case skText:
+      if (!raw) out += Quote;
+      AppendDoubledQuotes(out, table.TextAt(row, field));
+      if (!raw) out += Quote;
+      return;
+    case skInt64:
+      AppendInt(out, table.Int64At(row, field));
+      return;
+    case skDecimal: {
+      const QStringView text = table.TextAt(row, field);
+      const QStringView trimmed = text.trimmed();
+      if (!trimmed.contains(QLatin1Char('e')) && !trimmed.contains(QLatin1Char('E'))) out += trimmed;
+      else out += PlainDecimalText(text);
+      return;
+    }
+    default:
+      out += SQLValue(table, row, field, raw);
+      return;
+  }
+}
+
+// TSqlDialect::Value appended to out.
+void AppendValue(QString& out, const TSqlDialect& dialect, const TMemData& table, int row, int field) {
+  if (dialect.Binary != TSqlDialect::bsHexLiteral && !table.IsNullAt(row, field) && table.Fields(field).StorageKind() == skBlob)
+    out += dialect.BinaryLiteral(table.BytesAt(row, field));
+  else
+    AppendSQLValue(out, table, row, field, false);
+}
+
 // The lookup field of the target row table that shows the value of a field of this name, or
 // nullptr.
 const TField* LookupFieldFor(const TMemData* target, const QString& name) {
@@ -177,6 +223,25 @@ QString FieldCommentWith(const TMemData& table, int row, int field, bool shortFo
   }
   if (shortForm) return CommentSafe(v);
   return CommentSafe(prefix + QLatin1String(" Was: ") + v);
+}
+
+// FieldCommentWith appended to out; a field without a lookup field is written in place and made
+// safe for the comment only when it holds a character that needs it.
+void AppendFieldComment(QString& out, const TMemData& table, int row, int field, bool shortForm, const TCommentLookup& lookup,
+                        const TField* lookupField, int origField) {
+  if (lookupField) {
+    out += FieldCommentWith(table, row, field, shortForm, lookup, lookupField, origField);
+    return;
+  }
+  const qsizetype start = out.size();
+  if (!shortForm) out += QLatin1String(" Was: ");
+  AppendSQLValue(out, table, row, field, true);
+  const QStringView added = QStringView(out).mid(start);
+  if (added.contains(QLatin1Char('*')) || added.contains(QLatin1Char(';'))) {
+    const QString safe = CommentSafe(added.toString());
+    out.truncate(start);
+    out += safe;
+  }
 }
 
 }  // namespace
@@ -278,16 +343,25 @@ std::vector<TKeyPart> ResolveKey(const TMemData& table, const QString& keySpec, 
   return parts;
 }
 
+void AppendKeyCondition(QString& out, const TMemData& table, int row, const std::vector<TKeyPart>& parts,
+                        const TSqlDialect& dialect) {
+  bool first = true;
+  for (const TKeyPart& p : parts) {
+    if (!first) out += QLatin1String(" AND ");
+    first = false;
+    out += p.Name;
+    if (table.IsNullAt(row, p.Field)) {
+      out += QLatin1String(" IS NULL");
+    } else {
+      out += QLatin1String(" = ");
+      AppendValue(out, dialect, table, row, p.Field);
+    }
+  }
+}
+
 QString KeyConditionOf(const TMemData& table, int row, const std::vector<TKeyPart>& parts, const TSqlDialect& dialect) {
   QString out;
-  for (const TKeyPart& p : parts) {
-    if (!out.isEmpty()) out += QLatin1String(" AND ");
-    out += p.Name;
-    if (table.IsNullAt(row, p.Field))
-      out += QLatin1String(" IS NULL");
-    else
-      out += QLatin1String(" = ") + dialect.Value(table, row, p.Field);
-  }
+  AppendKeyCondition(out, table, row, parts, dialect);
   return out;
 }
 
@@ -480,8 +554,10 @@ bool TGenerator::Differ(int row, int targetField, int origRow, int origField) co
 }
 
 void TGenerator::Update(int row) {
-  QStringList assignments;
+  // "UPDATE t SET a = v/* Was: w */, ... WHERE key = k;" written into one string.
+  QString line;
   int origRow = -2;  // -2: not looked for yet
+  bool any = false;
   for (const TColumn& c : Columns) {
     if (c.IsKeySpec) continue;
     if (origRow == -2) {
@@ -495,49 +571,97 @@ void TGenerator::Update(int row) {
     }
     if (c.OrigField < 0) continue;
     if (!Differ(row, c.TargetField, origRow, c.OrigField)) continue;
+    if (!any) {
+      line.reserve(256);
+      line += QLatin1String("UPDATE ");
+      line += Table;
+      line += QLatin1String(" SET ");
+      any = true;
+    } else {
+      line += QLatin1String(", ");
+    }
     const TCommentLookup lookup{&T, row, &O, origRow};
-    assignments << c.Written + QLatin1String(" = ") + In.Dialect.Value(T, row, c.TargetField) + QLatin1String("/* ") +
-                       FieldCommentWith(O, origRow, c.OrigField, false, lookup, c.Lookup, c.OrigField) +
-                       QLatin1String(" */");
+    line += c.Written;
+    line += QLatin1String(" = ");
+    AppendValue(line, In.Dialect, T, row, c.TargetField);
+    line += QLatin1String("/* ");
+    AppendFieldComment(line, O, origRow, c.OrigField, false, lookup, c.Lookup, c.OrigField);
+    line += QLatin1String(" */");
   }
-  if (assignments.isEmpty()) return;
-  Emit(In, Out, UpdateStatement(Table, assignments, KeyConditionOf(T, row, Key(), In.Dialect)));
+  if (!any) return;
+  line += QLatin1String(" WHERE ");
+  AppendKeyCondition(line, T, row, Key(), In.Dialect);
+  line += QLatin1Char(';');
+  Emit(In, Out, std::move(line));
   ++Out.Updates;
 }
 
 void TGenerator::Insert(int row) {
-  QStringList columns, values;
-  columns.reserve(qsizetype(Columns.size()));
-  values.reserve(qsizetype(Columns.size()));
+  // "INSERT INTO t (a, b) VALUES (v, w);"
+  QString line;
+  line.reserve(256);
+  line += QLatin1String("INSERT INTO ");
+  line += Table;
+  line += QLatin1String(" (");
+  bool first = true;
   for (const TColumn& c : Columns) {
     if (c.IsKeySpec && T.IsNullAt(row, c.TargetField)) continue;
-    columns << c.Written;
-    values << In.Dialect.Value(T, row, c.TargetField);
+    if (!first) line += QLatin1String(", ");
+    first = false;
+    line += c.Written;
   }
-  Emit(In, Out, InsertStatement(Table, columns, values));
+  line += QLatin1String(") VALUES (");
+  first = true;
+  for (const TColumn& c : Columns) {
+    if (c.IsKeySpec && T.IsNullAt(row, c.TargetField)) continue;
+    if (!first) line += QLatin1String(", ");
+    first = false;
+    AppendValue(line, In.Dialect, T, row, c.TargetField);
+  }
+  line += QLatin1String(");");
+  Emit(In, Out, std::move(line));
   ++Out.Inserts;
 }
 
+// The row of a snapshot with this RecId: the snapshots number their rows like the target, so it is
+// usually the row recId - 1.
+int RowOfRecId(const TMemData& table, int recId) {
+  const int guess = recId - 1;
+  if (guess >= 0 && guess < table.RecordCount() && table.RecIdAt(guess) == recId) return guess;
+  return table.LocateRow(QStringLiteral("RecId"), recId);
+}
+
 void TGenerator::Delete(int row) {
-  const QString condition = KeyConditionOf(T, row, Key(), In.Dialect);
+  // "DELETE FROM t WHERE key = k /* Record contents: "a" = v, ... */;"
   const int recId = T.RecIdAt(row);
   const TMemData* from = &O;
-  int fromRow = O.LocateRow(QStringLiteral("RecId"), recId);
+  int fromRow = RowOfRecId(O, recId);
   if (fromRow < 0 && In.DestCopy) {
     from = In.DestCopy;
-    fromRow = In.DestCopy->LocateRow(QStringLiteral("RecId"), recId);
+    fromRow = RowOfRecId(*In.DestCopy, recId);
   }
+  QString line;
+  line.reserve(256);
+  line += QLatin1String("DELETE FROM ");
+  line += Table;
+  line += QLatin1String(" WHERE ");
+  AppendKeyCondition(line, T, row, Key(), In.Dialect);
   if (fromRow < 0) {
-    Emit(In, Out, DeleteStatement(Table, condition, nullptr));
+    line += QLatin1String(" /* Unable to make comment about previous record contents */");
   } else {
-    QString contents;
+    line += QLatin1String(" /* Record contents: ");
     const TCommentLookup lookup{&T, row, from == &O ? &O : nullptr, from == &O ? fromRow : -1};
+    bool first = true;
     for (const TCommentField& c : CommentFields(*from)) {
-      if (!contents.isEmpty()) contents += QLatin1String(", ");
-      contents += c.Label + FieldCommentWith(*from, fromRow, c.Field, true, lookup, c.Lookup, c.OrigField);
+      if (!first) line += QLatin1String(", ");
+      first = false;
+      line += c.Label;
+      AppendFieldComment(line, *from, fromRow, c.Field, true, lookup, c.Lookup, c.OrigField);
     }
-    Emit(In, Out, DeleteStatement(Table, condition, &contents));
+    line += QLatin1String(" */");
   }
+  line += QLatin1Char(';');
+  Emit(In, Out, std::move(line));
   ++Out.Deletes;
 }
 
