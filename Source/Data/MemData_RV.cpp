@@ -721,6 +721,38 @@ void TMemLocator::FindMany(const int* keyRows, int count, int* out) const {
   }
 }
 
+bool TMemLocator::Repeated(int keyRow) const {
+  if (!FUsable) return false;
+  TMemData::TImpl& s = *FTable->d;
+  TMemData::TImpl& k = *FKeyTable->d;
+  if (!s.Active || !k.Active || s.Phys == 0) return false;
+  const size_t n = FFields.size();
+  for (size_t i = 0; i < n; ++i)
+    if (!s.Columns[size_t(FFields[i])] || !k.Columns[size_t(FKeyFields[i])]) return false;
+  const int kp = k.CheckedPhys(keyRow);
+  size_t h = TMemIndex::HashSeed;
+  for (size_t i = 0; i < n; ++i) {
+    const TMemColumn* kc = k.Columns[size_t(FKeyFields[i])].get();
+    if (kc->IsNull(kp)) return false;
+    h = TMemIndex::HashCombine(h, kc->CellHash(kp, FCaseInsensitive));
+  }
+  const auto* index = static_cast<const TMemIndex*>(PreparedIndex());
+  int seen = 0;
+  index->ForEachHashed(
+      TMemIndex::HashFinish(h),
+      [&](int r) {
+        for (size_t i = 0; i < n; ++i)
+          if (!s.Columns[size_t(FFields[i])]->CellEqualsRow(r, *k.Columns[size_t(FKeyFields[i])], kp, FCaseInsensitive))
+            return false;
+        return true;
+      },
+      [&](int phys) {
+        if (s.PhysToVisible(phys) >= 0) ++seen;
+        return seen < 2;
+      });
+  return seen >= 2;
+}
+
 // ---- TMemRowComparer
 
 TMemRowComparer::TMemRowComparer(const TMemData& a, const TMemData& b, std::vector<std::pair<int, int>> pairs)

@@ -251,6 +251,8 @@ public:
   // Find for each of count key rows, into out[0..count); the index reads of a group of rows are
   // overlapped, which matters once the tables no longer fit the cache.
   void FindMany(const int* keyRows, int count, int* out) const;
+  // More than one visible row of the table has the key of visible row keyRow of the key table.
+  bool Repeated(int keyRow) const;
 
 private:
   const void* PreparedIndex() const;

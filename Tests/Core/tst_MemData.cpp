@@ -905,6 +905,31 @@ private Q_SLOTS:
     QCOMPARE(Column(t, "Id"), QStringList({"0", "1", "2", "3"}));
   }
 
+  // Repeated tells whether a key is carried by more than one visible row, whatever the rows'
+  // order; a NULL key is carried by none.
+  void locatorTellsRepeatedKeys() {
+    auto search = MakeTable({{5, "a"}, {1, "b"}, {5, "hide"}, {2, "c"}, {0, "d"}});
+    search->SetRecNo(5);
+    search->Edit();
+    search->FieldByName(QStringLiteral("Id")).Clear();
+    search->Post();
+    auto keys = MakeTable({{1, "x"}, {5, "y"}, {2, "z"}, {9, "w"}});
+    const int id = search->FieldByName(QStringLiteral("Id")).Index();
+    TMemLocator locator(*search, {id}, *keys, {keys->FieldByName(QStringLiteral("Id")).Index()});
+    QVERIFY(locator.Usable());
+    QCOMPARE(locator.Repeated(0), false);
+    QCOMPARE(locator.Repeated(1), true);
+    QCOMPARE(locator.Repeated(2), false);
+    QCOMPARE(locator.Repeated(3), false);
+    TMemLocator self(*search, {id}, *search, {id});
+    QCOMPARE(self.Repeated(4), false);  // NULL
+    QCOMPARE(self.Repeated(2), true);
+    // A row the filter hides does not count.
+    search->OnFilterRecord = [](TMemData& d) { return d.FieldByName(QStringLiteral("Name")).AsString() != u"hide"; };
+    search->SetFiltered(true);
+    QCOMPARE(locator.Repeated(1), false);
+  }
+
   void locatorFindsTheKeyOfAnotherTable_data() {
     QTest::addColumn<QString>("fields");
     QTest::addColumn<bool>("caseInsensitive");

@@ -225,23 +225,10 @@ bool TChangeMarking::BulkChangeDifferences() {
   partnerOf.FindMany(rows.data(), int(rows.size()), partners.data());
   for (int p : partners)
     if (p < 0) return false;  // no partner: the loop's assertion
-  // Source rows whose key another source row repeats.
-  std::vector<quint8> repeated(size_t(source.RecordCount()), 0);
-  {
-    const TMemLocator self(source, {sk}, source, {sk});
-    constexpr int Block = 4096;
-    std::vector<int> keyRows(Block), first(Block);
-    const int m = source.RecordCount();
-    for (int start = 0; start < m; start += Block) {
-      const int count = std::min(Block, m - start);
-      for (int i = 0; i < count; ++i) keyRows[size_t(i)] = start + i;
-      self.FindMany(keyRows.data(), count, first.data());
-      for (int i = 0; i < count; ++i)
-        if (first[size_t(i)] >= 0 && first[size_t(i)] != start + i) repeated[size_t(first[size_t(i)])] = 1;
-    }
-  }
+  // Each partner is the only source row with its key.
+  const TMemLocator self(source, {sk}, source, {sk});
   for (int p : partners)
-    if (repeated[size_t(p)]) return false;
+    if (self.Repeated(p)) return false;
 
   // The cells to copy, worked out before anything is written: a value that would raise the
   // truncation question leaves the whole command to the loop.
