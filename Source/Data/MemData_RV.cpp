@@ -502,6 +502,30 @@ bool TMemData::BoolAt(int row, int field) const {
   return CellToBool(d->CellOf(field, {p, false}), d->KindOf(field));
 }
 
+void TMemData::BoolsAt(int field, int firstRow, int count, qint8* out) const {
+  CheckField(*this, field);
+  if (count <= 0) return;
+  d->CheckedPhys(firstRow);
+  d->CheckedPhys(firstRow + count - 1);
+  const TMemColumn* c = d->Col(field);
+  if (!c || c->Kind() != skBool) {
+    for (int i = 0; i < count; ++i) out[i] = IsNullAt(firstRow + i, field) ? qint8(-1) : qint8(BoolAt(firstRow + i, field));
+    return;
+  }
+  for (int i = 0; i < count; ++i) {
+    const int p = d->VisibleToPhys(firstRow + i);
+    out[i] = c->IsNull(p) ? qint8(-1) : qint8(c->Bool(p));
+  }
+}
+
+void TMemData::RecIdsAt(int firstRow, int count, int* recIds) const {
+  if (count <= 0) return;
+  d->CheckedPhys(firstRow);
+  d->CheckedPhys(firstRow + count - 1);
+  const TMemColumn& c = *d->Columns[0];
+  for (int i = 0; i < count; ++i) recIds[i] = int(c.Int64(d->VisibleToPhys(firstRow + i)));
+}
+
 QStringView TMemData::TextAt(int row, int field) const {
   CheckField(*this, field);
   const int p = d->CheckedPhys(row);

@@ -213,6 +213,10 @@ public:
   // as SetBoolAt keeps them. The value comes from visible row otherRow of a data field of other
   // (raises as SetValue does when it cannot be converted); date-time to date-time is copied whole.
   void CopyValueAt(int row, int field, const TMemData& other, int otherRow, int otherField);
+  // Reads a Boolean data field of count visible rows from firstRow on: out[i] is -1 (NULL), 0 or 1
+  // for row firstRow + i, what IsNullAt and BoolAt tell. RecIdsAt: the RecIds of such rows.
+  void BoolsAt(int field, int firstRow, int count, qint8* out) const;
+  void RecIdsAt(int firstRow, int count, int* recIds) const;
   // True when this table's field and the other table's field use one and the same storage
   // (a copy that nobody has written to yet).
   bool SharesStorage(int field, const TMemData& other, int otherField) const;

@@ -567,7 +567,7 @@ struct TMarkingOutcome {
 };
 
 TMarkingOutcome RunSyncMarking(const QString& keySpec, const QString& sourceRows, const QString& targetRows,
-                               const QString& targetNameType, bool bulk) {
+                               const QString& targetNameType, const QStringList& commands, bool bulk) {
   TCompareFixture f(cbSqliteEngine);
   const QString columns = "(Id %1, Name %2, Qty INTEGER, Price DOUBLE PRECISION, Amount DECIMAL(10,2), Stamp TIMESTAMP, "
                           "Flag BOOLEAN, Note TEXT)";
@@ -579,7 +579,7 @@ TMarkingOutcome RunSyncMarking(const QString& keySpec, const QString& sourceRows
   f.OpenSource();
   f.OpenTarget();
   f.actions.Marking().SetBulkAllowed(bulk);
-  f.actions.Execute("ChangeDataToEqualSourceAction");
+  for (const QString& command : commands) f.actions.Execute(command);
   TMarkingOutcome o;
   QStringList targetFields, copyFields;
   for (int i = 0; i < f.dm.TargetTable().FieldCount(); ++i) targetFields << f.dm.TargetTable().Fields(i).FieldName;
@@ -602,11 +602,17 @@ void TestCompare::bulkMarkingMatchesRowByRow_data() {
   QTest::addColumn<bool>("textKeys");
   QTest::addColumn<QString>("targetNameType");
   QTest::addColumn<bool>("allEqualAfter");
-  QTest::newRow("unique integer keys") << "Id" << true << false << "VARCHAR(10)" << true;
-  QTest::newRow("unique text keys") << "Id" << true << true << "VARCHAR(10)" << true;
-  QTest::newRow("target text column shorter, values fit") << "Id" << true << false << "VARCHAR(8)" << true;
-  QTest::newRow("repeated keys") << "Id" << false << false << "VARCHAR(10)" << false;
-  QTest::newRow("composite key") << "Id;Qty" << true << false << "VARCHAR(10)" << false;
+  QTest::addColumn<QStringList>("commands");
+  const QStringList sync{"ChangeDataToEqualSourceAction"};
+  QTest::newRow("unique integer keys") << "Id" << true << false << "VARCHAR(10)" << true << sync;
+  QTest::newRow("unique text keys") << "Id" << true << true << "VARCHAR(10)" << true << sync;
+  QTest::newRow("target text column shorter, values fit") << "Id" << true << false << "VARCHAR(8)" << true << sync;
+  QTest::newRow("repeated keys") << "Id" << false << false << "VARCHAR(10)" << false << sync;
+  QTest::newRow("composite key") << "Id;Qty" << true << false << "VARCHAR(10)" << false << sync;
+  QTest::newRow("copy, then mark all for deletion")
+      << "Id" << true << false << "VARCHAR(10)" << false
+      << QStringList{"CopySourceOnlyRecordsToDestAction", "ChangeRecsWithDifferencesToEqualSourceAction",
+                     "DeleteAllRecordsFromDestinationAction"};
 }
 
 void TestCompare::bulkMarkingMatchesRowByRow() {
@@ -615,12 +621,13 @@ void TestCompare::bulkMarkingMatchesRowByRow() {
   QFETCH(bool, textKeys);
   QFETCH(QString, targetNameType);
   QFETCH(bool, allEqualAfter);
+  QFETCH(QStringList, commands);
   QRandomGenerator random{7};
   const QString sourceRows = KindRows(random, 400, uniqueKeys, textKeys);
   // The target misses some source keys and has keys of its own.
   const QString targetRows = KindRows(random, 460, uniqueKeys, textKeys);
-  const TMarkingOutcome rowByRow = RunSyncMarking(keySpec, sourceRows, targetRows, targetNameType, false);
-  const TMarkingOutcome bulk = RunSyncMarking(keySpec, sourceRows, targetRows, targetNameType, true);
+  const TMarkingOutcome rowByRow = RunSyncMarking(keySpec, sourceRows, targetRows, targetNameType, commands, false);
+  const TMarkingOutcome bulk = RunSyncMarking(keySpec, sourceRows, targetRows, targetNameType, commands, true);
   QCOMPARE(bulk.Messages, QStringList());
   QCOMPARE(bulk.Target, rowByRow.Target);
   QCOMPARE(bulk.Source, rowByRow.Source);

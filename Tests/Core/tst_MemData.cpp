@@ -1013,6 +1013,52 @@ private Q_SLOTS:
     QVERIFY(!ErrorOf([&] { t.SetBoolAt(0, 1, true); }).isEmpty());  // no Boolean field
   }
 
+  // BoolsAt and RecIdsAt read what IsNullAt, BoolAt and RecIdAt read, also through a sorted or
+  // filtered view and across blocks of rows.
+  void boolsAtMatchesRowByRow_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::newRow("append order") << "";
+    QTest::newRow("sorted by the flag") << "sorted";
+    QTest::newRow("filtered") << "filtered";
+  }
+
+  void boolsAtMatchesRowByRow() {
+    QFETCH(QString, setup);
+    TMemData t;
+    t.AddField(QStringLiteral("Flag"), ftBoolean);
+    t.AddField(QStringLiteral("N"), ftInteger);
+    t.Open();
+    {
+      TMemDataWriter w(t, 40000);
+      for (int i = 0; i < 40000; ++i) {
+        w.BeginRow();
+        if (i % 7 == 3) w.SetNull(1);
+        else w.SetBool(1, i % 3 == 0);
+        w.SetInt64(2, i);
+        w.EndRow();
+      }
+    }
+    if (setup == "sorted") t.SetSortedField(QStringLiteral("Flag"));
+    if (setup == "filtered") {
+      t.OnFilterRecord = [](TMemData& d) { return d.FieldByName(QStringLiteral("N")).AsLargeInt() % 5 != 1; };
+      t.SetFiltered(true);
+    }
+    const int n = t.RecordCount();
+    const int first = 17, count = n - 30;
+    std::vector<qint8> flags(static_cast<size_t>(count));
+    std::vector<int> recIds(static_cast<size_t>(count));
+    t.BoolsAt(1, first, count, flags.data());
+    t.RecIdsAt(first, count, recIds.data());
+    for (int i = 0; i < count; ++i) {
+      const int row = first + i;
+      QCOMPARE(flags[size_t(i)], t.IsNullAt(row, 1) ? qint8(-1) : qint8(t.BoolAt(row, 1)));
+      QCOMPARE(recIds[size_t(i)], t.RecIdAt(row));
+    }
+    // A field that stores no Booleans reads through the conversion.
+    t.BoolsAt(2, 0, 3, flags.data());
+    for (int i = 0; i < 3; ++i) QCOMPARE(flags[size_t(i)], t.IsNullAt(i, 2) ? qint8(-1) : qint8(t.BoolAt(i, 2)));
+  }
+
   void setBoolsAtMatchesRowByRow_data() {
     QTest::addColumn<QString>("setup");
     QTest::newRow("plain, controls disabled") << "disabled";

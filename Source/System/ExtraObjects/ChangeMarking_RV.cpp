@@ -318,6 +318,21 @@ bool TChangeMarking::BulkCopySourceOnly() {
   return true;
 }
 
+bool TChangeMarking::BulkMarkForDeletion(bool onlyTargetOnly) {
+  TMemData& target = FDM.TargetTable();
+  if (!FBulkAllowed || !RowsStayInPlace(target) || target.ReadOnly() || target.State() != dsBrowse) return false;
+  std::vector<int> rows;
+  const int n = target.RecordCount();
+  for (int row = 0; row < n; ++row)
+    if (!onlyTargetOnly || (!target.IsNullAt(row, TDM::tfOnlyInDest) && target.BoolAt(row, TDM::tfOnlyInDest))) rows.push_back(row);
+  for (int row : rows) {
+    target.SetBoolAt(row, TDM::tfDel, true);
+    FDM.View().Repaint();
+  }
+  FDM.RecompareTargetRowsInPlace(rows);
+  return true;
+}
+
 // ---- The commands
 
 void TChangeMarking::CopySourceOnlyRecordsToDest() {
@@ -431,7 +446,7 @@ void TChangeMarking::MarkForDeletion(bool onlyTargetOnly) {
       TDM& D;
       ~TPop() { D.PopTargetPosition(); }
     } pop{FDM};
-    const int n = target.RecordCount();
+    const int n = BulkMarkForDeletion(onlyTargetOnly) ? 0 : target.RecordCount();
     for (int row = 0; row < n; ++row) {
       if (onlyTargetOnly && (target.IsNullAt(row, TDM::tfOnlyInDest) || !target.BoolAt(row, TDM::tfOnlyInDest))) continue;
       target.SetRecNo(row + 1);

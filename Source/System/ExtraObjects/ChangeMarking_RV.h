@@ -48,6 +48,8 @@ private:
   // CopySourceOnlyRecordsToDest; false (having changed nothing) when the loop must run row by row.
   bool BulkChangeDifferences();
   bool BulkCopySourceOnly();
+  // The deletion marking's loop: Del set in place and the rows recompared as after their posts.
+  bool BulkMarkForDeletion(bool onlyTargetOnly);
   // Every copy pair holds one storage kind on both sides, so no value copy can fail.
   bool PairsOfOneKind();
   // Per copy pair: a source value may be too long for the target field (the truncation question).

@@ -637,13 +637,24 @@ void TDM::CountMarks() {
   FCounts = {};
   FRowBits.clear();
   const int n = t.RecordCount();
-  for (int row = 0; row < n; ++row) {
-    const quint8 bits = StatusBitsAt(row);
-    const int recId = t.RecIdAt(row);
-    if (size_t(recId) >= FRowBits.size()) FRowBits.resize(size_t(recId) + 1 + n / 4, 0);
-    FRowBits[size_t(recId)] = bits;
-    for (int i = 0; i < 5; ++i)
-      if (bits & (1u << i)) ++FCounts[size_t(i)];
+  // Read in blocks, a column at a time: what StatusBitsAt gives row by row.
+  constexpr int Block = 4096;
+  const int fields[5] = {tfNewField, tfUpdateField, tfDel, tfDifference, tfOnlyInDest};
+  std::vector<qint8> flags(size_t(5 * Block));
+  std::vector<int> recIds(Block);
+  for (int first = 0; first < n; first += Block) {
+    const int m = std::min(Block, n - first);
+    for (int i = 0; i < 5; ++i) t.BoolsAt(fields[i], first, m, flags.data() + size_t(i * Block));
+    t.RecIdsAt(first, m, recIds.data());
+    for (int j = 0; j < m; ++j) {
+      quint8 bits = 0;
+      for (int i = 0; i < 5; ++i)
+        if (flags[size_t(i * Block + j)] == 1) bits |= quint8(1u << i);
+      const int recId = recIds[size_t(j)];
+      if (size_t(recId) >= FRowBits.size()) FRowBits.resize(size_t(recId) + 1 + n / 4, 0);
+      FRowBits[size_t(recId)] = bits;
+      for (int i = 0; i < 5; ++i) FCounts[size_t(i)] += (bits >> i) & 1;
+    }
   }
   FCountedRows = n;
   ShowCountsNow();
