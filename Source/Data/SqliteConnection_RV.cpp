@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <sqlite3.h>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -344,8 +345,7 @@ public:
   TRowPipeline(const std::vector<TStorageKind>& kinds, const QStringList& names, TMemDataWriter& writer)
       : FKinds(kinds), FNames(names), FWriter(writer), FCount(int(kinds.size())) {
     for (int i = 0; i < Batches; ++i) {
-      FBatches[i].Cells.reserve(size_t(BatchRows) * size_t(FCount));
-      FBatches[i].Offsets.reserve(size_t(BatchRows) * size_t(FCount));
+      FBatches[i].Cells.resize(size_t(BatchRows) * size_t(FCount));
       FBatches[i].Bytes.reserve(size_t(BatchRows) * 64);
       FFree.push_back(i);
     }
@@ -357,16 +357,18 @@ public:
     if (FCurrent < 0) Take();
     TBatch& b = FBatches[FCurrent];
     TRawCell cell;
-    for (int i = 0; i < FCount; ++i) {
+    TPackedCell* out = b.Cells.data() + size_t(b.Rows) * size_t(FCount);
+    for (int i = 0; i < FCount; ++i, ++out) {
       CaptureCell(s, i, FKinds[size_t(i)], cell);
-      qint64 offset = -1;
+      out->Type = cell.Type;
+      out->Value = cell.Type == SQLITE_FLOAT ? std::bit_cast<qint64>(cell.Dbl) : cell.Int;
       if (cell.Data) {
-        offset = qint64(b.Bytes.size());
+        out->Offset = qint64(b.Bytes.size());
+        out->Size = qint32(cell.Size);
         b.Bytes.insert(b.Bytes.end(), cell.Data, cell.Data + cell.Size);
-        cell.Data = nullptr;
+      } else {
+        out->Size = -1;
       }
-      b.Cells.push_back(cell);
-      b.Offsets.push_back(offset);
     }
     if (++b.Rows == BatchRows) Hand();
   }
@@ -380,9 +382,16 @@ public:
 private:
   static constexpr int BatchRows = 1024;
   static constexpr int Batches = 4;
+  // A captured cell in a batch: 24 bytes instead of a TRawCell and an offset, so that a batch
+  // crosses from this thread's cache to the worker's in fewer lines.
+  struct TPackedCell {
+    qint64 Value;   // SQLITE_INTEGER: the integer; SQLITE_FLOAT: the double's bits
+    qint64 Offset;  // where the cell's bytes start in Bytes
+    qint32 Size;    // the bytes' length, -1 when the cell has none
+    qint32 Type;    // SQLite's storage class
+  };
   struct TBatch {
-    std::vector<TRawCell> Cells;
-    std::vector<qint64> Offsets;  // per cell, where its bytes start in Bytes; -1: no bytes
+    std::vector<TPackedCell> Cells;  // BatchRows rows of FCount cells
     std::vector<char> Bytes;
     int Rows = 0;
   };
@@ -435,8 +444,19 @@ private:
         for (int r = 0; r < b.Rows; ++r) {
           FWriter.BeginRow();
           for (int i = 0; i < FCount; ++i, ++k) {
-            TRawCell cell = b.Cells[k];
-            if (b.Offsets[k] >= 0) cell.Data = b.Bytes.data() + b.Offsets[k];
+            const TPackedCell& p = b.Cells[k];
+            TRawCell cell;
+            cell.Type = p.Type;
+            if (p.Type == SQLITE_INTEGER) {
+              cell.Int = p.Value;
+              cell.Dbl = double(p.Value);
+            } else if (p.Type == SQLITE_FLOAT) {
+              cell.Dbl = std::bit_cast<double>(p.Value);
+            }
+            if (p.Size >= 0) {
+              cell.Data = b.Bytes.data() + p.Offset;
+              cell.Size = p.Size;
+            }
             reader.Write(cell, FKinds[size_t(i)], FWriter, i + 1, FNames[i]);
           }
           FWriter.EndRow();
@@ -447,8 +467,6 @@ private:
         FFreed.notify_one();
         return;
       }
-      b.Cells.clear();
-      b.Offsets.clear();
       b.Bytes.clear();
       b.Rows = 0;
       {

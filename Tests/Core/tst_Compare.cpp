@@ -43,6 +43,7 @@ private Q_SLOTS:
   void shuffledTargetMatches();
   void randomPairMatchesReference_data();
   void randomPairMatchesReference();
+  void longResultReadAlikeOnBothThreads();
   void bulkMarkingMatchesRowByRow_data();
   void bulkMarkingMatchesRowByRow();
 };
@@ -595,6 +596,44 @@ TMarkingOutcome RunSyncMarking(const QString& keySpec, const QString& sourceRows
 }
 
 }  // namespace
+
+// A long SQLite result is read on one thread for its first rows and through the two-thread
+// pipeline after them: the same values of every storage class give the same cells either way.
+void TestCompare::longResultReadAlikeOnBothThreads() {
+  TCompareFixture f(cbSqliteEngine);
+  const QStringList values[] = {
+      {"5", "2.0", "'7'", "NULL"},                                  // I INTEGER
+      {"1", "2.5", "'3.25'", "NULL"},                               // D DOUBLE
+      {"12", "1.5", "'x''y'", "X'41'", "NULL", "''"},               // T VARCHAR
+      {"3", "4.75", "'5.5'", "NULL"},                               // M DECIMAL
+      {"'2026-01-02 03:04:05.5'", "1700000000", "2460000.5", "NULL"},  // S TIMESTAMP
+      {"X'00FF'", "''", "'txt'", "zeroblob(0)", "7", "NULL"},       // B BLOB
+  };
+  const int half = 4200;  // more than the rows read before the pipeline starts
+  QString rows;
+  for (int i = 0; i < 2 * half; ++i) {
+    const int j = i % half;
+    QStringList cells{QString::number(i)};
+    for (int c = 0; c < 6; ++c) cells << values[c][(j / (c + 1)) % values[c].size()];
+    rows += QString("%1(%2)").arg(i ? "," : "", cells.join(", "));
+  }
+  f.RunSource("CREATE TABLE L (Id INTEGER, I INTEGER, D DOUBLE PRECISION, T VARCHAR(10), M DECIMAL(10,2), S TIMESTAMP, "
+              "B BLOB);INSERT INTO L VALUES " + rows);
+  f.RunTarget("CREATE TABLE L (Id INTEGER)");
+  f.AddItem("L", "SELECT * FROM L ORDER BY Id", "SELECT * FROM L", "Id");
+  f.LoadProject();
+  f.OpenSource();
+  const TMemData& t = f.dm.SourceTable();
+  QCOMPARE(t.RecordCount(), 2 * half);
+  const QStringList fields{"I", "D", "T", "M", "S", "B"};
+  for (int j = 0; j < half; ++j)
+    for (const QString& name : fields) {
+      const int field = t.FieldByName(name).Index();
+      QCOMPARE(t.IsNullAt(j + half, field), t.IsNullAt(j, field));
+      QCOMPARE(t.ValueAt(j + half, field), t.ValueAt(j, field));
+    }
+  QCOMPARE(t.DisplayTextAt(6 + half, t.FieldByName("T").Index()), QString("x'y"));
+}
 
 void TestCompare::bulkMarkingMatchesRowByRow_data() {
   QTest::addColumn<QString>("keySpec");
