@@ -531,6 +531,7 @@ void TestCompare::randomPairMatchesReference() {
   f.actions.Execute("ChangeDataToEqualSourceAction");
   QCOMPARE(f.MessageTexts(), QStringList());
   QCOMPARE(Actual(source, target).Target, Reference(source, target, keys).Target);
+  QCOMPARE(Actual(source, target).Source, Reference(source, target, keys).Source);
   const auto counts = f.dm.Counts();
   QVERIFY(counts[0] > 0 && counts[2] > 0);
   f.dm.CountMarks();

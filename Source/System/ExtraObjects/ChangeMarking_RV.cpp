@@ -361,10 +361,9 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
       if (!CopyRowToTarget()) break;
     }
   }
-  FDM.CompareSourceWithTarget();
   // The copy of the target is rebuilt and the marks recounted right below: the statuses need no
   // post of their own.
-  FDM.CompareTargetWithSourceInPlace();
+  FDM.CompareSourceThenTargetInPlace();
   // The bulk loop left the copy of the target alone.
   FDM.RebuildDestMemDataCopy();
   FDM.CountMarks();

@@ -402,6 +402,34 @@ void TDM::CompareTargetWithSourceInPlace() {
   CompareTargetRows(false, nullptr);
 }
 
+void TDM::CompareSourceThenTargetInPlace() {
+  TMemData& target = TargetTable();
+  TMemData& source = SourceTable();
+  // Each comparison writes its own table's statuses and reads keys and compared fields only, so
+  // the order does not matter unless a compared field is a status field of the other side or a
+  // set-up problem would show a message.
+  bool targetFirst = source.Active() && target.Active();
+  if (targetFirst) {
+    const QString spec = PrimaryKeySpec();
+    const TPartnerMatcher forward(source, target, spec, false), backward(target, source, spec, false);
+    targetFirst = forward.Prepared() && backward.Prepared() && !forward.SetupAborts() && !backward.SetupAborts();
+  }
+  if (targetFirst)
+    for (const auto& [t, s] : SameNamedFields(target, source))
+      if (target.Fields(t).Tag == StatusTag || source.Fields(s).Tag == StatusTag) targetFirst = false;
+  if (!targetFirst) {
+    CompareSourceWithTarget();
+    CompareTargetWithSourceInPlace();
+    return;
+  }
+  std::vector<quint8> hits;
+  {
+    TFlagGuard inPlace(FInPlaceCompare);
+    CompareTargetRows(false, &hits);
+  }
+  CompareSourceRows(&hits);
+}
+
 void TDM::RecompareTargetRowsInPlace(const std::vector<int>& rows) {
   if (FInAfterPost || FBusy || FView->BulkChangeInProgress() || rows.empty()) return;
   TMemData& target = TargetTable();

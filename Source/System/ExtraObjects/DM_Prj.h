@@ -128,6 +128,10 @@ public:
   // row: for a command that rebuilds DestMemDataCopy and recounts right after, which is all the
   // after-post handler would have added.
   void CompareTargetWithSourceInPlace();
+  // CompareSourceWithTarget, then CompareTargetWithSourceInPlace: the same statuses; when both
+  // searches are the prepared ones and no compared field is a status field, the target goes first
+  // and the source takes its rows' partners from the target's matches.
+  void CompareSourceThenTargetInPlace();
   // What the after-post handler does to the statuses of each of these target rows after a post
   // of it (nothing while it would stand aside), written in place; copy and counts are left to
   // the caller.
