@@ -194,7 +194,10 @@ int main(int argc, char** argv) {
     dm.LoadProjectIntoTables(&project);
     dm.TablesMemData.Locate(QStringLiteral("RecId"), 1);
 
+    dm.ConnectSource(true, false, false);
+    dm.ConnectTarget(true, false, false);
     t.start();
+    dm.PrefetchTargetQuery();  // as rowvane-cli's job does
     dm.OpenSource(false);
     total += double(t.nsecsElapsed()) / 1e9;
     Report("load source", double(t.nsecsElapsed()) / 1e9);

@@ -218,6 +218,8 @@ TCliItemSummary TCliJob::RunItem(TCliMode mode, const std::function<void(QString
   TCliItemSummary summary;
   const TField* name = DM.TablesMemData.FindField(QStringLiteral("Name"));
   summary.Name = name ? name->AsString() : QString();
+  // The target's query runs on a second thread while the source loads.
+  DM.PrefetchTargetQuery();
   OpenSide(sdSource);
   OpenSide(sdTarget);
   DM.CountMarks();

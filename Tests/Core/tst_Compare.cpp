@@ -4,6 +4,7 @@
 #include "Source/System/ExtraObjects/ChangeMarking_RV.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
+#include "Source/System/MsgDlg_Prj.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -44,6 +45,8 @@ private Q_SLOTS:
   void randomPairMatchesReference_data();
   void randomPairMatchesReference();
   void longResultReadAlikeOnBothThreads();
+  void prefetchedTargetQuery_data();
+  void prefetchedTargetQuery();
   void bulkMarkingMatchesRowByRow_data();
   void bulkMarkingMatchesRowByRow();
 };
@@ -634,6 +637,61 @@ void TestCompare::longResultReadAlikeOnBothThreads() {
       QCOMPARE(t.ValueAt(j + half, field), t.ValueAt(j, field));
     }
   QCOMPARE(t.DisplayTextAt(6 + half, t.FieldByName("T").Index()), QString("x'y"));
+}
+
+// The target's query run ahead while the source loads gives what loading the two one after the
+// other gives: the same rows and statuses, the same messages and open states when a side fails.
+void TestCompare::prefetchedTargetQuery_data() {
+  QTest::addColumn<QString>("sourceSql");
+  QTest::addColumn<QString>("targetSql");
+  QTest::newRow("both load") << "SELECT * FROM T" << "SELECT * FROM T";
+  QTest::newRow("target query fails") << "SELECT * FROM T" << "SELECT * FROM Missing";
+  QTest::newRow("source query fails") << "SELECT * FROM Missing" << "SELECT * FROM T";
+  QTest::newRow("target not a SELECT") << "SELECT * FROM T" << "  select * from T";
+}
+
+void TestCompare::prefetchedTargetQuery() {
+  QFETCH(QString, sourceSql);
+  QFETCH(QString, targetSql);
+  struct TOutcome {
+    QStringList Errors, Messages, Source, Target;
+    bool SourceOpen = false, TargetOpen = false;
+  };
+  auto run = [&](bool prefetch) {
+    TCompareFixture f(cbSqliteEngine);
+    QString rows;
+    for (int i = 1; i <= 5000; ++i) rows += QString("%1(%2, 'v%3')").arg(i > 1 ? "," : "").arg(i).arg(i % 7);
+    f.RunSource("CREATE TABLE T (Id INTEGER, V VARCHAR(10));INSERT INTO T VALUES " + rows);
+    f.RunTarget("CREATE TABLE T (Id INTEGER, V VARCHAR(10));INSERT INTO T VALUES " + rows + ";UPDATE T SET V = 'x' WHERE Id % 9 = 0");
+    f.AddItem("T", sourceSql, targetSql, "Id");
+    f.LoadProject();
+    f.dm.ConnectSource(true, false, false);
+    f.dm.ConnectTarget(true, false, false);
+    TOutcome o;
+    if (prefetch) f.dm.PrefetchTargetQuery();
+    for (TSide side : {sdSource, sdTarget}) {
+      try {
+        f.dm.OpenSide(side, false);
+      } catch (const std::exception& e) {
+        o.Errors << TPrjMsgViewer::ExceptionText(e);
+      }
+    }
+    o.Messages = f.MessageTexts();
+    o.SourceOpen = f.dm.SourceTable().Active();
+    o.TargetOpen = f.dm.TargetTable().Active();
+    if (o.SourceOpen) o.Source = TCompareFixture::Rows(f.dm.SourceTable(), {"RecId", "OnlyInSource", "Id", "V"});
+    if (o.TargetOpen) o.Target = TCompareFixture::Rows(f.dm.TargetTable(), {"RecId", "OnlyInDest", "Difference", "Id", "V"});
+    return o;
+  };
+  const TOutcome plain = run(false);
+  const TOutcome ahead = run(true);
+  QCOMPARE(ahead.Errors, plain.Errors);
+  QCOMPARE(ahead.Messages, plain.Messages);
+  QCOMPARE(ahead.SourceOpen, plain.SourceOpen);
+  QCOMPARE(ahead.TargetOpen, plain.TargetOpen);
+  QCOMPARE(ahead.Source, plain.Source);
+  QCOMPARE(ahead.Target, plain.Target);
+  QVERIFY(plain.SourceOpen || plain.TargetOpen);
 }
 
 void TestCompare::bulkMarkingMatchesRowByRow_data() {

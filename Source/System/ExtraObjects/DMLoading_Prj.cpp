@@ -213,8 +213,7 @@ void TDM::OpenSide(TSide side, bool askBeforeScanning) {
     TFlagGuard busy(FBusy);
     Connect(side, false, askBeforeScanning, false);
     TBusyMode busyMode;
-    const QString text = FView->QueryEditorText(side).trimmed();
-    const QString sql = text.isEmpty() ? FView->QueryEditorLines(side) : text;
+    const QString sql = SideSql(side);
     FQuery[side].reset();
     try {
       FQuery[side] = OpenQuery(side, sql);
@@ -247,6 +246,11 @@ void TDM::OpenSide(TSide side, bool askBeforeScanning) {
   }
   AfterLoad(side);
   RefreshLargeTextChoices();
+}
+
+QString TDM::SideSql(TSide side) const {
+  const QString text = FView->QueryEditorText(side).trimmed();
+  return text.isEmpty() ? FView->QueryEditorLines(side) : text;
 }
 
 void TDM::LoadSide(TSide side) {

@@ -2,6 +2,7 @@
 
 #include "Library/quenbyExceptions.h"
 #include "Library/quenbyUtils.h"
+#include "Source/Data/SqliteConnection_RV.h"
 #include "Source/Data/SqliteEngine_RV.h"
 #include "Source/Entities/MergeSetupItem_RV.h"
 #include "Source/Entities/PrjData_RV.h"
@@ -49,6 +50,7 @@ TDM::TDM(TMainViewSeam* view, TStatView* statView) : FView(view ? view : &FHeadl
 }
 
 TDM::~TDM() {
+  DiscardPrefetch();
   // The tables' handlers point into this object.
   TablesMemData.AfterScroll = nullptr;
   TablesMemData.AfterPost = nullptr;
@@ -341,6 +343,7 @@ void TDM::Connect(TSide side, bool quiet, bool askBeforeScanning, bool suppressE
   if (!DBSetupMemData.IsEmpty()) DBSetupMemData.Edit();
   if (IsConnected(side)) return;
   try {
+    if (side == sdTarget) DiscardPrefetch();
     FConnection[side].reset();
     const QString alias = AliasOf(side);
     if (IsDemo(side)) {
@@ -372,30 +375,60 @@ void TDM::Connect(TSide side, bool quiet, bool askBeforeScanning, bool suppressE
 }
 
 void TDM::Disconnect(TSide side) {
+  DiscardPrefetch();
   FView->SetConnectedCheckBox(side, false);
   if (FConnection[side]) FConnection[side]->Disconnect();
   FView->ConnectionGone(side);
 }
 
+void TDM::PrefetchTargetQuery() {
+  DiscardPrefetch();
+  if (!IsConnected(sdSource) || !IsConnected(sdTarget) || IsDemo(sdSource) || IsDemo(sdTarget)) return;
+  TDbConnection* target = FConnection[sdTarget].get();
+  if (!dynamic_cast<TSqliteConnection*>(target) || target == FConnection[sdSource].get()) return;
+  const QString sql = SideSql(sdTarget);
+  if (!sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) return;
+  auto prefetch = std::make_unique<TPrefetch>();
+  prefetch->Sql = sql;
+  prefetch->Connection = target;
+  prefetch->Result = std::async(std::launch::async, [target, sql] { return target->OpenQuery(sql); });
+  FPrefetch = std::move(prefetch);
+}
+
+void TDM::DiscardPrefetch() {
+  if (!FPrefetch) return;
+  std::unique_ptr<TPrefetch> dropped = std::move(FPrefetch);
+  dropped->Result.wait();
+}
+
 std::unique_ptr<TMemData> TDM::OpenQuery(TSide side, const QString& sql) {
+  if (side == sdTarget && FPrefetch && FPrefetch->Sql == sql && FPrefetch->Connection == FConnection[side].get()) {
+    std::unique_ptr<TPrefetch> taken = std::move(FPrefetch);
+    return taken->Result.get();
+  }
+  if (side == sdTarget) DiscardPrefetch();
   if (!FConnection[side]) throw EOpenQueryError(QStringLiteral("The %1 database is not connected").arg(side == sdSource ? "source" : "target"));
   return FConnection[side]->OpenQuery(sql);
 }
 
 void TDM::ExecuteStatement(const QString& sql) {
+  DiscardPrefetch();
   if (!FConnection[sdTarget]) throw EDatabaseError(QStringLiteral("The target database is not connected"));
   FConnection[sdTarget]->ExecSQL(sql);
 }
 
 void TDM::StartTransaction() {
+  DiscardPrefetch();
   if (FConnection[sdTarget]) FConnection[sdTarget]->BeginTrans();
 }
 
 void TDM::CommitTransaction() {
+  DiscardPrefetch();
   if (FConnection[sdTarget]) FConnection[sdTarget]->CommitTrans();
 }
 
 void TDM::RollbackTransaction() {
+  DiscardPrefetch();
   if (FConnection[sdTarget]) FConnection[sdTarget]->RollbackTrans();
 }
 

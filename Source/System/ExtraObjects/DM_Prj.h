@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -119,6 +120,13 @@ public:
   void OpenSource(bool askBeforeScanning) { OpenSide(sdSource, askBeforeScanning); }
   void OpenTarget(bool askBeforeScanning) { OpenSide(sdTarget, askBeforeScanning); }
   void OpenSide(TSide side, bool askBeforeScanning);
+  // Starts the target's query (its SQL as OpenTarget takes it) on a second thread, for a job that
+  // loads the source and then the target: only when both sides are connected, the target is a
+  // SQLite database of its own (not a demo database) and the SQL is a SELECT. The next OpenTarget
+  // with the same SQL takes its result, or its error, where it would have run the query, so
+  // messages and states stay those of the two loads one after the other. Any other use of the
+  // target connection first waits for it and drops it.
+  void PrefetchTargetQuery();
   void CloseSource() { CloseSide(sdSource); }
   void CloseTarget() { CloseSide(sdTarget); }
   void CloseSide(TSide side);
@@ -205,6 +213,10 @@ private:
   // loading, otherwise through an edit and a post.
   void ApplyTargetStatus(int row, bool write, bool found, bool different, bool setNewField);
   void SyncDestCopyRow(int row);
+  // The side's SQL as the query editor gives it.
+  QString SideSql(TSide side) const;
+  // Waits for a started target query and drops its result.
+  void DiscardPrefetch();
   quint8 StatusBitsAt(int row) const;
   void ShowCountsNow();
   void SetCountLabel(TSide side, int count);
@@ -217,6 +229,14 @@ private:
   std::unique_ptr<TSqliteEngine> FEngine;
   std::unique_ptr<TDbConnection> FConnection[2];
   std::unique_ptr<TMemData> FQuery[2];
+  // The target query started by PrefetchTargetQuery (declared after the connections: it goes
+  // first).
+  struct TPrefetch {
+    QString Sql;
+    TDbConnection* Connection = nullptr;
+    std::future<std::unique_ptr<TMemData>> Result;
+  };
+  std::unique_ptr<TPrefetch> FPrefetch;
   std::unique_ptr<TMemData> FRowTable[2];
   std::vector<std::unique_ptr<TMemData>> FLookupTables[2];  // belong to the row table of the side
   QStringList FPositions[2];
