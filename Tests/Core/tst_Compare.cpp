@@ -647,7 +647,8 @@ void TestCompare::prefetchedTargetQuery_data() {
   QTest::newRow("both load") << "SELECT * FROM T" << "SELECT * FROM T";
   QTest::newRow("target query fails") << "SELECT * FROM T" << "SELECT * FROM Missing";
   QTest::newRow("source query fails") << "SELECT * FROM Missing" << "SELECT * FROM T";
-  QTest::newRow("target not a SELECT") << "SELECT * FROM T" << "  select * from T";
+  QTest::newRow("lower-case select after blanks") << "SELECT * FROM T" << "  select * from T";
+  QTest::newRow("target not taken ahead") << "SELECT * FROM T" << "WITH Q AS (SELECT * FROM T) SELECT * FROM Q";
 }
 
 void TestCompare::prefetchedTargetQuery() {
