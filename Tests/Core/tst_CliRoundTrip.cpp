@@ -336,15 +336,21 @@ void TestCliRoundTrip::compareProject() {
 
 void TestCliRoundTrip::binaryValues_data() {
   QTest::addColumn<int>("backend");
-  QTest::newRow("sqlite-engine") << int(cbEngine);
-  QTest::newRow("odbc-sqlite3") << int(cbOdbcSqlite);
-  QTest::newRow("odbc-postgresql, bytea") << int(cbOdbcPostgres);
+  QTest::addColumn<QString>("key");
+  QTest::newRow("sqlite-engine, integer key") << int(cbEngine) << QStringLiteral("id");
+  QTest::newRow("sqlite-engine, integer and binary key") << int(cbEngine) << QStringLiteral("id;k");
+  QTest::newRow("sqlite-engine, binary key") << int(cbEngine) << QStringLiteral("k");
+  QTest::newRow("odbc-sqlite3, integer and binary key") << int(cbOdbcSqlite) << QStringLiteral("id;k");
+  QTest::newRow("odbc-postgresql, bytea, integer key") << int(cbOdbcPostgres) << QStringLiteral("id");
+  QTest::newRow("odbc-postgresql, bytea, binary key") << int(cbOdbcPostgres) << QStringLiteral("k");
 }
 
 // Binary values, as the statements write them, reach the target byte for byte: a zero byte, a
-// quote byte, an empty value and a null, in updates, inserts and deletes.
+// quote byte, an empty value and a null, in updates, inserts and deletes, as values and as keys
+// (every binary key once found the first row it met as its partner).
 void TestCliRoundTrip::binaryValues() {
   QFETCH(int, backend);
+  QFETCH(QString, key);
   QTemporaryDir dir;
   QString sourceAlias, targetAlias, src, dst;
   std::unique_ptr<TDbConnection> check;
@@ -378,14 +384,15 @@ void TestCliRoundTrip::binaryValues() {
     return pg ? QStringLiteral("decode('%1', 'hex')").arg(QLatin1String(hex)) : QStringLiteral("X'%1'").arg(QLatin1String(hex));
   };
   for (const QString& t : {src, dst})
-    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL, k %2 NOT NULL, b %2, PRIMARY KEY (id, k))").arg(t, type));
-  check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1, %2, %3), (2, %2, %4), (3, %2, NULL), (4, %5, %6)")
-                     .arg(src, bin("01"), bin("0027FF"), bin(""), bin("00"), bin("616263")));
-  check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1, %2, %3), (2, %2, %4), (3, %2, %5), (5, %6, %7)")
-                     .arg(dst, bin("01"), bin("0000"), bin("01"), bin("05"), bin("27003B"), bin("7A7A")));
+    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL, k %2 NOT NULL, b %2)").arg(t, type));
+  // The target rows in another order than the source's: partners are not neighbours.
+  check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1, %2, %3), (2, %4, %5), (3, %6, NULL), (4, %7, %8)")
+                     .arg(src, bin("0001"), bin("0027FF"), bin("0002"), bin(""), bin("0003"), bin("00"), bin("616263")));
+  check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (3, %2, %3), (5, %4, %5), (2, %6, %7), (1, %8, %9)")
+                     .arg(dst, bin("0003"), bin("05"), bin("27003B"), bin("7A7A"), bin("0002"), bin("01"), bin("0001"), bin("0000")));
   const QString unqualified = pg ? QString() : QStringLiteral("bin");
   const QStringList common{QStringLiteral("--source"), sourceAlias, QStringLiteral("--target"), targetAlias,
-                           QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--source-query"),
+                           QStringLiteral("--key"), key, QStringLiteral("--source-query"),
                            QStringLiteral("SELECT * FROM %1").arg(pg ? src : unqualified), QStringLiteral("--target-query"),
                            QStringLiteral("SELECT * FROM %1").arg(pg ? dst : unqualified), QStringLiteral("--target-table"),
                            pg ? dst : unqualified, QStringLiteral("--summary")};

@@ -29,6 +29,13 @@ TTableSuspension::~TTableSuspension() {
 
 namespace {
 
+// The value a key field is matched by, as text. A binary value is matched by its bytes: the
+// text the grids show for it, "(BLOB)", is the same for every value.
+QVariant KeyValueOf(const TField& field) {
+  if (field.StorageKind() == skBlob) return QVariant(field.Value().toByteArray());
+  return QVariant(field.AsString());
+}
+
 class TFlagGuard {
 public:
   TFlagGuard(bool& flag, bool value = true) : FFlag(flag), FOld(flag) { flag = value; }
@@ -585,7 +592,7 @@ bool TDM::FindPartner(TMemData& search, TMemData& keySource, bool requireBoth, b
         msg.ShowInfo(nullMessage);
         Abort();
       }
-      values.append(field->AsString());
+      values.append(KeyValueOf(*field));
     }
     for (int i = 0; i < count; ++i)
       if (!S.FindField(::KeyFieldName(spec, i))) return false;
@@ -612,9 +619,17 @@ bool TDM::FindPartner(TMemData& search, TMemData& keySource, bool requireBoth, b
     Abort();
   }
   if (!S.Active() || S.IsEmpty()) return false;
-  const QString key = kf->AsString();
   const int sField = sf->Index();
-  auto matches = [&]() { return S.RecNo() > 0 && !S.IsNullAt(S.RecNo() - 1, sField) && S.DisplayTextAt(S.RecNo() - 1, sField) == key; };
+  const bool binary = kf->StorageKind() == skBlob || sf->StorageKind() == skBlob;
+  const QString key = binary ? QString() : kf->AsString();
+  const QByteArray keyBytes = binary ? (kf->StorageKind() == skBlob ? kf->Value().toByteArray() : kf->AsString().toUtf8())
+                                     : QByteArray();
+  auto rowMatches = [&](int row) {
+    if (S.IsNullAt(row, sField)) return false;
+    if (!binary) return S.DisplayTextAt(row, sField) == key;
+    return (sf->StorageKind() == skBlob ? S.BytesAt(row, sField) : S.DisplayTextAt(row, sField).toUtf8()) == keyBytes;
+  };
+  auto matches = [&]() { return S.RecNo() > 0 && rowMatches(S.RecNo() - 1); };
   // The neighbours first: two lists in the same order find their partners here.
   if (matches()) return true;
   const QString bookmark = S.Bookmark();
@@ -626,10 +641,13 @@ bool TDM::FindPartner(TMemData& search, TMemData& keySource, bool requireBoth, b
   S.Prior();
   if (!S.Bof() && !K.Bof() && matches()) return true;
   S.GotoBookmark(bookmark);
-  const int row = S.LocateRow(sf->FieldName, key);
+  const QVariant sought = !binary ? QVariant(key)
+                          : sf->StorageKind() == skBlob ? QVariant(keyBytes)
+                                                        : QVariant(QString::fromUtf8(keyBytes));
+  const int row = S.LocateRow(sf->FieldName, sought);
   if (row < 0) return false;
   // The located row must also read as the key (a number column finds "007" as 7).
-  if (S.DisplayTextAt(row, sField) != key) return false;
+  if (!rowMatches(row)) return false;
   S.SetRecNo(row + 1);
   return true;
 }
