@@ -3,7 +3,10 @@
 // no test reads or writes the real user's settings.
 #include "TestEnvironment.h"
 
+#include "Library/quenbyEssentials.h"
+
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -36,3 +39,14 @@ const bool HomeReady = (Home(), true);
 }  // namespace
 
 QString TestHome() { return Home().Dir.path(); }
+
+QString UseTestProgramFolder() {
+  const QString program = TestHome() + QStringLiteral("/program");
+  QDir().mkpath(program);
+  TqbEssentials::SetProgramFolderForTests(program);
+  QFile manual(program + QStringLiteral("/Rowvane Help.html"));
+  if (manual.open(QIODevice::WriteOnly | QIODevice::Truncate)) manual.write("<html></html>");
+  QDir().mkpath(TestHome() + QStringLiteral("/tmp"));
+  qputenv("TMPDIR", QFile::encodeName(TestHome() + QStringLiteral("/tmp")));
+  return program;
+}

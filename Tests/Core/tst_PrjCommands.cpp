@@ -140,12 +140,7 @@ private Q_SLOTS:
 };
 
 void TestPrjCommands::initTestCase() {
-  const QString program = TestHome() + QStringLiteral("/program");
-  QDir().mkpath(program);
-  TqbEssentials::SetProgramFolderForTests(program);
-  WriteText(program + QStringLiteral("/Rowvane Help.html"), "<html></html>");
-  QDir().mkpath(TestHome() + QStringLiteral("/tmp"));
-  qputenv("TMPDIR", QFile::encodeName(TestHome() + QStringLiteral("/tmp")));
+  UseTestProgramFolder();
 }
 
 void TestPrjCommands::cleanup() {
