@@ -4,9 +4,11 @@
 // resident memory; and, as the floor, one sqlite3 shell process that reads every column of both
 // tables without printing rows.
 //   bench_Compare [N] [--shuffle] [--updated PCT] [--source-only PCT] [--target-only PCT]
-//                 [--dir DIR] [--load-only]
+//                 [--dir DIR] [--load-only] [--together]
 // --dir keeps the database files in DIR and reuses them when they are there (same N and options);
 // --load-only stops after loading both sides (for profiling the load).
+// --together connects both sides first and runs the target's query ahead while the source loads,
+// as "Open Source & Target" does with both sides connected.
 
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Entities/MergeItemBase_RV.h"
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
   int updatedPct = 10, sourceOnlyPct = 5, targetOnlyPct = 5;
   QString keepDir;
   bool loadOnly = false;
+  bool together = false;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--shuffle")) shuffle = true;
@@ -113,6 +116,7 @@ int main(int argc, char** argv) {
     else if (args[i] == QLatin1String("--target-only") && i + 1 < args.size()) targetOnlyPct = args[++i].toInt();
     else if (args[i] == QLatin1String("--dir") && i + 1 < args.size()) keepDir = args[++i];
     else if (args[i] == QLatin1String("--load-only")) loadOnly = true;
+    else if (args[i] == QLatin1String("--together")) together = true;
     else n = args[i].toLongLong();
   }
   QTemporaryDir dir;
@@ -195,6 +199,13 @@ int main(int argc, char** argv) {
     dm.LoadProjectIntoTables(&project);
 
     timer.restart();
+    if (together) {
+      // As "Open Source & Target" does with both sides connected: the target's query runs
+      // ahead on a second thread while the source loads.
+      dm.ConnectSource(true, false, false);
+      dm.ConnectTarget(true, false, false);
+      dm.PrefetchTargetQuery();
+    }
     dm.OpenSource(false);
     const double s = double(timer.nsecsElapsed()) / 1e9;
     Report("load source", s);

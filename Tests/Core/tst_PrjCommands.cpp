@@ -137,6 +137,7 @@ private Q_SLOTS:
   void informationWindow();
   void windowRequests();
   void openCommandsOfferGuidance();
+  void openBothNeverReusesATargetQueryAfterTheSourceFailed();
 };
 
 void TestPrjCommands::initTestCase() {
@@ -519,6 +520,34 @@ void TestPrjCommands::openCommandsOfferGuidance() {
   QCOMPARE(m.view.DemoSteps.first().first, 10);
   QVERIFY(m.view.DemoSteps.first().second.contains(QStringLiteral("\"Change 'difference' records to match source\"")));
   QVERIFY(m.dialogs.Messages().isEmpty());
+}
+
+// "Open Source & Target" runs the target's query ahead while the source loads; when the source
+// fails, that result is dropped: a later open of the target reads the table as it is then.
+void TestPrjCommands::openBothNeverReusesATargetQueryAfterTheSourceFailed() {
+  QTemporaryDir dir;
+  const QString source = dir.filePath(QStringLiteral("source.db"));
+  const QString target = dir.filePath(QStringLiteral("target.db"));
+  RunSql(source, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'a')"));
+  RunSql(target, QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t VALUES (1, 'x')"));
+  TModules m;
+  m.NewProject({QStringLiteral("T")}, QStringLiteral("sqlite:") + source, QStringLiteral("sqlite:") + target,
+               QStringLiteral("SELECT * FROM t"));
+  m.execute("OpenBothSourceAndTargetAction");
+  QVERIFY(m.dm().SourceTable().Active() && m.dm().TargetTable().Active());
+  m.dm().CloseBoth();
+  QVERIFY(m.dm().SourceConnected() && m.dm().TargetConnected());
+
+  m.view.QueryOverride[sdSource] = QStringLiteral("SELECT * FROM no_such_table");
+  // The load failure goes up to the application's exception handler.
+  QVERIFY_THROWS_EXCEPTION(std::exception, m.execute("OpenBothSourceAndTargetAction"));
+  QVERIFY(!m.dm().SourceTable().Active());
+  QVERIFY(!m.dm().TargetTable().Active());
+  m.dm().CloseBoth();
+  RunSql(target, QStringLiteral("INSERT INTO t VALUES (2, 'y')"));
+  m.execute("OpenTargetAction");
+  QVERIFY(m.dm().TargetTable().Active());
+  QCOMPARE(m.dm().TargetTable().RecordCount(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestPrjCommands)

@@ -127,6 +127,8 @@ public:
   // messages and states stay those of the two loads one after the other. Any other use of the
   // target connection first waits for it and drops it.
   void PrefetchTargetQuery();
+  // Waits for a started target query and drops its result (nothing when none was started).
+  void DiscardPrefetch();
   void CloseSource() { CloseSide(sdSource); }
   void CloseTarget() { CloseSide(sdTarget); }
   void CloseSide(TSide side);
@@ -215,8 +217,6 @@ private:
   void SyncDestCopyRow(int row);
   // The side's SQL as the query editor gives it.
   QString SideSql(TSide side) const;
-  // Waits for a started target query and drops its result.
-  void DiscardPrefetch();
   quint8 StatusBitsAt(int row) const;
   void ShowCountsNow();
   void SetCountLabel(TSide side, int count);

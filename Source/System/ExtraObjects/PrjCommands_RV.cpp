@@ -452,7 +452,16 @@ void TPrjCommands::OpenTarget() {
 
 void TPrjCommands::OpenBoth() {
   Frame().ShowMergeTab();
-  DM().OpenSource(true);
+  // With both sides connected, the target's query runs on a second thread while the source
+  // loads; a source that does not load drops it, so no later open takes a stale result.
+  DM().PrefetchTargetQuery();
+  try {
+    DM().OpenSource(true);
+  } catch (...) {
+    DM().DiscardPrefetch();
+    throw;
+  }
+  if (!DM().SourceTable().Active()) DM().DiscardPrefetch();
   DM().OpenTarget(true);
   OfferDemoStep(10);
   RefreshWindow();
