@@ -1,6 +1,7 @@
 #include "Source/System/ExtraObjects/ChangeMarking_RV.h"
 
 #include "Library/quenbyExceptions.h"
+#include "Source/Data/MemLocator_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"

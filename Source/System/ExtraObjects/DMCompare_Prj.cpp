@@ -1,6 +1,7 @@
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 
 #include "Source/Data/MemData_RV.h"
+#include "Source/Data/MemLocator_RV.h"
 
 #include "Library/quenbyExceptions.h"
 

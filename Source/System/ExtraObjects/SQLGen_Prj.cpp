@@ -1,6 +1,7 @@
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 
 #include "Library/quenbyExceptions.h"
+#include "Source/Data/MemLocator_RV.h"
 #include "Library/quenbyUtils.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/MsgDlg_Prj.h"

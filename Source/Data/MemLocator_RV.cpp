@@ -1,0 +1,180 @@
+#include "Source/Data/MemLocator_RV.h"
+
+#include "Source/Data/MemDataImpl_RV.h"
+#include "Library/quenbyExceptions.h"
+
+#include <algorithm>
+
+namespace {
+
+inline void CheckField(const TMemData& table, int field) { QB_ASSERT(field >= 0 && field < table.FieldCount()); }
+
+}  // namespace
+
+// ---- TMemLocator
+
+TMemLocator::TMemLocator(const TMemData& table, const std::vector<int>& fields, const TMemData& keyTable,
+                         const std::vector<int>& keyFields, TLocateOptions options)
+    : FTable(&table), FKeyTable(&keyTable), FFields(fields), FKeyFields(keyFields) {
+  FUsable = !fields.empty() && fields.size() == keyFields.size();
+  bool anyText = false;
+  for (size_t i = 0; i < fields.size() && FUsable; ++i) {
+    const int f = fields[i], k = keyFields[i];
+    if (f < 0 || f >= table.FieldCount() || k < 0 || k >= keyTable.FieldCount()) {
+      FUsable = false;
+      break;
+    }
+    const TField& a = table.Fields(f);
+    const TField& b = keyTable.Fields(k);
+    FUsable = a.FieldKind == fkData && b.FieldKind == fkData && a.StorageKind() == b.StorageKind();
+    anyText = anyText || a.StorageKind() == skText;
+  }
+  FCaseInsensitive = options.CaseInsensitive && anyText;
+}
+
+const void* TMemLocator::PreparedIndex() const {
+  TMemData::TImpl& s = *FTable->d;
+  if (!FIndex || FGeneration != s.IndexGeneration) {
+    FIndex = s.FindOrBuildIndex(FFields, FCaseInsensitive);
+    FGeneration = s.IndexGeneration;
+  }
+  return FIndex;
+}
+
+int TMemLocator::Walk(const void* indexPtr, size_t h, int kp) const {
+  TMemData::TImpl& s = *FTable->d;
+  TMemData::TImpl& k = *FKeyTable->d;
+  const auto* index = static_cast<const TMemIndex*>(indexPtr);
+  const size_t n = FFields.size();
+  int best = -1;
+  index->ForEachHashed(
+      h,
+      [&](int r) {
+        for (size_t i = 0; i < n; ++i)
+          if (!s.Columns[size_t(FFields[i])]->CellEqualsRow(r, *k.Columns[size_t(FKeyFields[i])], kp, FCaseInsensitive))
+            return false;
+        return true;
+      },
+      [&](int phys) {
+        const int row = s.PhysToVisible(phys);
+        if (row >= 0 && (best < 0 || row < best)) best = row;
+        return row != 0;
+      });
+  return best;
+}
+
+int TMemLocator::Find(int keyRow) const {
+  int row = -1;
+  FindMany(&keyRow, 1, &row);
+  return row;
+}
+
+void TMemLocator::FindMany(const int* keyRows, int count, int* out) const {
+  std::fill(out, out + std::max(count, 0), -1);
+  if (!FUsable || count <= 0) return;
+  TMemData::TImpl& s = *FTable->d;
+  TMemData::TImpl& k = *FKeyTable->d;
+  if (!s.Active || !k.Active || s.Phys == 0) return;
+  const size_t n = FFields.size();
+  for (size_t i = 0; i < n; ++i)
+    if (!s.Columns[size_t(FFields[i])] || !k.Columns[size_t(FKeyFields[i])]) return;
+  // Key rows go in groups: hash all and fetch their buckets, then the chains' first entries and
+  // their key cells, then walk the chains.
+  constexpr int Group = 16;
+  size_t hashes[Group];
+  int phys[Group];
+  const void* indexPtr = nullptr;
+  const TMemColumn* first = s.Columns[size_t(FFields[0])].get();
+  for (int g = 0; g < count; g += Group) {
+    const int m = std::min(Group, count - g);
+    for (int j = 0; j < m; ++j) {
+      const int kp = k.CheckedPhys(keyRows[g + j]);
+      size_t h = TMemIndex::HashSeed;
+      bool null = false;
+      for (size_t i = 0; i < n && !null; ++i) {
+        const TMemColumn* kc = k.Columns[size_t(FKeyFields[i])].get();
+        if (kc->IsNull(kp)) null = true;
+        else h = TMemIndex::HashCombine(h, kc->CellHash(kp, FCaseInsensitive));
+      }
+      phys[j] = null ? -1 : kp;
+      hashes[j] = TMemIndex::HashFinish(h);
+    }
+    if (!indexPtr) indexPtr = PreparedIndex();
+    const auto* index = static_cast<const TMemIndex*>(indexPtr);
+    for (int j = 0; j < m; ++j)
+      if (phys[j] >= 0) index->PrefetchBucket(hashes[j]);
+    for (int j = 0; j < m; ++j)
+      if (phys[j] >= 0) {
+        const int r = index->PrefetchChain(hashes[j]);
+        if (r >= 0) first->PrefetchCell(r);
+      }
+    for (int j = 0; j < m; ++j)
+      if (phys[j] >= 0) out[g + j] = Walk(indexPtr, hashes[j], phys[j]);
+  }
+}
+
+bool TMemLocator::Repeated(int keyRow) const {
+  if (!FUsable) return false;
+  TMemData::TImpl& s = *FTable->d;
+  TMemData::TImpl& k = *FKeyTable->d;
+  if (!s.Active || !k.Active || s.Phys == 0) return false;
+  const size_t n = FFields.size();
+  for (size_t i = 0; i < n; ++i)
+    if (!s.Columns[size_t(FFields[i])] || !k.Columns[size_t(FKeyFields[i])]) return false;
+  const int kp = k.CheckedPhys(keyRow);
+  size_t h = TMemIndex::HashSeed;
+  for (size_t i = 0; i < n; ++i) {
+    const TMemColumn* kc = k.Columns[size_t(FKeyFields[i])].get();
+    if (kc->IsNull(kp)) return false;
+    h = TMemIndex::HashCombine(h, kc->CellHash(kp, FCaseInsensitive));
+  }
+  const auto* index = static_cast<const TMemIndex*>(PreparedIndex());
+  int seen = 0;
+  index->ForEachHashed(
+      TMemIndex::HashFinish(h),
+      [&](int r) {
+        for (size_t i = 0; i < n; ++i)
+          if (!s.Columns[size_t(FFields[i])]->CellEqualsRow(r, *k.Columns[size_t(FKeyFields[i])], kp, FCaseInsensitive))
+            return false;
+        return true;
+      },
+      [&](int phys) {
+        if (s.PhysToVisible(phys) >= 0) ++seen;
+        return seen < 2;
+      });
+  return seen >= 2;
+}
+
+// ---- TMemRowComparer
+
+TMemRowComparer::TMemRowComparer(const TMemData& a, const TMemData& b, std::vector<std::pair<int, int>> pairs)
+    : FA(a), FB(b), FPairs(std::move(pairs)) {
+  FTyped.reserve(FPairs.size());
+  for (const auto& [fa, fb] : FPairs) {
+    CheckField(a, fa);
+    CheckField(b, fb);
+    const TField& x = a.Fields(fa);
+    const TField& y = b.Fields(fb);
+    FTyped.push_back(x.FieldKind == fkData && y.FieldKind == fkData && x.StorageKind() == y.StorageKind() ? 1 : 0);
+  }
+}
+
+int TMemRowComparer::FirstNotSame(int rowA, int rowB, int from) const {
+  const TMemData::TImpl& a = *FA.d;
+  const TMemData::TImpl& b = *FB.d;
+  const int pa = a.CheckedPhys(rowA), pb = b.CheckedPhys(rowB);
+  const int n = int(FPairs.size());
+  for (int i = std::max(from, 0); i < n; ++i) {
+    if (!FTyped[size_t(i)]) return i;
+    const TMemColumn* x = a.Col(FPairs[size_t(i)].first);
+    const TMemColumn* y = b.Col(FPairs[size_t(i)].second);
+    if (!x || !y || x->Kind() != y->Kind()) return i;
+    const bool nx = x->IsNull(pa), ny = y->IsNull(pb);
+    if (nx || ny) {
+      if (nx && ny) continue;
+      return i;
+    }
+    if (!x->CellEqualsRow(pa, *y, pb, false)) return i;
+  }
+  return -1;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// Prepared searches over in-memory tables: TMemLocator finds rows by a key taken from another
+// table through the table's hash index, TMemRowComparer compares rows of two tables over fixed
+// pairs of fields. Both work on the tables' storage directly and allocate nothing per row.
+
+#include "Source/Data/MemData_RV.h"
+
+#include <utility>
+#include <vector>
+
+// A prepared Locate: finds rows of one table by a list of its fields, with the key taken from the
+// given fields of a row of another (or the same) table. Names are resolved once and the table's
+// hash index is fetched once (again only after the table dropped it); Find allocates nothing.
+// Usable only when every field pair is a pair of data fields of the same storage kind; callers
+// otherwise use LocateRow. Both tables must outlive the locator.
+class TMemLocator {
+public:
+  TMemLocator(const TMemData& table, const std::vector<int>& fields, const TMemData& keyTable,
+              const std::vector<int>& keyFields, TLocateOptions options = {});
+  bool Usable() const { return FUsable; }
+  // The first visible row (0-based) of the table whose key equals that of visible row keyRow of
+  // the key table, or -1 (also when a key field of that row is NULL).
+  int Find(int keyRow) const;
+  // Find for each of count key rows, into out[0..count); the index reads of a group of rows are
+  // overlapped, which matters once the tables no longer fit the cache.
+  void FindMany(const int* keyRows, int count, int* out) const;
+  // More than one visible row of the table has the key of visible row keyRow of the key table.
+  bool Repeated(int keyRow) const;
+
+private:
+  const void* PreparedIndex() const;
+  int Walk(const void* index, size_t hash, int keyPhys) const;
+
+  const TMemData* FTable;
+  const TMemData* FKeyTable;
+  std::vector<int> FFields, FKeyFields;
+  bool FCaseInsensitive = false;
+  bool FUsable = false;
+  mutable void* FIndex = nullptr;  // the table's index (TMemIndex), valid while the generation holds
+  mutable quint64 FGeneration = 0;
+};
+
+// Compares rows of two tables (or of one table with itself) over pairs of fields, cell by cell, by
+// the typed equality of SameCellAt. Field numbers are taken once; the tables must keep their
+// fields while it is used.
+class TMemRowComparer {
+public:
+  TMemRowComparer(const TMemData& a, const TMemData& b, std::vector<std::pair<int, int>> pairs);
+  // The index of the first pair, from `from` on, whose cells in visible row rowA of a and rowB of
+  // b are not the same by SameCellAt (pairs that are not two data fields of one storage kind
+  // count as not the same), or -1 when all the rest are the same.
+  int FirstNotSame(int rowA, int rowB, int from = 0) const;
+  const std::vector<std::pair<int, int>>& Pairs() const { return FPairs; }
+
+private:
+  const TMemData& FA;
+  const TMemData& FB;
+  std::vector<std::pair<int, int>> FPairs;
+  std::vector<quint8> FTyped;  // per pair: both data fields of one storage kind
+};
