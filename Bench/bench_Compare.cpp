@@ -17,6 +17,7 @@
 #include "Source/System/ExtraObjects/DM_Prj.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
 #include "Source/System/MainView_RV.h"
+#include "Bench/BenchCommon.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -32,24 +33,9 @@
 
 namespace {
 
-QString PeakRss() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return QString::fromLatin1(line.mid(6).simplified());
-  return QStringLiteral("?");
-}
-
 void Report(const char* phase, double seconds) {
   std::printf("%-40s %9.3f s   peak RSS %s\n", phase, seconds, qPrintable(PeakRss()));
   std::fflush(stdout);
-}
-
-void Check(sqlite3* db, int rc) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::exit(1);
-  }
 }
 
 const char* Columns = "Id INTEGER NOT NULL, Qty INTEGER, Price DOUBLE PRECISION, Name VARCHAR(40), Code VARCHAR(10), "

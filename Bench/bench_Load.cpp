@@ -6,6 +6,7 @@
 
 #include "Source/Data/OdbcConnection_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
+#include "Bench/BenchCommon.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,26 +19,11 @@
 
 namespace {
 
-QString PeakRss() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return QStringLiteral("?");
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return QString::fromLatin1(line.mid(6).simplified());
-  return QStringLiteral("?");
-}
-
 void Report(const char* phase, qint64 rows, qint64 ns) {
   const double secs = double(ns) / 1e9;
   std::printf("%-34s %9.3f s %12.0f rows/s   peak RSS %s\n", phase, secs, secs > 0 ? double(rows) / secs : 0.0,
               qPrintable(PeakRss()));
   std::fflush(stdout);
-}
-
-void Check(sqlite3* db, int rc) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::exit(1);
-  }
 }
 
 void CreateTable(const QString& file, qint64 rows) {

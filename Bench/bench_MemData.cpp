@@ -4,6 +4,7 @@
 // a text file round trip. Prints rows per second per phase and the peak resident memory.
 
 #include "Source/Data/MemData_RV.h"
+#include "Bench/BenchCommon.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,14 +15,6 @@
 #include <cstring>
 
 namespace {
-
-long PeakRssKb() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return -1;
-}
 
 void Report(const char* phase, qint64 nanoseconds, qint64 rows) {
   const double seconds = double(nanoseconds) / 1e9;
