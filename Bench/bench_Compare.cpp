@@ -11,6 +11,7 @@
 // as "Open Source & Target" does with both sides connected.
 
 #include "Library/quenbyScriptedDialogs.h"
+#include "Source/Data/ChunkHeap_RV.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
@@ -209,6 +210,9 @@ int main(int argc, char** argv) {
     dm.CountMarks();
     Report("compare both again and count", double(timer.nsecsElapsed()) / 1e9);
     std::printf("peak RSS with both sides loaded: %s (database files %.1f MB)\n", qPrintable(PeakRss()), double(bytes) / 1e6);
+    const TChunkHeap::TStats heap = TChunkHeap::Shared().Stats();
+    std::printf("column chunk memory: %.1f MB in use, %.1f MB freed and waiting (%.1f MB of it resident), %.1f MB mapped\n",
+                double(heap.Live) / 1e6, double(heap.Waiting) / 1e6, double(heap.Resident) / 1e6, double(heap.Regions) / 1e6);
 
     // Edits in the middle of the target, each posted and recomputed by the after-post handler.
     // The first write into a column also unshares it from the loaded snapshot (a copy of that

@@ -396,7 +396,6 @@ void TMemColumn::StartChunk() {
       case skText:
       case skDecimal:
         chunk->Offsets.reserve(n);
-        chunk->Lengths.reserve(n);
         if (FArenaHint > 0) chunk->Arena.reserve(FArenaHint + FArenaHint / 16 + 64);
         break;
       case skTimeStamp: chunk->Stamps.reserve(n); break;
@@ -453,7 +452,10 @@ void TMemColumn::PushDefault(TChunk& c) {
     case skDouble: c.Doubles.push_back(0); break;
     case skBool: c.Bools.push_back(0); break;
     case skText:
-    case skDecimal: c.Offsets.push_back(quint32(c.Arena.size())); c.Lengths.push_back(0); break;
+    case skDecimal:
+      c.Offsets.push_back(quint32(c.Arena.size()));
+      if (!c.Lengths.empty()) c.Lengths.push_back(0);
+      break;
     case skTimeStamp: c.Stamps.emplace_back(); break;
     case skBlob: c.Blobs.emplace_back(); break;
     case skNone: break;
@@ -513,8 +515,8 @@ TMemColumn::TChunk& TMemColumn::TextTail(size_t length) {
 }
 
 void TMemColumn::PushText(TChunk& c, size_t at, size_t length) {
-  c.Offsets.push_back(quint32(at));
-  c.Lengths.push_back(quint32(length));
+  c.Offsets.push_back(quint32(at));  // packed: 'at' is where the previous text ends
+  if (!c.Lengths.empty()) c.Lengths.push_back(quint32(length));
   ++c.Count;
   ++FCount;
 }
@@ -620,9 +622,13 @@ void TMemColumn::Truncate(int count) {
         case skBool: c.Bools.resize(size_t(rest)); break;
         case skText:
         case skDecimal:
-          for (int r = rest; r < c.Count; ++r) c.Garbage += c.Lengths[size_t(r)];
+          if (c.Lengths.empty()) {
+            c.Arena.resize(c.Offsets[size_t(rest)]);  // the texts of the rows cut off end the arena
+          } else {
+            for (int r = rest; r < c.Count; ++r) c.Garbage += c.Lengths[size_t(r)];
+            c.Lengths.resize(size_t(rest));
+          }
           c.Offsets.resize(size_t(rest));
-          c.Lengths.resize(size_t(rest));
           break;
         case skTimeStamp: c.Stamps.resize(size_t(rest)); break;
         case skBlob: c.Blobs.resize(size_t(rest)); break;
@@ -645,6 +651,7 @@ void TMemColumn::SetNull(int row) {
   const int i = row & ChunkMask;
   MarkNull(c, i);
   if (FKind == skText || FKind == skDecimal) {
+    Unpack(c);
     c.Garbage += c.Lengths[size_t(i)];
     c.Lengths[size_t(i)] = 0;
   } else if (FKind == skBlob)
@@ -671,6 +678,7 @@ void TMemColumn::SetCell(int row, const TCellValue& v) {
     case skBool: c.Bools[i] = v.Bool ? 1 : 0; break;
     case skText:
     case skDecimal: {
+      Unpack(c);
       const quint32 oldLength = wasNull ? 0 : c.Lengths[i];
       const quint32 newLength = quint32(v.Text.size());
       if (newLength <= oldLength) {
@@ -691,17 +699,25 @@ void TMemColumn::SetCell(int row, const TCellValue& v) {
   }
 }
 
+void TMemColumn::Unpack(TChunk& c) {
+  if (!c.Lengths.empty() || c.Count == 0) return;
+  TChunkVector<quint32> lengths(size_t(c.Count));
+  for (size_t i = 0; i < lengths.size(); ++i) lengths[i] = TextEnd(c, i) - c.Offsets[i];
+  c.Lengths.swap(lengths);
+}
+
 void TMemColumn::CompactArena(TChunk& c) {
-  std::vector<char16_t> arena;
+  // The texts are laid out again in row order, so the chunk is packed afterwards.
+  TChunkVector<char16_t> arena;
   arena.reserve(c.Arena.size() - size_t(c.Garbage));
-  for (int r = 0; r < c.Count; ++r) {
+  for (size_t r = 0; r < size_t(c.Count); ++r) {
     const quint32 offset = quint32(arena.size());
-    const quint32 length = c.Lengths[size_t(r)];
-    arena.insert(arena.end(), c.Arena.begin() + c.Offsets[size_t(r)], c.Arena.begin() + c.Offsets[size_t(r)] + length);
-    c.Offsets[size_t(r)] = offset;
+    arena.insert(arena.end(), c.Arena.begin() + c.Offsets[r], c.Arena.begin() + TextEnd(c, r));
+    c.Offsets[r] = offset;
   }
   c.Arena.swap(arena);
   c.Garbage = 0;
+  TChunkVector<quint32>().swap(c.Lengths);
 }
 
 bool TMemColumn::CellEquals(int row, const TCellValue& v, bool ci) const {

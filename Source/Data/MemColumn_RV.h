@@ -5,6 +5,7 @@
 // std::shared_ptr: a column copied for another table (Detached) copies the chunk list only, and a
 // write copies just the chunk it lands in, so the first edit after a load costs O(chunk).
 
+#include "Source/Data/ChunkHeap_RV.h"
 #include "Source/Data/DataTypes_RV.h"
 
 #include <QByteArray>
@@ -75,7 +76,8 @@ public:
   QStringView Text(int row) const {
     const TChunk& c = C(row);
     const size_t i = size_t(row & ChunkMask);
-    return QStringView(c.Arena.data() + c.Offsets[i], qsizetype(c.Lengths[i]));
+    const quint32 at = c.Offsets[i];
+    return QStringView(c.Arena.data() + at, qsizetype(TextEnd(c, i) - at));
   }
   const TTimeStamp& Stamp(int row) const { return C(row).Stamps[size_t(row & ChunkMask)]; }
   const QByteArray& Bytes(int row) const { return C(row).Blobs[size_t(row & ChunkMask)]; }
@@ -89,7 +91,10 @@ public:
       case skInt64: __builtin_prefetch(c.Ints.data() + i); break;
       case skDouble: __builtin_prefetch(c.Doubles.data() + i); break;
       case skText:
-      case skDecimal: __builtin_prefetch(c.Offsets.data() + i); __builtin_prefetch(c.Lengths.data() + i); break;
+      case skDecimal:
+        __builtin_prefetch(c.Offsets.data() + i);
+        if (!c.Lengths.empty()) __builtin_prefetch(c.Lengths.data() + i);
+        break;
       case skTimeStamp: __builtin_prefetch(c.Stamps.data() + i); break;
       default: break;
     }
@@ -130,18 +135,26 @@ private:
   struct TChunk {
     int Count = 0;
     std::vector<quint64> Nulls;  // ChunkRows bits once the chunk has a NULL, else empty
-    std::vector<qint64> Ints;
-    std::vector<double> Doubles;
+    TChunkVector<qint64> Ints;
+    TChunkVector<double> Doubles;
     std::vector<quint8> Bools;
-    std::vector<char16_t> Arena;
-    std::vector<quint32> Offsets;
-    std::vector<quint32> Lengths;
+    // Texts: row i is Arena[Offsets[i], end). While the rows' texts lie in the arena one after
+    // the other (as loading appends them) Lengths stays empty and a text ends where the next one
+    // starts; the first edit of a text in the chunk fills Lengths, a compaction empties it again.
+    TChunkVector<char16_t> Arena;
+    TChunkVector<quint32> Offsets;
+    TChunkVector<quint32> Lengths;
     qint64 Garbage = 0;  // arena characters no row refers to any more
-    std::vector<TTimeStamp> Stamps;
+    TChunkVector<TTimeStamp> Stamps;
     std::vector<QByteArray> Blobs;
   };
 
   const TChunk& C(int row) const { return *FChunks[size_t(row) >> ChunkBits]; }
+  static quint32 TextEnd(const TChunk& c, size_t i) {
+    if (!c.Lengths.empty()) return c.Offsets[i] + c.Lengths[i];
+    return i + 1 < size_t(c.Count) ? c.Offsets[i + 1] : quint32(c.Arena.size());
+  }
+  static void Unpack(TChunk& c);  // fills Lengths
   TChunk& WritableChunk(int row);
   TChunk& Tail();  // the chunk the next row goes to, writable
   TChunk& TextTail(size_t length);  // the same, with arena room for a text of that length

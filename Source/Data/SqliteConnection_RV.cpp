@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -491,6 +492,21 @@ private:
   std::thread FWorker;
 };
 
+// Results being read in this process right now. A second thread for one read pays only while the
+// cores are not busy with other reads (the target's query runs beside the source's): on a machine
+// of two cores, two reads of two threads each cost more than two of one.
+std::atomic<int> ReadsRunning{0};
+
+struct TReadRunning {
+  TReadRunning() { ++ReadsRunning; }
+  ~TReadRunning() { --ReadsRunning; }
+};
+
+bool CoresForPipeline() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 && unsigned(ReadsRunning.load()) * 2 <= cores;
+}
+
 struct TQueryColumn {
   TFieldType Type = ftUnknown;
   TStorageKind Kind = skNone;
@@ -735,14 +751,16 @@ std::unique_ptr<TMemData> TSqliteConnection::RunQuery(const QString& sql) {
   }
   table->Open();
   {
+    const TReadRunning running;
     TMemDataWriter writer(*table);
     std::vector<TStorageKind> kinds;
     for (const TQueryColumn& c : cols) kinds.push_back(c.Kind);
-    // The first rows on this thread; a longer result goes on through the pipeline.
+    // The first rows on this thread; a longer result goes on through the pipeline while a core
+    // is free for it.
     TCellReader reader;
     TRawCell cell;
-    const bool twoThreads = std::thread::hardware_concurrency() > 1;
-    for (int rows = 0; haveRow && (!twoThreads || rows < TRowPipeline::AfterRows); haveRow = Step(FDb, s), ++rows) {
+    for (int rows = 0; haveRow; haveRow = Step(FDb, s), ++rows) {
+      if (rows == TRowPipeline::AfterRows && CoresForPipeline()) break;
       writer.BeginRow();
       for (int i = 0; i < count; ++i) {
         CaptureCell(s, i, kinds[size_t(i)], cell);

@@ -1,0 +1,214 @@
+// Column storage below the table: text chunks that are appended in order and later edited, cut
+// and copied, checked against a plain list after every step; and the chunk heap that serves the
+// chunks' buffers, with blocks reused, split, freed from other threads and never overlapping.
+
+#include "Source/Data/ChunkHeap_RV.h"
+#include "Source/Data/MemColumn_RV.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+namespace {
+
+using TReference = std::vector<std::optional<QString>>;
+
+QString RandomText(QRandomGenerator& rng) {
+  static const QString pool = QStringLiteral("abcXYZ 0123456789äöüßΩ€'\";*/--");
+  const int length = int(rng.bounded(0, 24));
+  QString s;
+  for (int i = 0; i < length; ++i) s += pool[int(rng.bounded(pool.size()))];
+  return s;
+}
+
+TCellValue TextCell(const QString& s) {
+  TCellValue v;
+  v.Null = false;
+  v.Text = s;
+  return v;
+}
+
+// The first row where the column and the list disagree, or -1.
+int FirstDifference(const TMemColumn& column, const TReference& reference) {
+  if (column.Count() != int(reference.size())) return -2;
+  for (int row = 0; row < column.Count(); ++row) {
+    const std::optional<QString>& want = reference[size_t(row)];
+    if (column.IsNull(row) != !want.has_value()) return row;
+    if (want && column.Text(row) != *want) return row;
+  }
+  return -1;
+}
+
+}  // namespace
+
+class TestColumnStorage : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  // Rows are appended (texts, NULLs, the UTF-8 path), then edited at random: shorter and longer
+  // texts, NULLs, values set again after NULL, cuts inside and at chunk borders; a copy taken
+  // half way must keep the values it had while the original goes on changing.
+  void textChunksFollowEveryEdit_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("edits");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("one partial chunk") << 100 << 300 << 1u;
+    QTest::newRow("three chunks, few edits") << 2 * TMemColumn::ChunkRows + 77 << 50 << 2u;
+    QTest::newRow("three chunks, edits enough to compact") << 2 * TMemColumn::ChunkRows + 77 << 60000 << 3u;
+    QTest::newRow("exactly one full chunk") << TMemColumn::ChunkRows << 2000 << 4u;
+  }
+  void textChunksFollowEveryEdit() {
+    QFETCH(int, rows);
+    QFETCH(int, edits);
+    QFETCH(quint32, seed);
+    QRandomGenerator rng(seed);
+    TMemColumn column(skText);
+    TReference reference;
+    column.Reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+      switch (rng.bounded(4)) {
+        case 0:
+          column.AppendNull();
+          reference.emplace_back();
+          break;
+        case 1: {
+          const QString s = RandomText(rng);
+          const QByteArray utf8 = s.toUtf8();
+          column.AppendUtf8(utf8.constData(), utf8.size());
+          reference.emplace_back(s);
+          break;
+        }
+        default: {
+          const QString s = RandomText(rng);
+          column.AppendText(s);
+          reference.emplace_back(s);
+        }
+      }
+    }
+    QCOMPARE(FirstDifference(column, reference), -1);
+
+    std::shared_ptr<TMemColumn> copy;
+    TReference copyReference;
+    for (int e = 0; e < edits; ++e) {
+      if (e == edits / 2) {
+        copy = column.Detached();
+        copyReference = reference;
+      }
+      const int row = int(rng.bounded(column.Count()));
+      const quint32 what = rng.bounded(20);
+      if (what == 0) {
+        column.SetNull(row);
+        reference[size_t(row)].reset();
+      } else if (what == 1 && e % 7 == 0) {
+        // A cut, then rows appended after it into the cut chunk.
+        column.Truncate(row);
+        reference.resize(size_t(row));
+        for (int k = 0; k < 5; ++k) {
+          const QString s = RandomText(rng);
+          column.AppendText(s);
+          reference.emplace_back(s);
+        }
+      } else {
+        const QString s = what < 10 ? RandomText(rng) : RandomText(rng).repeated(3);
+        column.SetCell(row, TextCell(s));
+        reference[size_t(row)] = s;
+      }
+    }
+    QCOMPARE(FirstDifference(column, reference), -1);
+    if (copy) QCOMPARE(FirstDifference(*copy, copyReference), -1);
+  }
+
+  // A cut inside a chunk that was never edited, and appends after it, on a shared copy.
+  void cuttingAnUneditedChunkKeepsTheCopy() {
+    TMemColumn column(skDecimal);
+    TReference reference;
+    for (int i = 0; i < TMemColumn::ChunkRows + 10; ++i) {
+      const QString s = QString::number(i) + QStringLiteral(".5");
+      column.AppendText(s);
+      reference.emplace_back(s);
+    }
+    const std::shared_ptr<TMemColumn> copy = column.Detached();
+    column.Truncate(TMemColumn::ChunkRows - 3);
+    column.AppendText(QStringLiteral("1.25"));
+    column.AppendNull();
+    TReference cut(reference.begin(), reference.begin() + TMemColumn::ChunkRows - 3);
+    cut.emplace_back(QStringLiteral("1.25"));
+    cut.emplace_back();
+    QCOMPARE(FirstDifference(column, cut), -1);
+    QCOMPARE(FirstDifference(*copy, reference), -1);
+  }
+
+  // Blocks of many sizes taken and given back on two threads at once: every block keeps what its
+  // owner wrote into it, and once all are back nothing counts as in use.
+  void heapBlocksNeverOverlap() {
+    TChunkHeap heap;
+    auto work = [&heap](quint32 seed, bool* ok) {
+      QRandomGenerator rng(seed);
+      struct TBlock {
+        unsigned char* P;
+        size_t Bytes;
+        unsigned char Mark;
+      };
+      std::vector<TBlock> blocks;
+      auto check = [&](const TBlock& b) {
+        for (size_t k = 0; k < b.Bytes; k += 4093)
+          if (b.P[k] != b.Mark) return false;
+        return b.P[b.Bytes - 1] == b.Mark;
+      };
+      for (int step = 0; step < 400; ++step) {
+        if (!blocks.empty() && rng.bounded(3) == 0) {
+          const size_t i = rng.bounded(quint32(blocks.size()));
+          if (!check(blocks[i])) *ok = false;
+          heap.Free(blocks[i].P, blocks[i].Bytes);
+          blocks[i] = blocks.back();
+          blocks.pop_back();
+          continue;
+        }
+        // Mostly the sizes of chunk buffers, sometimes one larger than half a region.
+        const size_t bytes = rng.bounded(40) == 0 ? TChunkHeap::RegionBytes / 2 + 12345
+                                                  : size_t(rng.bounded(1, 48)) * 30000 + rng.bounded(100);
+        TBlock b{static_cast<unsigned char*>(heap.Allocate(bytes)), bytes, static_cast<unsigned char>(rng.bounded(256))};
+        std::memset(b.P, b.Mark, bytes);
+        blocks.push_back(b);
+      }
+      for (const TBlock& b : blocks) {
+        if (!check(b)) *ok = false;
+        heap.Free(b.P, b.Bytes);
+      }
+    };
+    bool ok1 = true, ok2 = true;
+    std::thread other(work, 11u, &ok2);
+    work(12u, &ok1);
+    other.join();
+    QVERIFY(ok1);
+    QVERIFY(ok2);
+    const TChunkHeap::TStats after = heap.Stats();
+    QCOMPARE(after.Live, size_t(0));
+    QVERIFY(after.Waiting > 0);
+    QVERIFY(after.Resident <= after.Waiting);
+  }
+
+  // A freed block serves a smaller request, and the rest of it the next one.
+  void freedBlocksAreSplitForSmallerOnes() {
+    TChunkHeap heap;
+    const size_t g = TChunkHeap::GranuleBytes;
+    char* big = static_cast<char*>(heap.Allocate(5 * g));
+    char* next = static_cast<char*>(heap.Allocate(g));
+    heap.Free(big, 5 * g);
+    char* first = static_cast<char*>(heap.Allocate(2 * g - 100));
+    char* second = static_cast<char*>(heap.Allocate(3 * g));
+    QCOMPARE(first, big);
+    QCOMPARE(second, big + 2 * g);
+    QCOMPARE(heap.Stats().Waiting, size_t(0));
+    QCOMPARE(heap.Stats().Live, 6 * g);
+    heap.Free(first, 2 * g - 100);
+    heap.Free(second, 3 * g);
+    heap.Free(next, g);
+    QCOMPARE(heap.Stats().Live, size_t(0));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestColumnStorage)
+#include "tst_ColumnStorage.moc"
