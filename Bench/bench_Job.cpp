@@ -3,8 +3,9 @@
 // a file) with the total and the peak memory; then, on the same pair and in the same run,
 // rowvane-cli itself (when its path is given) and "sqldiff --primarykey --table T dst.db src.db"
 // (the first file is the one its script changes).
-//   bench_Job [N] [--shuffle] [--cli PATH] [--split]
+//   bench_Job [N] [--shuffle] [--cli PATH] [--split] [--keep FILE]
 // --split runs the three commands of the sync marking one by one, each with its own time.
+// --keep copies the generated script to FILE (to compare the scripts of two builds byte for byte).
 // Target: 10% of the rows changed in two columns, 5% of the source rows missing, 5% more rows
 // of its own. --shuffle writes the target's rows in random order.
 
@@ -110,11 +111,13 @@ int main(int argc, char** argv) {
   bool shuffle = false;
   bool split = false;
   QString cli;
+  QString keep;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--shuffle")) shuffle = true;
     else if (args[i] == QLatin1String("--cli") && i + 1 < args.size()) cli = args[++i];
     else if (args[i] == QLatin1String("--split")) split = true;
+    else if (args[i] == QLatin1String("--keep") && i + 1 < args.size()) keep = args[++i];
     else n = args[i].toLongLong();
   }
   QTemporaryDir dir;
@@ -226,6 +229,10 @@ int main(int argc, char** argv) {
                 dialogs.UnexpectedCount());
     dm.CloseBoth();
     dm.SetProject(nullptr);
+  }
+  if (!keep.isEmpty()) {
+    QFile::remove(keep);
+    if (!QFile::copy(script, keep)) std::printf("could not keep the script as %s\n", qPrintable(keep));
   }
 
   // ---- rowvane-cli and sqldiff on the same pair.

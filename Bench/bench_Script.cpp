@@ -1,13 +1,16 @@
 // Statement generation and script execution for N target rows: a third of them changed and
 // marked for update, a third marked for deletion, N/3 new rows; then the script is cut into
 // statements and run on a SQLite file through the embedded engine in one transaction.
-//   bench_Script [N]        (default 100000)
+//   bench_Script [N] [--keep FILE]      (N default 100000)
+// --keep writes the generated script to FILE, UTF-8 (to compare the scripts of two builds byte
+// for byte).
 #include "Source/Data/DbConnection_RV.h"
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -32,7 +35,13 @@ void Phase(const char* name, QElapsedTimer& timer) {
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
-  const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+  int n = 100000;
+  QString keep;
+  const QStringList args = app.arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--keep") && i + 1 < args.size()) keep = args[++i];
+    else n = args[i].toInt();
+  }
   QElapsedTimer timer, total;
   timer.start();
   total.start();
@@ -91,6 +100,12 @@ int main(int argc, char** argv) {
   const QList<TScriptPiece> pieces = SplitScript(script);
   Phase("SplitScript", timer);
   std::printf("  %lld pieces, %lld characters\n", qlonglong(pieces.size()), qlonglong(script.size()));
+  if (!keep.isEmpty()) {
+    QFile f(keep);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(script.toUtf8()) < 0)
+      std::printf("could not keep the script as %s\n", qPrintable(keep));
+    timer.restart();
+  }
 
   QTemporaryDir dir;
   const QString file = dir.filePath("bench.db");
