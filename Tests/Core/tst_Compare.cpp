@@ -493,6 +493,8 @@ void TestCompare::randomPairMatchesReference_data() {
   QTest::newRow("composite key") << "Id;K" << 60 << 3;
   QTest::newRow("single key, 5000 rows in blocks") << "Id" << 5000 << 4;
   QTest::newRow("composite key, 5000 rows in blocks") << "Id;K" << 5000 << 5;
+  QTest::newRow("single key, 40000 rows on two threads") << "Id" << 40000 << 6;
+  QTest::newRow("composite key, 40000 rows on two threads") << "Id;K" << 40000 << 7;
 }
 
 void TestCompare::randomPairMatchesReference() {

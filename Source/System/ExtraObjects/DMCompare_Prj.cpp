@@ -173,10 +173,13 @@ TRowDiffer::TRowDiffer(const TMemData& a, const TMemData& b, const std::vector<s
     const TField& y = b.Fields(fb);
     FPlain.push_back(x.FieldKind == fkData && y.FieldKind == fkData && x.StorageKind() == y.StorageKind() &&
                      x.StorageKind() != skDecimal);
+    FDataOnly = FDataOnly && x.FieldKind == fkData && y.FieldKind == fkData;
   }
 }
 
 TRowDiffer::~TRowDiffer() = default;
+
+void TRowDiffer::Prefetch(int rowA, int rowB, int stage) const { FComparer->Prefetch(rowA, rowB, stage); }
 
 bool TRowDiffer::Differs(int rowA, int rowB) const {
   // RowDiffers pair by pair: a plain pair whose cells are not the same differs; the others go on

@@ -9,6 +9,10 @@
 #include "Source/System/ExtraObjects/Utils_RV.h"
 #include "Source/System/MsgDlg_Prj.h"
 
+#include <atomic>
+#include <exception>
+#include <thread>
+
 TBusyMode::TBusyMode() { TqbUtils::MakeBusy(); }
 TBusyMode::~TBusyMode() { TqbUtils::MakeIdle(); }
 
@@ -28,6 +32,40 @@ TTableSuspension::~TTableSuspension() {
 }
 
 namespace {
+
+// Rows per block of the comparisons: matched and compared first, then their statuses written.
+constexpr int CompareBlock = 4096;
+
+// Runs work(from, to) over the rows [first, n) split in two at a block border, the second part on
+// another thread when the machine has a core for it and the rows are many. The work must only
+// read the tables (the index and the row map it needs already built) and write its own rows'
+// slots of shared buffers. An error of either part is rethrown here after both have ended.
+template <class F>
+void RunInTwo(int first, int n, F&& work) {
+  const int rows = n - first;
+  if (rows < 8 * CompareBlock || std::thread::hardware_concurrency() < 2) {
+    work(first, n);
+    return;
+  }
+  const int middle = first + (rows / 2 + CompareBlock - 1) / CompareBlock * CompareBlock;
+  std::exception_ptr otherError;
+  std::thread other([&] {
+    try {
+      work(middle, n);
+    } catch (...) {
+      otherError = std::current_exception();
+    }
+  });
+  std::exception_ptr error;
+  try {
+    work(first, middle);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  other.join();
+  if (error) std::rethrow_exception(error);
+  if (otherError) std::rethrow_exception(otherError);
+}
 
 // The value a key field is matched by, as text. A binary value is matched by its bytes: the
 // text the grids show for it, "(BLOB)", is the same for every value.
@@ -480,36 +518,62 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
     // changes a key or a compared value.
     const bool inPlace = FBusy || FInPlaceCompare;
     const int n = target.RecordCount();
-    constexpr int Block = 4096;
-    std::vector<int> partner(Block);
-    std::vector<quint8> result(Block);
-    std::vector<qint8> onlyInDest(Block), difference(Block), newField(Block, 0);
+    constexpr int Block = CompareBlock;
     std::unique_ptr<TRowDiffer> differ;
     if (matcher) differ = std::make_unique<TRowDiffer>(target, source, pairs);
     const bool hits = sourceHits && matcher && matcher->Prepared();
     if (hits) sourceHits->assign(size_t(source.RecordCount()), 0);
-    for (int first = 0; first < n; first += Block) {
-      const int m = std::min(Block, n - first);
-      if (matcher) matcher->MatchRange(first, m, partner.data(), result.data());
-      for (int i = 0; i < m; ++i) {
-        const bool usable = matcher && result[size_t(i)] != TPartnerMatcher::mrKeyUnusable;
-        const bool found = matcher && result[size_t(i)] == TPartnerMatcher::mrFound;
-        const bool different = found && differ->Differs(first + i, partner[size_t(i)]);
-        // The source rows found here have a partner in the target (the prepared search's key
-        // equality is symmetric): the other direction need not search the target for them.
-        if (found && hits) (*sourceHits)[size_t(partner[size_t(i)])] = 1;
-        if (inPlace) {
-          onlyInDest[size_t(i)] = usable ? qint8(found ? 0 : 1) : qint8(-1);
-          difference[size_t(i)] = usable ? qint8(different) : qint8(-1);
-        } else {
-          ApplyTargetStatus(first + i, usable, found, different, clearNewField);
+    // In place the statuses of all rows are computed before any is written: the rows can be
+    // shared out between threads when the search is prepared and only data fields are compared
+    // (their reading builds nothing on the way).
+    std::vector<qint8> onlyInDest(inPlace ? size_t(n) : size_t(Block)), difference(onlyInDest.size());
+    auto compareRows = [&](int from, int to) {
+      std::vector<int> partner(Block);
+      std::vector<quint8> result(Block);
+      for (int first = from; first < to; first += Block) {
+        const int m = std::min(Block, to - first);
+        if (matcher) matcher->MatchRange(first, m, partner.data(), result.data());
+        // The partners lie anywhere in the source when the sides' orders differ: their cells
+        // are fetched some rows ahead of the comparison.
+        constexpr int Ahead = 8;
+        if (matcher)
+          for (int i = 0; i < std::min(m, Ahead); ++i)
+            if (result[size_t(i)] == TPartnerMatcher::mrFound) differ->Prefetch(first + i, partner[size_t(i)], 0);
+        for (int i = 0; i < m; ++i) {
+          if (matcher && i + Ahead < m && result[size_t(i + Ahead)] == TPartnerMatcher::mrFound)
+            differ->Prefetch(first + i + Ahead, partner[size_t(i + Ahead)], 0);
+          if (matcher && i + Ahead / 2 < m && result[size_t(i + Ahead / 2)] == TPartnerMatcher::mrFound)
+            differ->Prefetch(first + i + Ahead / 2, partner[size_t(i + Ahead / 2)], 1);
+          const bool usable = matcher && result[size_t(i)] != TPartnerMatcher::mrKeyUnusable;
+          const bool found = matcher && result[size_t(i)] == TPartnerMatcher::mrFound;
+          const bool different = found && differ->Differs(first + i, partner[size_t(i)]);
+          // The source rows found here have a partner in the target (the prepared search's key
+          // equality is symmetric): the other direction need not search the target for them.
+          if (found && hits) std::atomic_ref<quint8>((*sourceHits)[size_t(partner[size_t(i)])]).store(1, std::memory_order_relaxed);
+          if (inPlace) {
+            onlyInDest[size_t(first + i)] = usable ? qint8(found ? 0 : 1) : qint8(-1);
+            difference[size_t(first + i)] = usable ? qint8(different) : qint8(-1);
+          } else {
+            ApplyTargetStatus(first + i, usable, found, different, clearNewField);
+          }
         }
       }
-      if (inPlace) {
-        // Loading (or a caller that does the after-post work itself): the flags are written in
-        // place, block by block.
-        target.SetBoolsAt(tfOnlyInDest, first, onlyInDest.data(), m);
-        target.SetBoolsAt(tfDifference, first, difference.data(), m);
+    };
+    if (!inPlace) {
+      compareRows(0, n);
+    } else {
+      // The first block here builds what the searches use; the rest may go on two threads.
+      const int warm = std::min(Block, n);
+      compareRows(0, warm);
+      if (matcher && matcher->Prepared() && differ->DataOnly()) RunInTwo(warm, n, compareRows);
+      else compareRows(warm, n);
+      // Loading (or a caller that does the after-post work itself): the flags are written in
+      // place, block by block.
+      const std::vector<qint8> newField(size_t(Block), 0);
+      for (int first = 0; first < n; first += Block) {
+        const int m = std::min(Block, n - first);
+        target.SetBoolsAt(tfOnlyInDest, first, onlyInDest.data() + first, m);
+        target.SetBoolsAt(tfDifference, first, difference.data() + first, m);
         if (clearNewField) target.SetBoolsAt(tfNewField, first, newField.data(), m);
       }
     }
@@ -538,20 +602,30 @@ void TDM::CompareSourceRows(const std::vector<quint8>* hits) {
       }
       const int n = source.RecordCount();
       const bool known = matcher->Prepared() && hits && hits->size() == size_t(n);
-      constexpr int Block = 4096;
-      std::vector<int> targetRows(Block);
-      std::vector<quint8> result(Block);
-      std::vector<qint8> only(Block);
-      for (int first = 0; first < n; first += Block) {
-        const int m = std::min(Block, n - first);
-        if (known) matcher->MatchRangeKnown(first, m, *hits, result.data());
-        else matcher->MatchRange(first, m, targetRows.data(), result.data());
-        for (int i = 0; i < m; ++i)
-          only[size_t(i)] = result[size_t(i)] == TPartnerMatcher::mrKeyUnusable ? qint8(-1)
-                                                                               : qint8(result[size_t(i)] != TPartnerMatcher::mrFound);
-        // The source table has no row events: the flags are written in place.
-        source.SetBoolsAt(sfOnlyInSource, first, only.data(), m);
-      }
+      constexpr int Block = CompareBlock;
+      std::vector<qint8> only(static_cast<size_t>(n));
+      auto matchRows = [&](int from, int to) {
+        std::vector<int> targetRows(Block);
+        std::vector<quint8> result(Block);
+        for (int first = from; first < to; first += Block) {
+          const int m = std::min(Block, to - first);
+          if (known) matcher->MatchRangeKnown(first, m, *hits, result.data());
+          else matcher->MatchRange(first, m, targetRows.data(), result.data());
+          for (int i = 0; i < m; ++i)
+            only[size_t(first + i)] = result[size_t(i)] == TPartnerMatcher::mrKeyUnusable
+                                          ? qint8(-1)
+                                          : qint8(result[size_t(i)] != TPartnerMatcher::mrFound);
+        }
+      };
+      // The first block here builds what the searches use; with a prepared search the rest may
+      // go on two threads.
+      const int warm = std::min(Block, n);
+      matchRows(0, warm);
+      if (matcher->Prepared()) RunInTwo(warm, n, matchRows);
+      else matchRows(warm, n);
+      // The source table has no row events: the flags are written in place.
+      for (int first = 0; first < n; first += Block)
+        source.SetBoolsAt(sfOnlyInSource, first, only.data() + first, std::min(Block, n - first));
     }
     source.SetReadOnly(true);
   } catch (const EAbort&) {
