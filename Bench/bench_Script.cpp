@@ -1,9 +1,11 @@
 // Statement generation and script execution for N target rows: a third of them changed and
 // marked for update, a third marked for deletion, N/3 new rows; then the script is cut into
 // statements and run on a SQLite file through the embedded engine in one transaction.
-//   bench_Script [N] [--keep FILE]      (N default 100000)
+//   bench_Script [N] [--keep FILE] [--repeat K] [--generate-only]      (N default 100000)
 // --keep writes the generated script to FILE, UTF-8 (to compare the scripts of two builds byte
-// for byte).
+// for byte). --repeat runs the generation K times, into the line list and into a UTF-8 sink as
+// the command line writes a script, and reports the best time of each (the machine is shared and
+// noisy). --generate-only stops after the generation.
 #include "Source/Data/DbConnection_RV.h"
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -36,10 +39,14 @@ void Phase(const char* name, QElapsedTimer& timer) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   int n = 100000;
+  int repeat = 1;
+  bool generateOnly = false;
   QString keep;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--keep") && i + 1 < args.size()) keep = args[++i];
+    else if (args[i] == QLatin1String("--repeat") && i + 1 < args.size()) repeat = std::max(1, args[++i].toInt());
+    else if (args[i] == QLatin1String("--generate-only")) generateOnly = true;
     else n = args[i].toInt();
   }
   QElapsedTimer timer, total;
@@ -92,9 +99,40 @@ int main(int argc, char** argv) {
   in.TableName = "t";
   in.ItemName = "Bench";
   in.KeySpec = "id";
-  const TStatementOutput out = GenerateStatements(in);
-  Phase("GenerateStatements", timer);
+  TStatementOutput out = GenerateStatements(in);
+  double best = double(timer.nsecsElapsed()) / 1e9;
+  for (int i = 1; i < repeat; ++i) {
+    timer.restart();
+    out = GenerateStatements(in);
+    best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+  }
+  std::printf("%-28s %8.3f s\n", "GenerateStatements", best);
   std::printf("  %d updates, %d inserts, %d deletes\n", out.Updates, out.Inserts, out.Deletes);
+  if (repeat > 1) {
+    // As rowvane-cli writes a script: each line to UTF-8 into a buffer written out per megabyte.
+    TStatementInput sunk = in;
+    QByteArray buffer;
+    qint64 written = 0;
+    sunk.LineSink = [&](QString&& line) {
+      buffer += line.toUtf8();
+      buffer += '\n';
+      if (buffer.size() >= (1 << 20)) {
+        written += buffer.size();
+        buffer.clear();
+      }
+    };
+    double bestSunk = 1e300;
+    for (int i = 0; i < repeat; ++i) {
+      written = 0;
+      buffer.clear();
+      timer.restart();
+      GenerateStatements(sunk);
+      bestSunk = std::min(bestSunk, double(timer.nsecsElapsed()) / 1e9);
+    }
+    std::printf("%-28s %8.3f s   (%lld bytes)\n", "GenerateStatements, sink", bestSunk, written + buffer.size());
+  }
+  timer.restart();
+  if (generateOnly) return 0;
 
   const QString script = out.Lines.join(QStringLiteral("\r\n"));
   const QList<TScriptPiece> pieces = SplitScript(script);

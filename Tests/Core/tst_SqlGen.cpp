@@ -7,6 +7,7 @@
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 #include <cmath>
 #include <cstring>
@@ -113,6 +114,17 @@ private Q_SLOTS:
   void sqlValue();
   void commentSafe_data();
   void commentSafe();
+  void doubleTextAsQtWritesIt_data();
+  void doubleTextAsQtWritesIt();
+  void doubleTextAsQtWritesItAtRandom();
+  void timeStampTextAsIsoText_data();
+  void timeStampTextAsIsoText();
+  void textInCommentsAsCommentSafe_data();
+  void textInCommentsAsCommentSafe();
+  void textInCommentsAsCommentSafeForEveryShortText();
+  void binaryLiteralPerDialect_data();
+  void binaryLiteralPerDialect();
+  void statementsOfAwkwardValues();
   void quoteIdentifier_data();
   void quoteIdentifier();
   void quoteTableName_data();
@@ -221,6 +233,357 @@ void TSqlGenTest::commentSafe() {
   QFETCH(QString, text);
   QFETCH(QString, safe);
   QCOMPARE(CommentSafe(text), safe);
+}
+
+// ---------------------------------------------------------------- values written in place
+
+// Doubles are written with 17 significant digits exactly as QString::number(d, 'g', 17) writes
+// them: the scripts of former versions stay byte for byte the same.
+void TSqlGenTest::doubleTextAsQtWritesIt_data() {
+  QTest::addColumn<double>("value");
+  const auto row = [](const char* name, double d) { QTest::newRow(name) << d; };
+  row("zero", 0.0);
+  row("minus zero", -0.0);
+  row("whole", 42.0);
+  row("whole negative", -7.0);
+  row("one tenth", 0.1);
+  row("one third negative", -1.0 / 3.0);
+  row("2^53", 9007199254740992.0);
+  row("2^53 + 2", 9007199254740994.0);
+  row("17 digits whole", 12345678901234567.0);
+  row("1e16 fixed", 1e16);
+  row("1e17 exponent", 1e17);
+  row("1e+20", 1e20);
+  row("1e22", 1e22);
+  row("1e23 not exact", 1e23);
+  row("1e-4 fixed", 1e-4);
+  row("1e-5 exponent", 1e-5);
+  row("1e-300", 1e-300);
+  row("largest", std::numeric_limits<double>::max());
+  row("smallest normal", std::numeric_limits<double>::min());
+  row("largest denormal", 2.2250738585072009e-308);
+  row("smallest denormal", std::numeric_limits<double>::denorm_min());
+  row("epsilon", std::numeric_limits<double>::epsilon());
+  // The exact value lies halfway between two 17-digit texts: Qt rounds away from zero.
+  row("halfway, rounded up", 6372381070845.65625);
+  row("halfway negative", -1345239085148312.25);
+  row("halfway small fraction", 96055494236683.0625);
+  row("dyadic not halfway", 12.5);
+  row("price", 19.99);
+}
+
+void TSqlGenTest::doubleTextAsQtWritesIt() {
+  QFETCH(double, value);
+  std::unique_ptr<TMemData> t = OneValue(ftFloat, value);
+  const QString qt = QString::number(value, 'g', 17);
+  QCOMPARE(SQLValue(*t, 0, 1), qt);
+  QCOMPARE(SQLValue(*t, 0, 1, true), qt);
+  QCOMPARE(FieldComment(*t, 0, 1, true), qt);
+  QCOMPARE(FieldComment(*t, 0, 1, false), " Was: " + qt);
+}
+
+void TSqlGenTest::doubleTextAsQtWritesItAtRandom() {
+  // Random bit patterns (every exponent), thirds, and fractions of few bits (where halfway cases
+  // lie), each one written as QString::number writes it.
+  QRandomGenerator random(20260313);
+  TMemData t("V");
+  t.AddField("F", ftFloat);
+  t.Open();
+  std::vector<double> values;
+  while (values.size() < 200000) {
+    const quint64 bits = random.generate64();
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(d)) values.push_back(d);
+    values.push_back(double(qint64(random.generate64() >> 20)) / 3.0);
+    values.push_back(std::ldexp(double(qint64(random.generate64() >> (11 + random.bounded(40)))), -random.bounded(30)));
+  }
+  {
+    TMemDataWriter w(t, int(values.size()));
+    for (double d : values) {
+      w.BeginRow();
+      w.SetDouble(1, d);
+      w.EndRow();
+    }
+  }
+  for (int r = 0; r < int(values.size()); ++r) {
+    const QString qt = QString::number(values[size_t(r)], 'g', 17);
+    const QString ours = SQLValue(t, r, 1);
+    if (ours != qt) QFAIL(qPrintable(QString("%1: %2 instead of %3").arg(values[size_t(r)], 0, 'a').arg(ours, qt)));
+  }
+}
+
+// Dates and times as the data layer's ISO text, in quotes.
+void TSqlGenTest::timeStampTextAsIsoText_data() {
+  QTest::addColumn<int>("type");
+  QTest::addColumn<TTimeStamp>("value");
+  const TFieldType types[] = {ftDate, ftTime, ftDateTime, ftTimeStamp};
+  const QList<QPair<const char*, TTimeStamp>> values{
+      {"midnight", Ts(2026, 3, 1)},
+      {"whole seconds", Ts(2026, 12, 31, 23, 59, 59)},
+      {"milliseconds", Ts(2026, 3, 1, 13, 45, 0, 125000000)},
+      {"microseconds", Ts(1999, 12, 31, 23, 59, 59, 123456000)},
+      {"one nanosecond", Ts(2000, 2, 29, 0, 0, 0, 1)},
+      {"all nine digits", Ts(1970, 1, 1, 1, 2, 3, 987654321)},
+      {"year 1", Ts(1, 1, 1, 9, 8, 7, 600000000)},
+      {"year 9999", Ts(9999, 12, 31, 23, 59, 59, 999999999)},
+      {"three-digit year", Ts(476, 9, 4, 12, 0, 0)},
+      {"negative year", Ts(-44, 3, 15, 12, 0, 0)},
+  };
+  for (TFieldType t : types)
+    for (const auto& v : values) QTest::addRow("%s, %s", qPrintable(FieldTypeName(t)), v.first) << int(t) << v.second;
+}
+
+void TSqlGenTest::timeStampTextAsIsoText() {
+  QFETCH(int, type);
+  QFETCH(TTimeStamp, value);
+  std::unique_ptr<TMemData> t = OneValue(TFieldType(type), QVariant::fromValue(value));
+  const QString iso = "'" + t->TimeStampAt(0, 1).ToIsoText(TFieldType(type)) + "'";
+  QCOMPARE(SQLValue(*t, 0, 1), iso);
+  QCOMPARE(SQLValue(*t, 0, 1, true), iso);
+  QCOMPARE(FieldComment(*t, 0, 1, false), " Was: " + iso);
+}
+
+// Texts written in place into literals and comments give exactly what quote doubling and
+// CommentSafe give.
+void TSqlGenTest::textInCommentsAsCommentSafe_data() {
+  QTest::addColumn<QString>("text");
+  QString everyPrivateUse;
+  for (char16_t c = 0xE000; c <= 0xF8FF; ++c) everyPrivateUse += QChar(c);
+  QTest::newRow("empty") << QString("");
+  QTest::newRow("plain") << QString("Smith");
+  QTest::newRow("quotes") << QString("O'Brien's ''x''");
+  QTest::newRow("closer") << QString("a */ b");
+  QTest::newRow("opener") << QString("a /* b");
+  QTest::newRow("slash star slash") << QString("/*/");
+  QTest::newRow("star slash star") << QString("*/*");
+  QTest::newRow("runs of slashes and stars") << QString("//**//**/*/*");
+  QTest::newRow("quote inside a marker") << QString("/'*'/ */'");
+  QTest::newRow("semicolons") << QString(";a;;b; DROP TABLE t;");
+  QTest::newRow("full-width semicolon kept") << QString(QChar(0xFF1B)) + ";";
+  QTest::newRow("non-ASCII") << QString("Zoë – 東京 ☃ 𝄞 */");
+  QTest::newRow("line breaks") << QString("a\r\n*/\nb");
+  QTest::newRow("pound-at pair") << QString(QChar(0xA3)) + "@ */";
+  QTest::newRow("private-use characters") << QString(QChar(0xE000)) + QChar(0xE001) + "/* */";
+  // Every private-use character taken: the marker is one of the value's own.
+  QTest::newRow("every private-use character") << everyPrivateUse + "/* x */" + QChar(0xF8FF);
+  QTest::newRow("long") << QString("ab/*cd*/;'").repeated(1000);
+}
+
+void TSqlGenTest::textInCommentsAsCommentSafe() {
+  QFETCH(QString, text);
+  for (TFieldType type : {ftString, ftWideMemo, ftMemo}) {
+    std::unique_ptr<TMemData> t = OneValue(type, text);
+    const QString paired = QuotesPaired(text);
+    QCOMPARE(SQLValue(*t, 0, 1), "'" + paired + "'");
+    QCOMPARE(SQLValue(*t, 0, 1, true), paired);
+    QCOMPARE(FieldComment(*t, 0, 1, true), CommentSafe(paired));
+    QCOMPARE(FieldComment(*t, 0, 1, false), CommentSafe(" Was: " + paired));
+  }
+}
+
+void TSqlGenTest::textInCommentsAsCommentSafeForEveryShortText() {
+  // Every text of up to six characters from the characters that the comment and quote rules
+  // look at, and an ordinary one.
+  const QChar alphabet[] = {QChar('/'), QChar('*'), QChar(';'), QChar('\''), QChar('x'), QChar(0xE000)};
+  const int letters = int(std::size(alphabet));
+  QStringList texts{QString("")};
+  for (int length = 1, from = 0; length <= 6; ++length) {
+    const int to = int(texts.size());
+    for (int i = from; i < to; ++i)
+      for (QChar c : alphabet) texts << texts[i] + c;
+    from = to;
+  }
+  QCOMPARE(texts.size(), (std::pow(letters, 7) - 1) / (letters - 1));
+  TMemData t("V");
+  t.AddField("F", ftString, 10);
+  t.Open();
+  {
+    TMemDataWriter w(t, int(texts.size()));
+    for (const QString& text : texts) {
+      w.BeginRow();
+      w.SetText(1, text);
+      w.EndRow();
+    }
+  }
+  for (int r = 0; r < int(texts.size()); ++r) {
+    const QString paired = QuotesPaired(texts[r]);
+    const QString shortForm = FieldComment(t, r, 1, true);
+    const QString longForm = FieldComment(t, r, 1, false);
+    if (shortForm != CommentSafe(paired) || longForm != CommentSafe(" Was: " + paired))
+      QFAIL(qPrintable(QString("\"%1\": \"%2\" / \"%3\"").arg(texts[r], shortForm, longForm)));
+  }
+}
+
+void TSqlGenTest::binaryLiteralPerDialect_data() {
+  QTest::addColumn<int>("style");
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("literal");
+  const QByteArray some("\x00\x01\xAB\xFF\x7F", 5);
+  QTest::newRow("standard") << int(TSqlDialect::bsHexLiteral) << some << "X'0001ABFF7F'";
+  QTest::newRow("standard, empty") << int(TSqlDialect::bsHexLiteral) << QByteArray("") << "X''";
+  QTest::newRow("PostgreSQL") << int(TSqlDialect::bsPostgreSQL) << some << "decode('0001ABFF7F', 'hex')";
+  QTest::newRow("PostgreSQL, empty") << int(TSqlDialect::bsPostgreSQL) << QByteArray("") << "decode('', 'hex')";
+  QTest::newRow("SQL Server") << int(TSqlDialect::bsSqlServer) << some << "0x0001ABFF7F";
+  QTest::newRow("SQL Server, empty") << int(TSqlDialect::bsSqlServer) << QByteArray("") << "0x";
+  QTest::newRow("Oracle") << int(TSqlDialect::bsOracle) << some << "HEXTORAW('0001ABFF7F')";
+  QTest::newRow("Oracle, empty") << int(TSqlDialect::bsOracle) << QByteArray("") << "HEXTORAW('')";
+}
+
+void TSqlGenTest::binaryLiteralPerDialect() {
+  QFETCH(int, style);
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, literal);
+  TSqlDialect dialect;
+  dialect.Binary = TSqlDialect::TBinaryStyle(style);
+  QCOMPARE(dialect.BinaryLiteral(bytes), literal);
+  // In an INSERT, and in a comment (always the standard form there).
+  TMemData target("DestMemData"), orig("OrigMemData");
+  for (TMemData* t : {&target, &orig}) {
+    for (const char* name : {"OnlyInDest", "Difference", "NewField", "UpdateField", "Del"})
+      t->AddField(QString::fromLatin1(name), ftBoolean).Tag = StatusFieldTag;
+    t->AddField("id", ftInteger);
+    t->AddField("data", ftBlob);
+    t->Open();
+    TMemDataWriter w(*t);
+    w.BeginRow();
+    w.SetBool(3, t == &target);
+    w.SetBool(5, t == &target);
+    w.SetInt64(6, 1);
+    w.SetValue(7, bytes);
+    w.EndRow();
+  }
+  QCOMPARE(dialect.Value(target, 0, 7), literal);
+  TStatementInput in;
+  in.Target = &target;
+  in.Orig = &orig;
+  in.QueryFields = {"id", "data"};
+  in.TableName = "t";
+  in.ItemName = "Bin";
+  in.KeySpec = "id";
+  in.Dialect = dialect;
+  const TStatementOutput out = GenerateStatements(in);
+  const QString hex = QString::fromLatin1(bytes.toHex().toUpper());
+  QCOMPARE(out.Lines, QStringList({"/* Statements for Merge Setup Item \"Bin\" */",
+                                   "INSERT INTO t (id, data) VALUES (1, " + literal + ");",
+                                   "DELETE FROM t WHERE id = 1 /* Record contents: \"id\" = 1, \"data\" = X'" + hex + "' */;"}));
+}
+
+// Every kind of value in each kind of statement, against the text the generator has always
+// written.
+void TSqlGenTest::statementsOfAwkwardValues() {
+  TMemData target("DestMemData");
+  for (const char* name : {"OnlyInDest", "Difference", "NewField", "UpdateField", "Del"})
+    target.AddField(QString::fromLatin1(name), ftBoolean).Tag = StatusFieldTag;
+  target.AddField("id", ftLargeint);
+  target.AddField("Name", ftString, 40);
+  target.AddField("note", ftWideMemo);
+  target.AddField("price", ftFloat);
+  target.AddField("amount", ftFMTBcd);
+  target.AddField("born", ftDate);
+  target.AddField("at", ftTime);
+  target.AddField("changed", ftTimeStamp);
+  target.AddField("active", ftBoolean);
+  target.AddField("data", ftVarBytes);
+  target.AddField("order", ftInteger);
+  target.Open();
+  struct TRow {
+    qint64 Id;
+    QVariant Name, Note, Price, Amount, Born, At, Changed, Active, Data, Order;
+  };
+  const QList<TRow> rows{
+      {1, QString("O'Brien"), QString("a */ b; c"), 0.1, QString("12.50"), QVariant::fromValue(Ts(2026, 3, 1)),
+       QVariant::fromValue(Ts(0, 0, 0, 13, 45, 0, 5000000)), QVariant::fromValue(Ts(2026, 3, 1, 13, 45, 0, 125000000)), true,
+       QByteArray("\x01\xAB", 2), 7},
+      {2, QString(""), QString("Zoë /* 東京 */ 𝄞"), -0.0, QString("-123456789012345678901234567890.123456789"),
+       QVariant::fromValue(Ts(1, 1, 1)), QVariant::fromValue(Ts(0, 0, 0, 0, 0, 0)),
+       QVariant::fromValue(Ts(1999, 12, 31, 23, 59, 59, 123456789)), false, QByteArray(""), -2147483647},
+      {3, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+       QVariant()},
+      {4, QString("*/*/;'"), QString("line\r\nbreak"), 1e-300, QString("1.5E-7"), QVariant::fromValue(Ts(9999, 12, 31)),
+       QVariant::fromValue(Ts(0, 0, 0, 23, 59, 59, 999999999)), QVariant::fromValue(Ts(2000, 2, 29, 0, 0, 0, 1)), true,
+       QByteArray("\xFF", 1), 0},
+  };
+  const auto write = [](TMemDataWriter& w, qint64 id, const TRow& r) {
+    const QVariant values[] = {r.Name, r.Note, r.Price, r.Amount, r.Born, r.At, r.Changed, r.Active, r.Data, r.Order};
+    w.SetInt64(6, id);
+    for (int i = 0; i < 10; ++i) {
+      const int f = 7 + i;
+      if (!values[i].isValid()) w.SetNull(f);
+      else if (values[i].userType() == qMetaTypeId<TTimeStamp>()) w.SetTimeStamp(f, values[i].value<TTimeStamp>());
+      else if (f == 10) w.SetText(f, values[i].toString());
+      else w.SetValue(f, values[i]);
+    }
+  };
+  std::unique_ptr<TMemData> orig = target.Clone("OrigMemData", false);
+  orig->Open();
+  {
+    // As loaded: ids 1 to 4 with the rows above. Now: each row holds the values of the next one
+    // (marked for update), rows 1 and 2 are also deleted, row 5 is new and deleted (no record
+    // contents to show).
+    TMemDataWriter o(*orig), w(target);
+    for (int i = 0; i < 4; ++i) {
+      o.BeginRow();
+      write(o, rows[i].Id, rows[i]);
+      o.EndRow();
+      w.BeginRow();
+      write(w, rows[i].Id, rows[(i + 1) % 4]);
+      w.SetBool(4, true);
+      w.SetBool(5, i < 2);
+      w.EndRow();
+    }
+    w.BeginRow();
+    write(w, 5, rows[3]);
+    w.SetBool(3, true);
+    w.SetBool(5, true);
+    w.EndRow();
+  }
+  TStatementInput in;
+  in.Target = &target;
+  in.Orig = orig.get();
+  in.QueryFields = {"id", "Name", "note", "price", "amount", "born", "at", "changed", "active", "data", "order"};
+  in.TableName = "t";
+  in.ItemName = "Awkward */ 'item'";
+  in.KeySpec = "id";
+  const TStatementOutput out = GenerateStatements(in);
+  const QString semicolon(CommentSemicolon);
+  const QStringList expected{
+      "/* Statements for Merge Setup Item \"Awkward *//* ''item''\" */",
+      "UPDATE t SET Name = ''/*  Was: O''Brien */, note = 'Zoë /* 東京 */ 𝄞'/*  Was: a *//* b" + semicolon + " "
+          "c */, price = 0/*  Was: 0.10000000000000001 */, amount = -123456789012345678901234567890.123456789/* "
+          " Was: 12.50 */, born = '0001-01-01'/*  Was: '2026-03-01' */, at = '00:00:00'/*  Was: '13:45:00.005' "
+          "*/, changed = '1999-12-31 23:59:59.123456789'/*  Was: '2026-03-01 13:45:00.125' */, active = '0'/*  "
+          "Was: 1 */, data = X''/*  Was: X'01AB' */, \"order\" = -2147483647/*  Was: 7 */ WHERE id = 1;",
+      "UPDATE t SET Name = NULL/*  Was:  */, note = NULL/*  Was: Zoë *//* 東京 *//* 𝄞 */, price = NULL/*  Was: "
+          "0 */, amount = NULL/*  Was: -123456789012345678901234567890.123456789 */, born = NULL/*  Was: '0001-01-01' "
+          "*/, at = NULL/*  Was: '00:00:00' */, changed = NULL/*  Was: '1999-12-31 23:59:59.123456789' */, active "
+          "= NULL/*  Was: 0 */, data = NULL/*  Was: X'' */, \"order\" = NULL/*  Was: -2147483647 */ WHERE id = "
+          "2;",
+      "UPDATE t SET Name = '*/*/;'''/*  Was: NULL */, note = 'line\r\nbreak'/*  Was: NULL */, price = 1e-300/* "
+          " Was: NULL */, amount = 0.00000015/*  Was: NULL */, born = '9999-12-31'/*  Was: NULL */, at = '23:59:59.999999999'/* "
+          " Was: NULL */, changed = '2000-02-29 00:00:00.000000001'/*  Was: NULL */, active = '1'/*  Was: NULL "
+          "*/, data = X'FF'/*  Was: NULL */, \"order\" = 0/*  Was: NULL */ WHERE id = 3;",
+      "UPDATE t SET Name = 'O''Brien'/*  Was: **//*//*" + semicolon + "'' */, note = 'a */ b; c'/*  Was: line\r\nbreak "
+          "*/, price = 0.10000000000000001/*  Was: 1e-300 */, amount = 12.50/*  Was: 0.00000015 */, born = '2026-03-01'/* "
+          " Was: '9999-12-31' */, at = '13:45:00.005'/*  Was: '23:59:59.999999999' */, changed = '2026-03-01 13:45:00.125'/* "
+          " Was: '2000-02-29 00:00:00.000000001' */, data = X'01AB'/*  Was: X'FF' */, \"order\" = 7/*  Was: 0 */ "
+          "WHERE id = 4;",
+      "INSERT INTO t (id, Name, note, price, amount, born, at, changed, active, data, \"order\") VALUES (5, "
+          "'*/*/;''', 'line\r\nbreak', 1e-300, 0.00000015, '9999-12-31', '23:59:59.999999999', '2000-02-29 00:00:00.000000001', "
+          "'1', X'FF', 0);",
+      "DELETE FROM t WHERE id = 1 /* Record contents: \"id\" = 1, \"Name\" = O''Brien, \"note\" = a *//* b" + semicolon + " "
+          "c, \"price\" = 0.10000000000000001, \"amount\" = 12.50, \"born\" = '2026-03-01', \"at\" = '13:45:00.005', "
+          "\"changed\" = '2026-03-01 13:45:00.125', \"active\" = 1, \"data\" = X'01AB', \"order\" = 7 */;",
+      "DELETE FROM t WHERE id = 2 /* Record contents: \"id\" = 2, \"Name\" = , \"note\" = Zoë *//* 東京 *//* "
+          "𝄞, \"price\" = 0, \"amount\" = -123456789012345678901234567890.123456789, \"born\" = '0001-01-01', \"at\" "
+          "= '00:00:00', \"changed\" = '1999-12-31 23:59:59.123456789', \"active\" = 0, \"data\" = X'', \"order\" "
+          "= -2147483647 */;",
+      "DELETE FROM t WHERE id = 5 /* Unable to make comment about previous record contents */;",
+  };
+  QCOMPARE(out.Lines, expected);
+  QCOMPARE(out.Updates, 4);
+  QCOMPARE(out.Inserts, 1);
+  QCOMPARE(out.Deletes, 3);
 }
 
 void TSqlGenTest::quoteIdentifier_data() {

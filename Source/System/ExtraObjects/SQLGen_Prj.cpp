@@ -7,6 +7,7 @@
 #include "Source/System/MsgDlg_Prj.h"
 
 #include <QSet>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -23,7 +24,34 @@ QStringList KeyNames(const QString& spec) {
   return names;
 }
 
+// ---- Text written straight into the output string.
+
+// Makes room for n more characters at the end of out; the caller writes them through the
+// pointer returned and gives back what it did not use with Shrink.
+inline char16_t* Grow(QString& out, qsizetype n) {
+  const qsizetype size = out.size();
+  out.resize(size + n);
+  return reinterpret_cast<char16_t*>(out.data()) + size;
+}
+
+inline void Shrink(QString& out, const char16_t* end) {
+  out.truncate(end - reinterpret_cast<const char16_t*>(out.constData()));
+}
+
+// Texts up to this length are copied character by character; longer ones are searched for the
+// characters that need care and copied in runs.
+constexpr qsizetype ShortText = 64;
+
 void AppendDoubledQuotes(QString& out, QStringView text) {
+  if (text.size() <= ShortText) {
+    char16_t* p = Grow(out, 2 * text.size());
+    for (const QChar c : text) {
+      *p++ = c.unicode();
+      if (c == Quote) *p++ = u'\'';
+    }
+    Shrink(out, p);
+    return;
+  }
   qsizetype from = 0;
   for (qsizetype q = text.indexOf(Quote); q >= 0; q = text.indexOf(Quote, from)) {
     out += text.mid(from, q + 1 - from);
@@ -33,14 +61,270 @@ void AppendDoubledQuotes(QString& out, QStringView text) {
   out += text.mid(from);
 }
 
-QString DoubleText(double d, bool raw) {
-  if (std::isnan(d)) return raw ? QStringLiteral("NaN") : QStringLiteral("'NaN'");
-  if (std::isinf(d)) {
-    const QString t = d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
-    return raw ? t : QLatin1Char('\'') + t + QLatin1Char('\'');
+void AppendInt(QString& out, qint64 value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out += QLatin1String(digits, end - digits);
+}
+
+// True when the exact value of a finite, non-zero d may lie halfway between two texts of 17
+// significant digits. Only there does std::to_chars (ties to even) write other digits than
+// QString::number (ties away from zero). Halfway means exactly 18 significant digits, the last a
+// 5: d = N / 2^k with N odd has the digits of N * 5^k, which stay below 10^18 only for k <= 25,
+// so d has at most 25 fraction bits, is no integer, and its 18th digit is a 5.
+bool MayBeHalfway(double d) {
+  const double a = std::fabs(d);
+  if (!(a < 9007199254740992.0) || a == std::trunc(a)) return false;  // 2^53 and above are integers
+  const double scaled = std::ldexp(a, 25);
+  if (scaled != std::trunc(scaled)) return false;
+  char digits[32];
+  const char* end = std::to_chars(digits, digits + sizeof digits, a, std::chars_format::scientific, 17).ptr;
+  const char* e = std::find(static_cast<const char*>(digits), end, 'e');
+  return e[-1] == '5';
+}
+
+// Seventeen significant digits in the C locale, the text of QString::number(d, 'g', 17).
+void AppendDouble(QString& out, double d, bool raw) {
+  if (std::isnan(d)) {
+    out += raw ? QLatin1String("NaN") : QLatin1String("'NaN'");
+    return;
   }
-  // QString::number always uses the C locale.
-  return QString::number(d, 'g', 17);
+  if (std::isinf(d)) {
+    if (!raw) out += Quote;
+    out += d > 0 ? QLatin1String("Infinity") : QLatin1String("-Infinity");
+    if (!raw) out += Quote;
+    return;
+  }
+  if (d == 0) {
+    out += QLatin1Char('0');  // minus zero too, as QString::number writes it
+    return;
+  }
+  if (MayBeHalfway(d)) {
+    out += QString::number(d, 'g', 17);
+    return;
+  }
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, d, std::chars_format::general, 17).ptr;
+  out += QLatin1String(digits, end - digits);
+}
+
+// Writes v in decimal with at least width digits (zeros in front); returns the end.
+char16_t* PutPadded(char16_t* p, quint32 v, int width) {
+  char16_t digits[10];
+  int n = 0;
+  do {
+    digits[n++] = char16_t(u'0' + v % 10);
+    v /= 10;
+  } while (v);
+  for (int i = n; i < width; ++i) *p++ = u'0';
+  while (n) *p++ = digits[--n];
+  return p;
+}
+
+// TTimeStamp::ToIsoText appended: "2026-03-01", "13:45:00" or "2026-03-01 13:45:00.125" by the
+// field type, the fraction without trailing zeros and left out when zero.
+void AppendIsoText(QString& out, const TTimeStamp& ts, TFieldType type) {
+  char16_t* const begin = Grow(out, 48);  // "-YYYYY-MMM-DDD HHH:MMM:SSS.ffffffffff" at most
+  char16_t* p = begin;
+  if (type != ftTime) {
+    if (ts.Year < 0) *p++ = u'-';
+    p = PutPadded(p, quint32(qAbs(int(ts.Year))), 4);
+    *p++ = u'-';
+    p = PutPadded(p, ts.Month, 2);
+    *p++ = u'-';
+    p = PutPadded(p, ts.Day, 2);
+    if (type == ftDate) {
+      Shrink(out, p);
+      return;
+    }
+    *p++ = u' ';
+  }
+  p = PutPadded(p, ts.Hour, 2);
+  *p++ = u':';
+  p = PutPadded(p, ts.Minute, 2);
+  *p++ = u':';
+  p = PutPadded(p, ts.Second, 2);
+  if (ts.Fraction != 0) {
+    *p++ = u'.';
+    char16_t* digits = p;
+    p = PutPadded(p, ts.Fraction, 9);
+    while (p > digits && p[-1] == u'0') --p;  // no trailing zeros (the fraction is not zero)
+  }
+  Shrink(out, p);
+}
+
+// The bytes in upper-case hexadecimal.
+void AppendHex(QString& out, QByteArrayView bytes) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  char16_t* p = Grow(out, 2 * bytes.size());
+  for (const char b : bytes) {
+    *p++ = char16_t(digits[uchar(b) >> 4]);
+    *p++ = char16_t(digits[uchar(b) & 15]);
+  }
+}
+
+void AppendBinaryLiteral(QString& out, TSqlDialect::TBinaryStyle style, QByteArrayView bytes) {
+  switch (style) {
+    case TSqlDialect::bsPostgreSQL:
+      out += QLatin1String("decode('");
+      AppendHex(out, bytes);
+      out += QLatin1String("', 'hex')");
+      return;
+    case TSqlDialect::bsSqlServer:
+      out += QLatin1String("0x");
+      AppendHex(out, bytes);
+      return;
+    case TSqlDialect::bsOracle:
+      out += QLatin1String("HEXTORAW('");
+      AppendHex(out, bytes);
+      out += QLatin1String("')");
+      return;
+    case TSqlDialect::bsHexLiteral:
+      break;
+  }
+  out += QLatin1String("X'");
+  AppendHex(out, bytes);
+  out += Quote;
+}
+
+// Writes a text into a comment as CommentSafe(QuotesPaired(text)) does, in one pass: the three
+// replacements of CommentSafe run as a chain of small state machines over the characters, the
+// marker as a token of its own that no character equals.
+class TCommentWriter {
+public:
+  explicit TCommentWriter(char16_t* out) : P(out) {}
+  // "/*" becomes marker + "/*".
+  void Put(char16_t c) {
+    if (c == MarkerCandidate) FSawMarkerCandidate = true;
+    if (FSlash) {
+      FSlash = false;
+      if (c == u'*') {
+        PutMarked(Marker);
+        PutMarked(u'/');
+        PutMarked(u'*');
+        return;
+      }
+      PutMarked(u'/');
+    }
+    if (c == u'/') FSlash = true;
+    else PutMarked(c);
+  }
+  char16_t* Finish() {
+    if (FSlash) PutMarked(u'/');
+    if (FStar) *P++ = u'*';
+    FSlash = FStar = false;
+    return P;
+  }
+  // The text holds the character CommentSafe takes as its marker first; it then picks another
+  // one, and only CommentSafe itself gives its text.
+  bool SawMarkerCandidate() const { return FSawMarkerCandidate; }
+  // The most characters that a text of n characters can become.
+  static qsizetype MaxSize(qsizetype n) { return 4 * n + 8; }
+
+private:
+  static constexpr int Marker = -1;
+  static constexpr char16_t MarkerCandidate = 0xE000;
+  // "*/" becomes "*//*".
+  void PutMarked(int c) {
+    if (FStar) {
+      FStar = false;
+      if (c == u'/') {
+        *P++ = u'*';
+        *P++ = u'/';
+        *P++ = u'/';
+        *P++ = u'*';
+        return;
+      }
+      *P++ = u'*';
+    }
+    if (c == u'*') {
+      FStar = true;
+    } else if (c == Marker) {  // the marker becomes "*/"
+      *P++ = u'*';
+      *P++ = u'/';
+    } else {
+      *P++ = c == u';' ? CommentSemicolon.unicode() : char16_t(c);
+    }
+  }
+
+  char16_t* P;
+  bool FSlash = false;
+  bool FStar = false;
+  bool FSawMarkerCandidate = false;
+};
+
+// QuotesPaired and CommentSafe of a text, appended.
+void AppendCommentText(QString& out, QStringView text) {
+  if (text.size() > ShortText && !text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char(';'))) {
+    AppendDoubledQuotes(out, text);
+    return;
+  }
+  const qsizetype start = out.size();
+  TCommentWriter w(Grow(out, TCommentWriter::MaxSize(text.size())));
+  for (const QChar c : text) {
+    w.Put(c.unicode());
+    if (c == Quote) w.Put(c.unicode());
+  }
+  Shrink(out, w.Finish());
+  if (w.SawMarkerCandidate()) {
+    out.truncate(start);
+    QString paired;
+    AppendDoubledQuotes(paired, text);
+    out += CommentSafe(paired);
+  }
+}
+
+// SQLValue appended to out.
+void AppendSQLValue(QString& out, const TMemData& table, int row, int field, bool raw) {
+  if (table.IsNullAt(row, field)) {
+    out += QLatin1String("NULL");
+    return;
+  }
+  const TField& f = table.Fields(field);
+  switch (f.StorageKind()) {
+    case skText:
+      if (!raw) out += Quote;
+      AppendDoubledQuotes(out, table.TextAt(row, field));
+      if (!raw) out += Quote;
+      return;
+    case skTimeStamp:
+      out += Quote;
+      AppendIsoText(out, table.TimeStampAt(row, field), f.DataType);
+      out += Quote;
+      return;
+    case skBool:
+      if (!raw) out += Quote;
+      out += table.BoolAt(row, field) ? QLatin1Char('1') : QLatin1Char('0');
+      if (!raw) out += Quote;
+      return;
+    case skInt64:
+      AppendInt(out, table.Int64At(row, field));
+      return;
+    case skDouble:
+      AppendDouble(out, table.DoubleAt(row, field), raw);
+      return;
+    case skDecimal: {
+      const QStringView text = table.TextAt(row, field);
+      const QStringView trimmed = text.trimmed();
+      if (!trimmed.contains(QLatin1Char('e')) && !trimmed.contains(QLatin1Char('E'))) out += trimmed;
+      else out += PlainDecimalText(text);
+      return;
+    }
+    case skBlob:
+      AppendBinaryLiteral(out, TSqlDialect::bsHexLiteral, table.BytesAt(row, field));
+      return;
+    case skNone:
+      break;
+  }
+  out += table.DisplayTextAt(row, field);
+}
+
+// TSqlDialect::Value appended to out.
+void AppendValue(QString& out, const TSqlDialect& dialect, const TMemData& table, int row, int field) {
+  if (dialect.Binary != TSqlDialect::bsHexLiteral && !table.IsNullAt(row, field) && table.Fields(field).StorageKind() == skBlob)
+    AppendBinaryLiteral(out, dialect.Binary, table.BytesAt(row, field));
+  else
+    AppendSQLValue(out, table, row, field, false);
 }
 
 [[noreturn]] void AbortWithInfo(const QString& text) {
@@ -65,54 +349,21 @@ TSqlDialect TSqlDialect::Of(const TDbConnection& db) {
 }
 
 QString TSqlDialect::BinaryLiteral(const QByteArray& bytes) const {
-  const QString hex = QString::fromLatin1(bytes.toHex().toUpper());
-  switch (Binary) {
-    case bsPostgreSQL: return QStringLiteral("decode('") + hex + QStringLiteral("', 'hex')");
-    case bsSqlServer: return bytes.isEmpty() ? QStringLiteral("0x") : QStringLiteral("0x") + hex;
-    case bsOracle: return QStringLiteral("HEXTORAW('") + hex + QStringLiteral("')");
-    case bsHexLiteral: break;
-  }
-  return QStringLiteral("X'") + hex + Quote;
+  QString out;
+  AppendBinaryLiteral(out, Binary, bytes);
+  return out;
 }
 
 QString TSqlDialect::Value(const TMemData& table, int row, int field) const {
-  if (Binary != bsHexLiteral && !table.IsNullAt(row, field) && table.Fields(field).StorageKind() == skBlob)
-    return BinaryLiteral(table.BytesAt(row, field));
-  return SQLValue(table, row, field);
+  QString out;
+  AppendValue(out, *this, table, row, field);
+  return out;
 }
 
 QString SQLValue(const TMemData& table, int row, int field, bool raw) {
-  if (table.IsNullAt(row, field)) return QStringLiteral("NULL");
-  const TField& f = table.Fields(field);
-  switch (f.StorageKind()) {
-    case skText: {
-      const QStringView text = table.TextAt(row, field);
-      QString out;
-      out.reserve(text.size() + 2);
-      if (!raw) out += Quote;
-      AppendDoubledQuotes(out, text);
-      if (!raw) out += Quote;
-      return out;
-    }
-    case skTimeStamp:
-      return Quote + table.TimeStampAt(row, field).ToIsoText(f.DataType) + Quote;
-    case skBool: {
-      const bool b = table.BoolAt(row, field);
-      if (raw) return b ? QStringLiteral("1") : QStringLiteral("0");
-      return b ? QStringLiteral("'1'") : QStringLiteral("'0'");
-    }
-    case skInt64:
-      return QString::number(table.Int64At(row, field));
-    case skDouble:
-      return DoubleText(table.DoubleAt(row, field), raw);
-    case skDecimal:
-      return PlainDecimalText(table.TextAt(row, field));
-    case skBlob:
-      return QStringLiteral("X'") + QString::fromLatin1(table.BytesAt(row, field).toHex().toUpper()) + Quote;
-    case skNone:
-      break;
-  }
-  return table.DisplayTextAt(row, field);
+  QString out;
+  AppendSQLValue(out, table, row, field, raw);
+  return out;
 }
 
 QString SQLValue(const TField& field, bool raw) {
@@ -143,48 +394,6 @@ QString QuotesPaired(const QString& text) {
 }
 
 namespace {
-
-void AppendInt(QString& out, qint64 value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out += QLatin1String(digits, end - digits);
-}
-
-// SQLValue appended to out, without a string of its own for texts, numbers and decimals.
-void AppendSQLValue(QString& out, const TMemData& table, int row, int field, bool raw) {
-  if (table.IsNullAt(row, field)) {
-    out += QLatin1String("NULL");
-    return;
-  }
-  switch (table.Fields(field).StorageKind()) {
-    case skText:
-      if (!raw) out += Quote;
-      AppendDoubledQuotes(out, table.TextAt(row, field));
-      if (!raw) out += Quote;
-      return;
-    case skInt64:
-      AppendInt(out, table.Int64At(row, field));
-      return;
-    case skDecimal: {
-      const QStringView text = table.TextAt(row, field);
-      const QStringView trimmed = text.trimmed();
-      if (!trimmed.contains(QLatin1Char('e')) && !trimmed.contains(QLatin1Char('E'))) out += trimmed;
-      else out += PlainDecimalText(text);
-      return;
-    }
-    default:
-      out += SQLValue(table, row, field, raw);
-      return;
-  }
-}
-
-// TSqlDialect::Value appended to out.
-void AppendValue(QString& out, const TSqlDialect& dialect, const TMemData& table, int row, int field) {
-  if (dialect.Binary != TSqlDialect::bsHexLiteral && !table.IsNullAt(row, field) && table.Fields(field).StorageKind() == skBlob)
-    out += dialect.BinaryLiteral(table.BytesAt(row, field));
-  else
-    AppendSQLValue(out, table, row, field, false);
-}
 
 // The lookup field of the target row table that shows the value of a field of this name, or
 // nullptr.
@@ -226,16 +435,23 @@ QString FieldCommentWith(const TMemData& table, int row, int field, bool shortFo
   return CommentSafe(prefix + QLatin1String(" Was: ") + v);
 }
 
-// FieldCommentWith appended to out; a field without a lookup field is written in place and made
-// safe for the comment only when it holds a character that needs it.
+// FieldCommentWith appended to out; a field without a lookup field is written in place.
 void AppendFieldComment(QString& out, const TMemData& table, int row, int field, bool shortForm, const TCommentLookup& lookup,
                         const TField* lookupField, int origField) {
   if (lookupField) {
     out += FieldCommentWith(table, row, field, shortForm, lookup, lookupField, origField);
     return;
   }
-  const qsizetype start = out.size();
+  // " Was: " ends in a blank and holds no private-use character, so CommentSafe of the whole is
+  // " Was: " and CommentSafe of the value.
   if (!shortForm) out += QLatin1String(" Was: ");
+  if (table.Fields(field).StorageKind() == skText && !table.IsNullAt(row, field)) {
+    AppendCommentText(out, table.TextAt(row, field));
+    return;
+  }
+  // Numbers, dates and times, Booleans and bytes hold no character that a comment needs changed;
+  // what another kind writes is checked.
+  const qsizetype start = out.size();
   AppendSQLValue(out, table, row, field, true);
   const QStringView added = QStringView(out).mid(start);
   if (added.contains(QLatin1Char('*')) || added.contains(QLatin1Char(';'))) {
@@ -250,8 +466,10 @@ void AppendFieldComment(QString& out, const TMemData& table, int row, int field,
 QString FieldComment(const TMemData& table, int row, int field, bool shortForm, const TCommentLookup& lookup) {
   const QString name = table.Fields(field).FieldName;
   const TField* origField = lookup.Orig ? lookup.Orig->FindField(name) : nullptr;
-  return FieldCommentWith(table, row, field, shortForm, lookup, LookupFieldFor(lookup.Target, name),
-                          origField ? origField->Index() : -1);
+  QString out;
+  AppendFieldComment(out, table, row, field, shortForm, lookup, LookupFieldFor(lookup.Target, name),
+                     origField ? origField->Index() : -1);
+  return out;
 }
 
 // ---------------------------------------------------------------- identifiers
@@ -440,7 +658,14 @@ private:
   void Update(int row);
   void Insert(int row);
   void Delete(int row);
-  bool BoolField(int row, int field) const { return field >= 0 && !T.IsNullAt(row, field) && T.BoolAt(row, field); }
+  // The line buffer, emptied; it keeps its capacity from line to line unless the last line was
+  // kept by the sink.
+  QString& StartLine();
+  void EmitLine();
+  // Reads the Boolean field `field` (-1: none, read as false) of count rows from first on:
+  // -1 NULL, 0 false, 1 true.
+  void Marks(int field, int first, int count, qint8* out) const;
+  void PrepareInsert();
 
   const TStatementInput& In;
   TStatementOutput& Out;
@@ -455,7 +680,35 @@ private:
   bool FPartnerPrepared = false;
   std::unique_ptr<TMemLocator> FPartnerLocator;  // the partner search over integer and text keys
   std::vector<int> FPartnerFields;               // its key fields in the target row table
+  QString FLine;
+  // "INSERT INTO t (<columns>) VALUES (": with every column, and without the columns named like
+  // the whole key specification (left out when null).
+  QString FInsertAll, FInsertWithoutKey;
+  bool FHasKeySpecColumn = false;
 };
+
+QString& TGenerator::StartLine() {
+  if (FLine.isDetached()) {
+    FLine.resize(0);
+  } else {
+    FLine = QString();
+    FLine.reserve(256);
+  }
+  return FLine;
+}
+
+void TGenerator::EmitLine() {
+  if (In.LineSink) {
+    In.LineSink(QString(FLine));  // shares the buffer until the sink lets it go
+  } else {
+    Out.Lines.append(QString(FLine.constData(), FLine.size()));  // no spare capacity kept per line
+  }
+}
+
+void TGenerator::Marks(int field, int first, int count, qint8* out) const {
+  if (field < 0) std::fill(out, out + count, qint8(0));
+  else T.BoolsAt(field, first, count, out);
+}
 
 const std::vector<TGenerator::TCommentField>& TGenerator::CommentFields(const TMemData& from) {
   const int which = &from == &O ? 0 : 1;
@@ -489,14 +742,46 @@ void TGenerator::Run() {
   const int updField = upd ? upd->Index() : -1;
   const int insField = ins ? ins->Index() : -1;
   const int delField = del ? del->Index() : -1;
+  PrepareInsert();
+  // The marks are read in blocks; making statements changes none of them.
+  constexpr int Block = 4096;
   const int rows = T.RecordCount();
-  for (int r = 0; r < rows; ++r)
-    if (BoolField(r, updField) && !BoolField(r, insField)) Update(r);
-  for (int r = 0; r < rows; ++r)
-    if (BoolField(r, insField)) Insert(r);
+  std::vector<qint8> marks(Block), news(Block);
+  for (int first = 0; first < rows; first += Block) {
+    const int count = std::min(Block, rows - first);
+    Marks(updField, first, count, marks.data());
+    Marks(insField, first, count, news.data());
+    for (int i = 0; i < count; ++i)
+      if (marks[size_t(i)] == 1 && news[size_t(i)] != 1) Update(first + i);
+  }
+  for (int first = 0; first < rows; first += Block) {
+    const int count = std::min(Block, rows - first);
+    Marks(insField, first, count, news.data());
+    for (int i = 0; i < count; ++i)
+      if (news[size_t(i)] == 1) Insert(first + i);
+  }
   if (del && del->Visible)
-    for (int r = 0; r < rows; ++r)
-      if (BoolField(r, delField)) Delete(r);
+    for (int first = 0; first < rows; first += Block) {
+      const int count = std::min(Block, rows - first);
+      Marks(delField, first, count, marks.data());
+      for (int i = 0; i < count; ++i)
+        if (marks[size_t(i)] == 1) Delete(first + i);
+    }
+}
+
+void TGenerator::PrepareInsert() {
+  for (QString* prefix : {&FInsertAll, &FInsertWithoutKey}) {
+    *prefix = QLatin1String("INSERT INTO ") + Table + QLatin1String(" (");
+    bool first = true;
+    for (const TColumn& c : Columns) {
+      if (c.IsKeySpec) FHasKeySpecColumn = true;
+      if (c.IsKeySpec && prefix == &FInsertWithoutKey) continue;
+      if (!first) *prefix += QLatin1String(", ");
+      first = false;
+      *prefix += c.Written;
+    }
+    *prefix += QLatin1String(") VALUES (");
+  }
 }
 
 void TGenerator::PreparePartner() {
@@ -556,7 +841,7 @@ bool TGenerator::Differ(int row, int targetField, int origRow, int origField) co
 
 void TGenerator::Update(int row) {
   // "UPDATE t SET a = v/* Was: w */, ... WHERE key = k;" written into one string.
-  QString line;
+  QString& line = StartLine();
   int origRow = -2;  // -2: not looked for yet
   bool any = false;
   for (const TColumn& c : Columns) {
@@ -573,7 +858,6 @@ void TGenerator::Update(int row) {
     if (c.OrigField < 0) continue;
     if (!Differ(row, c.TargetField, origRow, c.OrigField)) continue;
     if (!any) {
-      line.reserve(256);
       line += QLatin1String("UPDATE ");
       line += Table;
       line += QLatin1String(" SET ");
@@ -593,26 +877,41 @@ void TGenerator::Update(int row) {
   line += QLatin1String(" WHERE ");
   AppendKeyCondition(line, T, row, Key(), In.Dialect);
   line += QLatin1Char(';');
-  Emit(In, Out, std::move(line));
+  EmitLine();
   ++Out.Updates;
 }
 
 void TGenerator::Insert(int row) {
   // "INSERT INTO t (a, b) VALUES (v, w);"
-  QString line;
-  line.reserve(256);
-  line += QLatin1String("INSERT INTO ");
-  line += Table;
-  line += QLatin1String(" (");
-  bool first = true;
-  for (const TColumn& c : Columns) {
-    if (c.IsKeySpec && T.IsNullAt(row, c.TargetField)) continue;
-    if (!first) line += QLatin1String(", ");
-    first = false;
-    line += c.Written;
+  QString& line = StartLine();
+  // The column names: prepared unless the columns named like the key specification are null in
+  // some rows and not in others.
+  bool allKeySpecNull = true, anyKeySpecNull = false;
+  if (FHasKeySpecColumn)
+    for (const TColumn& c : Columns)
+      if (c.IsKeySpec) {
+        const bool null = T.IsNullAt(row, c.TargetField);
+        allKeySpecNull = allKeySpecNull && null;
+        anyKeySpecNull = anyKeySpecNull || null;
+      }
+  if (!anyKeySpecNull) {
+    line += FInsertAll;
+  } else if (allKeySpecNull) {
+    line += FInsertWithoutKey;
+  } else {
+    line += QLatin1String("INSERT INTO ");
+    line += Table;
+    line += QLatin1String(" (");
+    bool first = true;
+    for (const TColumn& c : Columns) {
+      if (c.IsKeySpec && T.IsNullAt(row, c.TargetField)) continue;
+      if (!first) line += QLatin1String(", ");
+      first = false;
+      line += c.Written;
+    }
+    line += QLatin1String(") VALUES (");
   }
-  line += QLatin1String(") VALUES (");
-  first = true;
+  bool first = true;
   for (const TColumn& c : Columns) {
     if (c.IsKeySpec && T.IsNullAt(row, c.TargetField)) continue;
     if (!first) line += QLatin1String(", ");
@@ -620,7 +919,7 @@ void TGenerator::Insert(int row) {
     AppendValue(line, In.Dialect, T, row, c.TargetField);
   }
   line += QLatin1String(");");
-  Emit(In, Out, std::move(line));
+  EmitLine();
   ++Out.Inserts;
 }
 
@@ -641,8 +940,7 @@ void TGenerator::Delete(int row) {
     from = In.DestCopy;
     fromRow = RowOfRecId(*In.DestCopy, recId);
   }
-  QString line;
-  line.reserve(256);
+  QString& line = StartLine();
   line += QLatin1String("DELETE FROM ");
   line += Table;
   line += QLatin1String(" WHERE ");
@@ -662,7 +960,7 @@ void TGenerator::Delete(int row) {
     line += QLatin1String(" */");
   }
   line += QLatin1Char(';');
-  Emit(In, Out, std::move(line));
+  EmitLine();
   ++Out.Deletes;
 }
 
