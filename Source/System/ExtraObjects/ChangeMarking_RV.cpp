@@ -8,6 +8,7 @@
 #include "Source/System/MsgDlg_Prj.h"
 
 #include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -168,6 +169,21 @@ bool RowsStayInPlace(const TMemData& table) {
   return table.Active() && !table.Filtered() && (sorted.isEmpty() || sorted.compare(QLatin1String("RecId"), Qt::CaseInsensitive) == 0);
 }
 
+// The rows whose Boolean field is true, read in blocks.
+std::vector<int> RowsFlagged(const TMemData& table, int field) {
+  std::vector<int> rows;
+  constexpr int Block = 4096;
+  qint8 flags[Block];
+  const int n = table.RecordCount();
+  for (int first = 0; first < n; first += Block) {
+    const int m = std::min(Block, n - first);
+    table.BoolsAt(field, first, m, flags);
+    for (int i = 0; i < m; ++i)
+      if (flags[i] == 1) rows.push_back(first + i);
+  }
+  return rows;
+}
+
 // Would FitsOrAccepted ask for this source value?
 bool WouldAsk(const TMemData& source, int row, int field, int targetSize) {
   return !source.IsNullAt(row, field) && source.DisplayTextAt(row, field).size() > targetSize;
@@ -212,10 +228,7 @@ bool TChangeMarking::BulkChangeDifferences() {
   if (targetKey->StorageKind() != keyKind || (keyKind != skInt64 && keyKind != skText)) return false;
   if (!PairsOfOneKind()) return false;
 
-  std::vector<int> rows;
-  const int n = target.RecordCount();
-  for (int row = 0; row < n; ++row)
-    if (!target.IsNullAt(row, TDM::tfDifference) && target.BoolAt(row, TDM::tfDifference)) rows.push_back(row);
+  const std::vector<int> rows = RowsFlagged(target, TDM::tfDifference);
   if (rows.empty()) return true;
   const int tk = targetKey->Index(), sk = sourceKey->Index();
   for (int row : rows)
@@ -256,7 +269,7 @@ bool TChangeMarking::BulkChangeDifferences() {
   return true;
 }
 
-bool TChangeMarking::BulkCopySourceOnly() {
+bool TChangeMarking::BulkCopySourceOnly(TBulkCopy& done) {
   // The row-by-row loop appends, takes the new-record defaults, copies the pairs and posts, and
   // the after-post handler stands aside (bulk change). The table's writer appends the same rows.
   TMemData& target = FDM.TargetTable();
@@ -265,10 +278,7 @@ bool TChangeMarking::BulkCopySourceOnly() {
     return false;
   if (target.BeforeInsert || target.AfterInsert || target.AfterScroll) return false;
   if (!PairsOfOneKind()) return false;
-  std::vector<int> rows;
-  const int n = source.RecordCount();
-  for (int row = 0; row < n; ++row)
-    if (!source.IsNullAt(row, TDM::sfOnlyInSource) && source.BoolAt(row, TDM::sfOnlyInSource)) rows.push_back(row);
+  std::vector<int> rows = RowsFlagged(source, TDM::sfOnlyInSource);
   if (rows.empty()) return true;
   const std::vector<std::pair<int, int>>& pairs = CopyPairs();
   const std::vector<quint8> mayAsk = PairsThatMayAsk();
@@ -299,6 +309,14 @@ bool TChangeMarking::BulkCopySourceOnly() {
   std::vector<int> fields;
   for (int f = 1; f < target.FieldCount(); ++f)
     if (fill[size_t(f)] != fNothing) fields.push_back(f);
+  const QString spec = FDM.PrimaryKeySpec();
+  done.KeysCopied = KeyFieldCount(spec) > 0;
+  for (int k = 0; k < KeyFieldCount(spec) && done.KeysCopied; ++k) {
+    const TField* tk = target.FindField(KeyFieldName(spec, k));
+    const TField* sk = source.FindField(KeyFieldName(spec, k));
+    done.KeysCopied = tk && sk && fill[size_t(tk->Index())] == fCopy && from[size_t(tk->Index())] == sk->Index();
+  }
+  done.FirstTargetRow = target.RecordCount();
   {
     TMemDataWriter writer(target, int(rows.size()));
     for (int row : rows) {
@@ -316,6 +334,7 @@ bool TChangeMarking::BulkCopySourceOnly() {
   }
   // The loop leaves the cursor on the last row it appended.
   target.SetRecNo(target.RecordCount());
+  done.SourceRows = std::move(rows);
   return true;
 }
 
@@ -323,9 +342,12 @@ bool TChangeMarking::BulkMarkForDeletion(bool onlyTargetOnly) {
   TMemData& target = FDM.TargetTable();
   if (!FBulkAllowed || !RowsStayInPlace(target) || target.ReadOnly() || target.State() != dsBrowse) return false;
   std::vector<int> rows;
-  const int n = target.RecordCount();
-  for (int row = 0; row < n; ++row)
-    if (!onlyTargetOnly || (!target.IsNullAt(row, TDM::tfOnlyInDest) && target.BoolAt(row, TDM::tfOnlyInDest))) rows.push_back(row);
+  if (onlyTargetOnly) {
+    rows = RowsFlagged(target, TDM::tfOnlyInDest);
+  } else {
+    rows.resize(size_t(target.RecordCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+  }
   for (int row : rows) {
     target.SetBoolAt(row, TDM::tfDel, true);
     FDM.View().Repaint();
@@ -340,9 +362,11 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
   FDM.CommitPendingEdits(false);
   FDM.CheckKeyFields(false);
   TMemData& source = FDM.SourceTable();
+  bool bulk = false;
+  TBulkCopy copied;
   {
     TBusyMode busy;
-    TBulkChange bulk(FDM.View());
+    TBulkChange bulkChange(FDM.View());
     FDM.SuspendBoth();
     struct TResume {
       TDM& D;
@@ -355,7 +379,8 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
       TDM& D;
       ~TPop() { D.PopSourcePosition(); }
     } pop{FDM};
-    const int n = BulkCopySourceOnly() ? 0 : source.RecordCount();
+    bulk = BulkCopySourceOnly(copied);
+    const int n = bulk ? 0 : source.RecordCount();
     for (int row = 0; row < n; ++row) {
       if (source.IsNullAt(row, TDM::sfOnlyInSource) || !source.BoolAt(row, TDM::sfOnlyInSource)) continue;
       source.SetRecNo(row + 1);
@@ -364,7 +389,19 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
   }
   // The copy of the target is rebuilt and the marks recounted right below: the statuses need no
   // post of their own.
-  FDM.CompareSourceThenTargetInPlace();
+  if (bulk && copied.KeysCopied) {
+    // Only the appended rows and the source rows they copy can change status: every copied
+    // source row now finds its copy, and the appended rows are compared like any other.
+    source.SetReadOnly(false);
+    for (int row : copied.SourceRows) source.SetBoolAt(row, TDM::sfOnlyInSource, false);
+    source.SetReadOnly(true);
+    std::vector<int> appended;
+    for (int row = copied.FirstTargetRow; row < FDM.TargetTable().RecordCount(); ++row) appended.push_back(row);
+    FDM.RecompareTargetRowsInPlace(appended);
+    FDM.View().RefreshGrid(sdSource);
+  } else {
+    FDM.CompareSourceThenTargetInPlace();
+  }
   // The bulk loop left the copy of the target alone.
   FDM.RebuildDestMemDataCopy();
   FDM.CountMarks();

@@ -47,7 +47,14 @@ private:
   // The bulk forms of the loops of ChangeRecsWithDifferencesToEqualSource and
   // CopySourceOnlyRecordsToDest; false (having changed nothing) when the loop must run row by row.
   bool BulkChangeDifferences();
-  bool BulkCopySourceOnly();
+  // What the bulk copy did: the source rows copied, the first appended target row, and whether
+  // every key field was copied from its source namesake (each copied row then has its partner).
+  struct TBulkCopy {
+    std::vector<int> SourceRows;
+    int FirstTargetRow = -1;
+    bool KeysCopied = false;
+  };
+  bool BulkCopySourceOnly(TBulkCopy& done);
   // The deletion marking's loop: Del set in place and the rows recompared as after their posts.
   bool BulkMarkForDeletion(bool onlyTargetOnly);
   // Every copy pair holds one storage kind on both sides, so no value copy can fail.

@@ -241,29 +241,41 @@ TPartnerMatcher::TPartnerMatcher(const TMemData& search, const TMemData& keySour
 }
 
 void TPartnerMatcher::MatchRange(int first, int count, int* foundRows, quint8* results) {
+  int rows[256];
+  for (int done = 0; done < count; done += 256) {
+    const int m = std::min(256, count - done);
+    for (int j = 0; j < m; ++j) rows[j] = first + done + j;
+    MatchRows(rows, m, foundRows + done, results + done);
+  }
+}
+
+void TPartnerMatcher::MatchRows(const int* rows, int count, int* foundRows, quint8* results) {
   if (count <= 0) return;
   if (!FLocator) {
-    for (int i = 0; i < count; ++i) results[i] = quint8(Match(first + i, foundRows[i]));
+    for (int i = 0; i < count; ++i) results[i] = quint8(Match(rows[i], foundRows[i]));
     return;
   }
   // Rows with a null key field are unusable; the others are searched together.
   int keyRows[256];
+  int at[256];
   int found[256];
   for (int done = 0; done < count;) {
     int m = 0;
     for (; done < count && m < 256; ++done) {
-      const int row = first + done;
+      const int row = rows[done];
       bool null = false;
       for (size_t i = 0; i < FKFields.size() && !null; ++i) null = K.IsNullAt(row, FKFields[i]);
       foundRows[done] = -1;
       results[done] = quint8(null ? mrKeyUnusable : mrNotFound);
-      if (!null) keyRows[m++] = row;
+      if (!null) {
+        keyRows[m] = row;
+        at[m++] = done;
+      }
     }
     FLocator->FindMany(keyRows, m, found);
     for (int j = 0; j < m; ++j) {
-      const int i = keyRows[j] - first;
-      foundRows[i] = found[j];
-      results[i] = quint8(found[j] >= 0 ? mrFound : mrNotFound);
+      foundRows[at[j]] = found[j];
+      results[at[j]] = quint8(found[j] >= 0 ? mrFound : mrNotFound);
     }
   }
 }

@@ -66,6 +66,8 @@ public:
   // Match for the rows first..first+count-1 of K (the same results row by row, into foundRows[i]
   // and results[i]), the searches of the prepared locator run in groups.
   void MatchRange(int first, int count, int* foundRows, quint8* results);
+  // The same for the listed rows of K: rows[i]'s result in foundRows[i] and results[i].
+  void MatchRows(const int* rows, int count, int* foundRows, quint8* results);
   // The result of Match for rows of K when, for every row of K, known tells whether some row of S
   // found it as its partner with the reverse matcher (both prepared): a row has a partner in S
   // exactly when the first row of K with its key was found so. Searches K itself, not S.

@@ -487,13 +487,20 @@ void TDM::RecompareTargetRowsInPlace(const std::vector<int>& rows) {
   TPartnerMatcher matcher(source, target, PrimaryKeySpec(), false);
   if (matcher.SetupAborts()) return;
   TRowDiffer differ(target, source, SameNamedFields(target, source));
-  for (int row : rows) {
-    int sourceRow = -1;
-    const TPartnerMatcher::TResult result = matcher.Match(row, sourceRow);
-    if (result == TPartnerMatcher::mrKeyUnusable) continue;
-    const bool found = result == TPartnerMatcher::mrFound;
-    target.SetBoolAt(row, tfOnlyInDest, !found);
-    target.SetBoolAt(row, tfDifference, found && differ.Differs(row, sourceRow));
+  // The rows' partners are searched in groups (as Match would find them), then compared.
+  constexpr int Group = 256;
+  int partner[Group];
+  quint8 result[Group];
+  for (size_t done = 0; done < rows.size(); done += Group) {
+    const int m = int(std::min(rows.size() - done, size_t(Group)));
+    matcher.MatchRows(rows.data() + done, m, partner, result);
+    for (int i = 0; i < m; ++i) {
+      if (result[i] == TPartnerMatcher::mrKeyUnusable) continue;
+      const int row = rows[done + size_t(i)];
+      const bool found = result[i] == TPartnerMatcher::mrFound;
+      target.SetBoolAt(row, tfOnlyInDest, !found);
+      target.SetBoolAt(row, tfDifference, found && differ.Differs(row, partner[i]));
+    }
   }
 }
 
