@@ -368,6 +368,11 @@ void TSqlGenTest::textInCommentsAsCommentSafe_data() {
   // Every private-use character taken: the marker is one of the value's own.
   QTest::newRow("every private-use character") << everyPrivateUse + "/* x */" + QChar(0xF8FF);
   QTest::newRow("long") << QString("ab/*cd*/;'").repeated(1000);
+  // Long texts are written in parts of 1024 characters: markers and quotes across the seams.
+  QTest::newRow("opener across a seam") << QString(1023, 'x') + "/*" + QString(1023, 'y') + "*/";
+  QTest::newRow("closer across a seam") << QString(1023, 'x') + "*/" + QString(1022, 'y') + "/*/";
+  QTest::newRow("quote at a seam") << QString(1023, 'x') + "'*/" + QString(2000, '*');
+  QTest::newRow("slashes and stars to the end") << QString("*/").repeated(1500) + "/";
 }
 
 void TSqlGenTest::textInCommentsAsCommentSafe() {

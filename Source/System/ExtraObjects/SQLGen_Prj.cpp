@@ -192,7 +192,10 @@ void AppendBinaryLiteral(QString& out, TSqlDialect::TBinaryStyle style, QByteArr
 // marker as a token of its own that no character equals.
 class TCommentWriter {
 public:
-  explicit TCommentWriter(char16_t* out) : P(out) {}
+  // Where the next characters go; End tells where the last one went. The state (a "/" or "*"
+  // held back) goes on across targets.
+  void Target(char16_t* out) { P = out; }
+  char16_t* End() const { return P; }
   // "/*" becomes marker + "/*".
   void Put(char16_t c) {
     if (c == MarkerCandidate) FSawMarkerCandidate = true;
@@ -218,8 +221,10 @@ public:
   // The text holds the character CommentSafe takes as its marker first; it then picks another
   // one, and only CommentSafe itself gives its text.
   bool SawMarkerCandidate() const { return FSawMarkerCandidate; }
-  // The most characters that a text of n characters can become.
-  static qsizetype MaxSize(qsizetype n) { return 4 * n + 8; }
+  // The most characters that Put of n characters (a quote counted twice) and Finish can write:
+  // one Put writes at most 5 (a held "*" and "/" come out as "*//*" before the new character),
+  // Finish at most 4.
+  static constexpr qsizetype MaxSize(qsizetype n) { return 5 * n + 4; }
 
 private:
   static constexpr int Marker = -1;
@@ -247,7 +252,7 @@ private:
     }
   }
 
-  char16_t* P;
+  char16_t* P = nullptr;
   bool FSlash = false;
   bool FStar = false;
   bool FSawMarkerCandidate = false;
@@ -259,12 +264,20 @@ void AppendCommentText(QString& out, QStringView text) {
     AppendDoubledQuotes(out, text);
     return;
   }
+  // In parts, so that a long text needs no room for the worst case of all of it at once.
+  constexpr qsizetype Part = 1024;
   const qsizetype start = out.size();
-  TCommentWriter w(Grow(out, TCommentWriter::MaxSize(text.size())));
-  for (const QChar c : text) {
-    w.Put(c.unicode());
-    if (c == Quote) w.Put(c.unicode());
+  TCommentWriter w;
+  for (qsizetype from = 0; from < text.size(); from += Part) {
+    const QStringView part = text.mid(from, Part);
+    w.Target(Grow(out, TCommentWriter::MaxSize(2 * part.size())));
+    for (const QChar c : part) {
+      w.Put(c.unicode());
+      if (c == Quote) w.Put(c.unicode());
+    }
+    Shrink(out, w.End());
   }
+  w.Target(Grow(out, TCommentWriter::MaxSize(0)));
   Shrink(out, w.Finish());
   if (w.SawMarkerCandidate()) {
     out.truncate(start);
