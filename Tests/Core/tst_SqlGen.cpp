@@ -365,6 +365,7 @@ void TSqlGenTest::textInCommentsAsCommentSafe_data() {
   QTest::newRow("line breaks") << QString("a\r\n*/\nb");
   QTest::newRow("pound-at pair") << QString(QChar(0xA3)) + "@ */";
   QTest::newRow("private-use characters") << QString(QChar(0xE000)) + QChar(0xE001) + "/* */";
+  QTest::newRow("private-use character, not the first") << QString(QChar(0xE001)) + "/* */";
   // Every private-use character taken: the marker is one of the value's own.
   QTest::newRow("every private-use character") << everyPrivateUse + "/* x */" + QChar(0xF8FF);
   QTest::newRow("long") << QString("ab/*cd*/;'").repeated(1000);
@@ -589,6 +590,16 @@ void TSqlGenTest::statementsOfAwkwardValues() {
   QCOMPARE(out.Updates, 4);
   QCOMPARE(out.Inserts, 1);
   QCOMPARE(out.Deletes, 3);
+  // Through a sink that keeps the lines it is given, and one that only reads them, as the
+  // command line does: the same lines.
+  QStringList kept;
+  in.LineSink = [&](QString&& line) { kept << line; };
+  GenerateStatements(in);
+  QCOMPARE(kept, expected);
+  QByteArray written;
+  in.LineSink = [&](QString&& line) { written += line.toUtf8() + '\n'; };
+  GenerateStatements(in);
+  QCOMPARE(QString::fromUtf8(written), expected.join('\n') + '\n');
 }
 
 void TSqlGenTest::quoteIdentifier_data() {
