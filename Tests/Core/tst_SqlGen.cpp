@@ -125,6 +125,7 @@ private Q_SLOTS:
   void binaryLiteralPerDialect_data();
   void binaryLiteralPerDialect();
   void statementsOfAwkwardValues();
+  void partnersInAnyOrderAndNullKey();
   void quoteIdentifier_data();
   void quoteIdentifier();
   void quoteTableName_data();
@@ -600,6 +601,65 @@ void TSqlGenTest::statementsOfAwkwardValues() {
   in.LineSink = [&](QString&& line) { written += line.toUtf8() + '\n'; };
   GenerateStatements(in);
   QCOMPARE(QString::fromUtf8(written), expected.join('\n') + '\n');
+}
+
+// The partners of UPDATE rows are found whatever the order of the two tables; a null key ends the
+// generation at its row, after the statements of the rows before it.
+void TSqlGenTest::partnersInAnyOrderAndNullKey() {
+  TMemData target("DestMemData"), orig("OrigMemData");
+  for (TMemData* t : {&target, &orig}) {
+    for (const char* name : {"OnlyInDest", "Difference", "NewField", "UpdateField", "Del"})
+      t->AddField(QString::fromLatin1(name), ftBoolean).Tag = StatusFieldTag;
+    t->AddField("id", ftInteger);
+    t->AddField("v", ftString, 10);
+    t->Open();
+  }
+  const int n = 10000;
+  {
+    TMemDataWriter o(orig, n), w(target, n);
+    for (int i = 0; i < n; ++i) {
+      o.BeginRow();
+      o.SetInt64(6, i);
+      o.SetText(7, QString("old %1").arg(i));
+      o.EndRow();
+      // The target in reverse order; every third row changed and marked.
+      const int id = n - 1 - i;
+      w.BeginRow();
+      w.SetInt64(6, id);
+      w.SetText(7, QString(id % 3 == 0 ? "new %1" : "old %1").arg(id));
+      w.SetBool(4, id % 3 == 0);
+      w.EndRow();
+    }
+  }
+  TStatementInput in;
+  in.Target = &target;
+  in.Orig = &orig;
+  in.QueryFields = {"id", "v"};
+  in.TableName = "t";
+  in.ItemName = "Item";
+  in.KeySpec = "id";
+  TStatementOutput out = GenerateStatements(in);
+  QCOMPARE(out.Updates, (n + 2) / 3);
+  QVERIFY(!out.Aborted);
+  for (int k = 1; k < out.Lines.size(); ++k) {
+    const int id = n - 1 - (n - 1) % 3 - 3 * (k - 1);
+    QCOMPARE(out.Lines[k], QString("UPDATE t SET v = 'new %1'/*  Was: old %1 */ WHERE id = %1;").arg(id));
+  }
+  // A null key in the third marked row.
+  int nullRow = -1;
+  for (int r = 0, marked = 0; nullRow < 0; ++r)
+    if (target.BoolAt(r, 4) && ++marked == 3) nullRow = r;
+  target.SetRecNo(nullRow + 1);
+  target.Edit();
+  target.FieldByName("id").Clear();
+  target.Post();
+  TqbScopedScriptedDialogs dialogs;
+  dialogs.AnswerMessage(mrOk, false, "contained a null value");
+  out = GenerateStatements(in);
+  QVERIFY(out.Aborted);
+  QCOMPARE(out.Lines.size(), 3);
+  QCOMPARE(out.Lines[2], QString("UPDATE t SET v = 'new %1'/*  Was: old %1 */ WHERE id = %1;").arg(n - 1 - (n - 1) % 3 - 3));
+  QVERIFY(dialogs.AllAnswersUsed());
 }
 
 void TSqlGenTest::quoteIdentifier_data() {

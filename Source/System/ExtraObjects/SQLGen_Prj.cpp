@@ -665,10 +665,12 @@ private:
   }
   const std::vector<TCommentField>& CommentFields(const TMemData& from);
 
-  int Partner(int row);
+  // The partner of target row `row`; `found` is what a search made ahead found for it (-2: none
+  // made).
+  int Partner(int row, int found);
   void PreparePartner();
   bool Differ(int row, int targetField, int origRow, int origField) const;
-  void Update(int row);
+  void Update(int row, int partner);
   void Insert(int row);
   void Delete(int row);
   // The line buffer, emptied; it keeps its capacity from line to line unless the last line was
@@ -760,12 +762,24 @@ void TGenerator::Run() {
   constexpr int Block = 4096;
   const int rows = T.RecordCount();
   std::vector<qint8> marks(Block), news(Block);
+  // An UPDATE needs the row's partner when some column is not the key specification; with the
+  // prepared search, the partners of a block are looked up together.
+  const bool partners = !In.FindPartner && std::any_of(Columns.begin(), Columns.end(), [](const TColumn& c) { return !c.IsKeySpec; });
+  std::vector<int> updates, found;
+  updates.reserve(Block);
   for (int first = 0; first < rows; first += Block) {
     const int count = std::min(Block, rows - first);
     Marks(updField, first, count, marks.data());
     Marks(insField, first, count, news.data());
+    updates.clear();
     for (int i = 0; i < count; ++i)
-      if (marks[size_t(i)] == 1 && news[size_t(i)] != 1) Update(first + i);
+      if (marks[size_t(i)] == 1 && news[size_t(i)] != 1) updates.push_back(first + i);
+    found.assign(updates.size(), -2);
+    if (partners && !updates.empty()) {
+      if (!FPartnerPrepared) PreparePartner();
+      if (FPartnerLocator) FPartnerLocator->FindMany(updates.data(), int(updates.size()), found.data());
+    }
+    for (size_t i = 0; i < updates.size(); ++i) Update(updates[i], found[i]);
   }
   for (int first = 0; first < rows; first += Block) {
     const int count = std::min(Block, rows - first);
@@ -818,7 +832,7 @@ void TGenerator::PreparePartner() {
   FPartnerFields = tFields;
 }
 
-int TGenerator::Partner(int row) {
+int TGenerator::Partner(int row, int found) {
   if (In.FindPartner) return In.FindPartner(row);
   if (!FPartnerPrepared) PreparePartner();
   if (FPartnerLocator) {
@@ -827,7 +841,7 @@ int TGenerator::Partner(int row) {
         AbortWithInfo(QStringLiteral("Key field \"%1\" contained a null value. Primary key fields should not be allowed to "
                                      "contain null")
                           .arg(In.KeySpec));
-    return FPartnerLocator->Find(row);
+    return found != -2 ? found : FPartnerLocator->Find(row);
   }
   const QStringList keys = KeyNames(In.KeySpec);
   if (keys.isEmpty()) return -1;
@@ -852,7 +866,7 @@ bool TGenerator::Differ(int row, int targetField, int origRow, int origField) co
   return ValuesDiffer(T, row, targetField, O, origRow, origField);
 }
 
-void TGenerator::Update(int row) {
+void TGenerator::Update(int row, int partner) {
   // "UPDATE t SET a = v/* Was: w */, ... WHERE key = k;" written into one string.
   QString& line = StartLine();
   int origRow = -2;  // -2: not looked for yet
@@ -860,7 +874,7 @@ void TGenerator::Update(int row) {
   for (const TColumn& c : Columns) {
     if (c.IsKeySpec) continue;
     if (origRow == -2) {
-      origRow = Partner(row);
+      origRow = Partner(row, partner);
       if (origRow < 0) {
         TPrjMsgViewer::Instance().ShowError(QStringLiteral(
             "Was unable to locate matching record within datasets while processing. This is probably because you have "
