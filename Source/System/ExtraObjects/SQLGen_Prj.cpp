@@ -164,27 +164,13 @@ void AppendHex(QString& out, QByteArrayView bytes) {
 }
 
 void AppendBinaryLiteral(QString& out, TSqlDialect::TBinaryStyle style, QByteArrayView bytes) {
-  switch (style) {
-    case TSqlDialect::bsPostgreSQL:
-      out += QLatin1String("decode('");
-      AppendHex(out, bytes);
-      out += QLatin1String("', 'hex')");
-      return;
-    case TSqlDialect::bsSqlServer:
-      out += QLatin1String("0x");
-      AppendHex(out, bytes);
-      return;
-    case TSqlDialect::bsOracle:
-      out += QLatin1String("HEXTORAW('");
-      AppendHex(out, bytes);
-      out += QLatin1String("')");
-      return;
-    case TSqlDialect::bsHexLiteral:
-      break;
-  }
-  out += QLatin1String("X'");
+  // What comes before and after the digits, in the order of TBinaryStyle.
+  static constexpr const char* around[][2] = {{"X'", "'"}, {"decode('", "', 'hex')"}, {"0x", ""}, {"HEXTORAW('", "')"}};
+  static_assert(TSqlDialect::bsHexLiteral == 0 && TSqlDialect::bsPostgreSQL == 1 && TSqlDialect::bsSqlServer == 2 &&
+                TSqlDialect::bsOracle == 3);
+  out += QLatin1String(around[style][0]);
   AppendHex(out, bytes);
-  out += Quote;
+  out += QLatin1String(around[style][1]);
 }
 
 // Writes a text into a comment as CommentSafe(QuotesPaired(text)) does, in one pass: the three
