@@ -28,12 +28,26 @@ public:
         throw ECliError(QStringLiteral("cannot write the file \"%1\": %2").arg(fileName, FFile->errorString()));
       FDevice = FFile.get();
     }
+    FBuffer.reserve(BlockBytes + 4096);
   }
 
   void Line(QString&& line) {
-    FBuffer += line.toUtf8();
-    FBuffer += '\n';
-    if (FBuffer.size() >= (1 << 20)) Flush();
+    // ASCII lines, the usual kind, are narrowed straight into the block.
+    const ushort* p = line.utf16();
+    const qsizetype n = line.size();
+    ushort high = 0;
+    for (qsizetype i = 0; i < n; ++i) high |= p[i];
+    if (high < 0x80) {
+      const qsizetype at = FBuffer.size();
+      FBuffer.resize(at + n + 1);
+      char* out = FBuffer.data() + at;
+      for (qsizetype i = 0; i < n; ++i) out[i] = char(p[i]);
+      out[n] = '\n';
+    } else {
+      FBuffer += line.toUtf8();
+      FBuffer += '\n';
+    }
+    if (FBuffer.size() >= BlockBytes) Flush();
   }
 
   void Commit() {
@@ -46,8 +60,10 @@ private:
   void Flush() {
     if (!FBuffer.isEmpty() && FDevice->write(FBuffer) != FBuffer.size())
       throw ECliError(QStringLiteral("cannot write the script: %1").arg(FDevice->errorString()));
-    FBuffer.clear();
+    FBuffer.resize(0);  // the block's room is kept for the next one
   }
+
+  static constexpr qsizetype BlockBytes = qsizetype(1) << 20;
 
   std::unique_ptr<QFile> FStdout;
   std::unique_ptr<QSaveFile> FFile;
