@@ -100,13 +100,6 @@ public:
     }
   }
 
-  // Warms the cache for a text's characters once its offset is at hand (after PrefetchCell).
-  void PrefetchText(int row) const {
-    if (FKind != skText && FKind != skDecimal) return;
-    const TChunk& c = C(row);
-    __builtin_prefetch(c.Arena.data() + c.Offsets[size_t(row & ChunkMask)]);
-  }
-
   // Room for this many rows in all (a hint: chunks are reserved as they are started).
   void Reserve(int rows);
   void AppendNull();

@@ -159,26 +159,6 @@ TMemRowComparer::TMemRowComparer(const TMemData& a, const TMemData& b, std::vect
   }
 }
 
-void TMemRowComparer::Prefetch(int rowA, int rowB, int stage) const {
-  const TMemData::TImpl& a = *FA.d;
-  const TMemData::TImpl& b = *FB.d;
-  if (rowA < 0 || rowB < 0 || rowA >= a.RowCount() || rowB >= b.RowCount()) return;
-  const int pa = a.VisibleToPhys(rowA), pb = b.VisibleToPhys(rowB);
-  for (size_t i = 0; i < FPairs.size(); ++i) {
-    if (!FTyped[i]) continue;
-    const TMemColumn* x = a.Col(FPairs[i].first);
-    const TMemColumn* y = b.Col(FPairs[i].second);
-    if (!x || !y) continue;
-    if (stage == 0) {
-      x->PrefetchCell(pa);
-      y->PrefetchCell(pb);
-    } else {
-      x->PrefetchText(pa);
-      y->PrefetchText(pb);
-    }
-  }
-}
-
 int TMemRowComparer::FirstNotSame(int rowA, int rowB, int from) const {
   const TMemData::TImpl& a = *FA.d;
   const TMemData::TImpl& b = *FB.d;

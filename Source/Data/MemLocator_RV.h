@@ -50,9 +50,6 @@ public:
   // b are not the same by SameCellAt (pairs that are not two data fields of one storage kind
   // count as not the same), or -1 when all the rest are the same.
   int FirstNotSame(int rowA, int rowB, int from = 0) const;
-  // Warms the cache for comparing the two rows: stage 0 the cells' slots, stage 1 (some rows
-  // later, when those slots are in the cache) the characters of texts.
-  void Prefetch(int rowA, int rowB, int stage) const;
   const std::vector<std::pair<int, int>>& Pairs() const { return FPairs; }
 
 private:

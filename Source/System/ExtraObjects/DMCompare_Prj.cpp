@@ -179,8 +179,6 @@ TRowDiffer::TRowDiffer(const TMemData& a, const TMemData& b, const std::vector<s
 
 TRowDiffer::~TRowDiffer() = default;
 
-void TRowDiffer::Prefetch(int rowA, int rowB, int stage) const { FComparer->Prefetch(rowA, rowB, stage); }
-
 bool TRowDiffer::Differs(int rowA, int rowB) const {
   // RowDiffers pair by pair: a plain pair whose cells are not the same differs; the others go on
   // to the full rule.

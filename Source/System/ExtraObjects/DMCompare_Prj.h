@@ -35,8 +35,6 @@ public:
   TRowDiffer(const TMemData& a, const TMemData& b, const std::vector<std::pair<int, int>>& pairs);
   ~TRowDiffer();
   bool Differs(int rowA, int rowB) const;
-  // Warms the cache for Differs of the two rows (see TMemRowComparer::Prefetch).
-  void Prefetch(int rowA, int rowB, int stage) const;
   // Only data fields are compared: Differs reads the tables' storage and nothing else, so it may
   // run on several threads at once while the tables do not change.
   bool DataOnly() const { return FDataOnly; }

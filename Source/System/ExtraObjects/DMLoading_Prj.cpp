@@ -540,17 +540,7 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
       for (int first = from; first < to; first += Block) {
         const int m = std::min(Block, to - first);
         if (matcher) matcher->MatchRange(first, m, partner.data(), result.data());
-        // The partners lie anywhere in the source when the sides' orders differ: their cells
-        // are fetched some rows ahead of the comparison.
-        constexpr int Ahead = 8;
-        if (matcher)
-          for (int i = 0; i < std::min(m, Ahead); ++i)
-            if (result[size_t(i)] == TPartnerMatcher::mrFound) differ->Prefetch(first + i, partner[size_t(i)], 0);
         for (int i = 0; i < m; ++i) {
-          if (matcher && i + Ahead < m && result[size_t(i + Ahead)] == TPartnerMatcher::mrFound)
-            differ->Prefetch(first + i + Ahead, partner[size_t(i + Ahead)], 0);
-          if (matcher && i + Ahead / 2 < m && result[size_t(i + Ahead / 2)] == TPartnerMatcher::mrFound)
-            differ->Prefetch(first + i + Ahead / 2, partner[size_t(i + Ahead / 2)], 1);
           const bool usable = matcher && result[size_t(i)] != TPartnerMatcher::mrKeyUnusable;
           const bool found = matcher && result[size_t(i)] == TPartnerMatcher::mrFound;
           const bool different = found && differ->Differs(first + i, partner[size_t(i)]);
