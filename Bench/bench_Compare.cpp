@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <numeric>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -147,6 +148,8 @@ int main(int argc, char** argv) {
   if (keepDir.isEmpty() || !QFile::exists(sourceFile) || !QFile::exists(targetFile)) {
     CreateTable(sourceFile, sourceIds, std::vector<char>(sourceIds.size(), 0));
     CreateTable(targetFile, targetIds, targetChanged);
+    // The files' pages go to the disk now, not while the phases are timed.
+    ::sync();
   }
   const qint64 bytes = QFileInfo(sourceFile).size() + QFileInfo(targetFile).size();
   std::printf("rows: source %lld, target %lld (%s); %d%% updated, %d%% source only, %d%% target only\n",

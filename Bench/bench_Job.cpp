@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <numeric>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -155,6 +156,8 @@ int main(int argc, char** argv) {
   }
   CreateTable(sourceFile, sourceIds, std::vector<char>(sourceIds.size(), 0));
   CreateTable(targetFile, targetIds, targetChanged);
+  // The files' pages go to the disk now, not while the phases are timed.
+  ::sync();
   std::printf("rows: source %lld, target %zu (%s)\n", static_cast<long long>(n), targetIds.size(), shuffle ? "shuffled" : "in order");
 
   // ---- The job in this process, as rowvane-cli diff --mode sync runs it.

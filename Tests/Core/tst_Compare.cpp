@@ -544,6 +544,17 @@ void TestCompare::randomPairMatchesReference() {
   const QStringList before = TCompareFixture::Rows(target, {"Id", "K", "A", "B", "OnlyInDest", "Difference", "NewField", "UpdateField", "Del"});
   f.dm.CompareTargetWithSource();  // posted row by row
   QCOMPARE(TCompareFixture::Rows(target, {"Id", "K", "A", "B", "OnlyInDest", "Difference", "NewField", "UpdateField", "Del"}), before);
+
+  // Marking every row for deletion recompares all of them in place (many rows: on two threads):
+  // statuses spoilt beforehand come back as the rules give them (rows with a null key keep
+  // theirs, which are null).
+  std::vector<qint8> spoilt(size_t(target.RecordCount()));
+  for (size_t i = 0; i < spoilt.size(); ++i) spoilt[i] = target.IsNullAt(int(i), TDM::tfOnlyInDest) ? qint8(-1) : qint8(i % 3 == 0);
+  target.SetBoolsAt(TDM::tfOnlyInDest, 0, spoilt.data(), int(spoilt.size()));
+  target.SetBoolsAt(TDM::tfDifference, 0, spoilt.data(), int(spoilt.size()));
+  f.actions.Execute("DeleteAllRecordsFromDestinationAction");
+  QCOMPARE(f.MessageTexts(), QStringList());
+  QCOMPARE(Actual(source, target).Target, Reference(source, target, keys).Target);
 }
 
 namespace {

@@ -487,20 +487,37 @@ void TDM::RecompareTargetRowsInPlace(const std::vector<int>& rows) {
   TPartnerMatcher matcher(source, target, PrimaryKeySpec(), false);
   if (matcher.SetupAborts()) return;
   TRowDiffer differ(target, source, SameNamedFields(target, source));
-  // The rows' partners are searched in groups (as Match would find them), then compared.
-  constexpr int Group = 256;
-  int partner[Group];
-  quint8 result[Group];
-  for (size_t done = 0; done < rows.size(); done += Group) {
-    const int m = int(std::min(rows.size() - done, size_t(Group)));
-    matcher.MatchRows(rows.data() + done, m, partner, result);
-    for (int i = 0; i < m; ++i) {
-      if (result[i] == TPartnerMatcher::mrKeyUnusable) continue;
-      const int row = rows[done + size_t(i)];
-      const bool found = result[i] == TPartnerMatcher::mrFound;
-      target.SetBoolAt(row, tfOnlyInDest, !found);
-      target.SetBoolAt(row, tfDifference, found && differ.Differs(row, partner[i]));
+  // The rows' partners are searched in groups (as Match would find them) and compared, on two
+  // threads when there are many and the search is prepared; then the statuses are written.
+  const int count = int(rows.size());
+  std::vector<qint8> only(rows.size()), different(rows.size());
+  auto compareRows = [&](int from, int to) {
+    constexpr int Group = 256;
+    int partner[Group];
+    quint8 result[Group];
+    for (int done = from; done < to; done += Group) {
+      const int m = std::min(to - done, Group);
+      matcher.MatchRows(rows.data() + done, m, partner, result);
+      for (int i = 0; i < m; ++i) {
+        const bool usable = result[i] != TPartnerMatcher::mrKeyUnusable;
+        const bool found = result[i] == TPartnerMatcher::mrFound;
+        only[size_t(done + i)] = usable ? qint8(!found) : qint8(-1);
+        different[size_t(done + i)] = usable ? qint8(found && differ.Differs(rows[size_t(done + i)], partner[i])) : qint8(-1);
+      }
     }
+  };
+  const int warm = std::min(count, CompareBlock);
+  compareRows(0, warm);
+  if (matcher.Prepared() && differ.DataOnly()) RunInTwo(warm, count, compareRows);
+  else compareRows(warm, count);
+  // Written over the span of the rows, a field at a time (-1 leaves a row alone).
+  const auto [low, high] = std::minmax_element(rows.begin(), rows.end());
+  const int first = *low, span = *high - *low + 1;
+  std::vector<qint8> flags(static_cast<size_t>(span));
+  for (const auto& [field, values] : {std::pair{tfOnlyInDest, &only}, std::pair{tfDifference, &different}}) {
+    std::fill(flags.begin(), flags.end(), qint8(-1));
+    for (int i = 0; i < count; ++i) flags[size_t(rows[size_t(i)] - first)] = (*values)[size_t(i)];
+    target.SetBoolsAt(field, first, flags.data(), span);
   }
 }
 
