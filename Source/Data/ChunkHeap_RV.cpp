@@ -1,5 +1,6 @@
 #include "Source/Data/ChunkHeap_RV.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -85,17 +86,37 @@ struct TChunkHeap::TImpl {
     }
     std::lock_guard<std::mutex> lock(FMutex);
     FLive -= granules * Granule;
-    TFreeBlock b{static_cast<char*>(p), true};
-    if (FResident + granules * Granule > std::max(KeepResidentBytes, FLive)) {
-      madvise(b.P, granules * Granule, MADV_DONTNEED);  // the address range stays ours
-      b.Resident = false;
+    char* block = static_cast<char*>(p);
+    if (FResident + FTrimBytes + granules * Granule > std::max(KeepResidentBytes, FLive)) {
+      // Beyond what is kept: the pages go back to the system together with those of the blocks
+      // freed after it (a table is freed in many blocks that mostly lie side by side).
+      FTrim.emplace_back(block, granules);
+      FTrimBytes += granules * Granule;
+      if (FTrimBytes >= TrimBatchBytes) Trim();
+      return;
     }
-    Push(b, granules);
+    Push(TFreeBlock{block, true}, granules);
   }
 
   TChunkHeap::TStats Stats() {
     std::lock_guard<std::mutex> lock(FMutex);
-    return TChunkHeap::TStats{FRegions, FLive, FWaiting, FResident};
+    return TChunkHeap::TStats{FRegions, FLive, FWaiting + FTrimBytes, FResident + FTrimBytes};
+  }
+
+  // Gives back the pages of the blocks waiting for it, neighbours in one call, and lists them.
+  void Trim() {
+    std::sort(FTrim.begin(), FTrim.end());
+    for (size_t i = 0; i < FTrim.size();) {
+      char* start = FTrim[i].first;
+      char* end = start + FTrim[i].second * Granule;
+      size_t j = i + 1;
+      for (; j < FTrim.size() && FTrim[j].first == end; ++j) end += FTrim[j].second * Granule;
+      madvise(start, size_t(end - start), MADV_DONTNEED);  // the address range stays ours
+      i = j;
+    }
+    for (const auto& [block, granules] : FTrim) Push(TFreeBlock{block, false}, granules);
+    FTrim.clear();
+    FTrimBytes = 0;
   }
 
   static size_t RoundToPage(size_t bytes) { return (bytes + TChunkHeap::PageBytes - 1) & ~(TChunkHeap::PageBytes - 1); }
@@ -135,6 +156,9 @@ struct TChunkHeap::TImpl {
   std::mutex FMutex;
   std::array<std::vector<TFreeBlock>, MaxRegionGranules + 1> FLists;
   std::array<quint64, MaxRegionGranules / 64 + 1> FNonEmpty{};
+  static constexpr size_t TrimBatchBytes = size_t(32) << 20;
+  std::vector<std::pair<char*, size_t>> FTrim;  // freed blocks whose pages are to go back
+  size_t FTrimBytes = 0;
   std::vector<char*> FRegionList;
   char* FRegionNext = nullptr;
   size_t FRegionLeft = 0;

@@ -5,7 +5,8 @@
 // of 64 KB and more therefore come from regions of 32 MB that the kernel is asked to back with
 // 2 MB pages. Blocks are whole 64 KB granules; a freed block waits in a list of its size for the
 // next buffer of that size or smaller (the rest is split off), and the pages of freed blocks beyond
-// what the live buffers hold are given back to the system. Smaller buffers use the ordinary heap.
+// what the live buffers hold are given back to the system, 32 MB at a time. Smaller buffers use
+// the ordinary heap.
 // Thread-safe: tables are loaded on several threads at once.
 
 #include <cstddef>
