@@ -164,9 +164,13 @@ char16_t* PutPadded(char16_t* p, quint32 v, int width) {
 }  // namespace
 
 QString TTimeStamp::ToIsoText(TFieldType type) const {
-  // Written straight into one buffer: "-YYYY-MM-DD HH:MM:SS.fffffffff" at most 32 characters.
-  char16_t buffer[48];
-  char16_t* p = buffer;
+  char16_t buffer[IsoTextMax];
+  const char16_t* end = WriteIsoText(buffer, type);
+  return QString(reinterpret_cast<const QChar*>(buffer), end - buffer);
+}
+
+char16_t* TTimeStamp::WriteIsoText(char16_t* p, TFieldType type) const {
+  // "-YYYY-MM-DD HH:MM:SS.fffffffff" at most 32 characters.
   if (type != ftTime) {
     if (Year < 0) *p++ = u'-';
     p = PutPadded(p, quint32(qAbs(int(Year))), 4);
@@ -174,7 +178,7 @@ QString TTimeStamp::ToIsoText(TFieldType type) const {
     p = PutPadded(p, Month, 2);
     *p++ = u'-';
     p = PutPadded(p, Day, 2);
-    if (type == ftDate) return QString(reinterpret_cast<const QChar*>(buffer), p - buffer);
+    if (type == ftDate) return p;
     *p++ = u' ';
   }
   p = PutPadded(p, Hour, 2);
@@ -188,7 +192,7 @@ QString TTimeStamp::ToIsoText(TFieldType type) const {
     p = PutPadded(p, Fraction, 9);
     while (p > digits && p[-1] == u'0') --p;  // no trailing zeros (the fraction is not zero)
   }
-  return QString(reinterpret_cast<const QChar*>(buffer), p - buffer);
+  return p;
 }
 
 bool TTimeStamp::FromIsoText(QStringView text, TTimeStamp& out) {

@@ -58,6 +58,9 @@ struct TTimeStamp {
   // ISO 8601 text: "2026-03-01", "13:45:00", "2026-03-01 13:45:00.125" (fraction without
   // trailing zeros, left out when zero), chosen by the field type.
   QString ToIsoText(TFieldType type) const;
+  // The same text written to out (room for IsoTextMax characters); returns its end.
+  static constexpr int IsoTextMax = 48;
+  char16_t* WriteIsoText(char16_t* out, TFieldType type) const;
   // Parses what ToIsoText writes (also with a "T" separator); false when it is no such text.
   static bool FromIsoText(QStringView text, TTimeStamp& out);
 };

@@ -108,49 +108,11 @@ void AppendDouble(QString& out, double d, bool raw) {
   out += QLatin1String(digits, end - digits);
 }
 
-// Writes v in decimal with at least width digits (zeros in front); returns the end.
-char16_t* PutPadded(char16_t* p, quint32 v, int width) {
-  char16_t digits[10];
-  int n = 0;
-  do {
-    digits[n++] = char16_t(u'0' + v % 10);
-    v /= 10;
-  } while (v);
-  for (int i = n; i < width; ++i) *p++ = u'0';
-  while (n) *p++ = digits[--n];
-  return p;
-}
-
 // TTimeStamp::ToIsoText appended: "2026-03-01", "13:45:00" or "2026-03-01 13:45:00.125" by the
-// field type, the fraction without trailing zeros and left out when zero.
+// field type.
 void AppendIsoText(QString& out, const TTimeStamp& ts, TFieldType type) {
-  char16_t* const begin = Grow(out, 48);  // "-YYYYY-MMM-DDD HHH:MMM:SSS.ffffffffff" at most
-  char16_t* p = begin;
-  if (type != ftTime) {
-    if (ts.Year < 0) *p++ = u'-';
-    p = PutPadded(p, quint32(qAbs(int(ts.Year))), 4);
-    *p++ = u'-';
-    p = PutPadded(p, ts.Month, 2);
-    *p++ = u'-';
-    p = PutPadded(p, ts.Day, 2);
-    if (type == ftDate) {
-      Shrink(out, p);
-      return;
-    }
-    *p++ = u' ';
-  }
-  p = PutPadded(p, ts.Hour, 2);
-  *p++ = u':';
-  p = PutPadded(p, ts.Minute, 2);
-  *p++ = u':';
-  p = PutPadded(p, ts.Second, 2);
-  if (ts.Fraction != 0) {
-    *p++ = u'.';
-    char16_t* digits = p;
-    p = PutPadded(p, ts.Fraction, 9);
-    while (p > digits && p[-1] == u'0') --p;  // no trailing zeros (the fraction is not zero)
-  }
-  Shrink(out, p);
+  char16_t* const begin = Grow(out, TTimeStamp::IsoTextMax);
+  Shrink(out, ts.WriteIsoText(begin, type));
 }
 
 // The bytes in upper-case hexadecimal.
