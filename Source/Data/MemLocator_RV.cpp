@@ -63,6 +63,13 @@ int TMemLocator::Walk(const void* indexPtr, size_t h, int kp) const {
   return best;
 }
 
+void TMemLocator::PrepareForThreads() const {
+  TMemData::TImpl& s = *FTable->d;
+  if (!FUsable || !s.Active || s.Phys == 0) return;
+  PreparedIndex();
+  s.PhysToVisible(0);
+}
+
 int TMemLocator::Find(int keyRow) const {
   int row = -1;
   FindMany(&keyRow, 1, &row);

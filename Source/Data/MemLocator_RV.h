@@ -26,6 +26,9 @@ public:
   void FindMany(const int* keyRows, int count, int* out) const;
   // More than one visible row of the table has the key of visible row keyRow of the key table.
   bool Repeated(int keyRow) const;
+  // Builds now what the searches build on first use (the table's index, the map from stored to
+  // visible rows), so that Find and FindMany then only read and may run on several threads.
+  void PrepareForThreads() const;
 
 private:
   const void* PreparedIndex() const;

@@ -44,6 +44,7 @@ private Q_SLOTS:
   void shuffledTargetMatches();
   void randomPairMatchesReference_data();
   void randomPairMatchesReference();
+  void sortedSourceOnTwoThreads();
   void longResultReadAlikeOnBothThreads();
   void prefetchedTargetQuery_data();
   void prefetchedTargetQuery();
@@ -751,6 +752,32 @@ void TestCompare::bulkMarkingMatchesRowByRow() {
   QVERIFY(bulk.Script.size() > 10);
   // Values copied whole (date-times with their microseconds): no row is left different.
   if (allEqualAfter) QCOMPARE(bulk.Counts[3], 0);
+}
+
+// The source sorted by another field (its visible rows are not its stored rows), and no target
+// row of the first block has a partner: what the searches build on first use must be ready
+// before the rows are shared out between threads.
+void TestCompare::sortedSourceOnTwoThreads() {
+  TCompareFixture f(cbSqliteEngine);
+  const QString create = "CREATE TABLE T (Id INTEGER, K VARCHAR(5), A INTEGER, B VARCHAR(10));";
+  f.RunSource(create + "INSERT INTO T WITH RECURSIVE c(x) AS (SELECT 5001 UNION ALL SELECT x + 1 FROM c WHERE x < 45000) "
+                       "SELECT x, 'k', x % 97, 'v' || (x % 13) FROM c");
+  f.RunTarget(create + "INSERT INTO T WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 40000) "
+                       "SELECT x, 'k', x % 97, 'v' || (x % 11) FROM c");
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id");
+  f.LoadProject();
+  f.OpenSource();
+  TMemData& source = f.dm.SourceTable();
+  source.SetSortedField("A");
+  QVERIFY(source.ValueAt(0, source.FieldByName("Id").Index()).toInt() != 5001);
+  f.OpenTarget();
+  TMemData& target = f.dm.TargetTable();
+  QCOMPARE(f.MessageTexts(), QStringList());
+  const TReferenceStatuses expected = Reference(source, target, {"Id"});
+  const TReferenceStatuses actual = Actual(source, target);
+  QCOMPARE(actual.Target, expected.Target);
+  QCOMPARE(actual.Source, expected.Source);
+  QVERIFY(actual.Target.count("1/0") == 5000 && actual.Target.contains("0/1") && actual.Target.contains("0/0"));
 }
 
 QTEST_GUILESS_MAIN(TestCompare)

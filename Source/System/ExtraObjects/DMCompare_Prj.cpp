@@ -238,6 +238,12 @@ TPartnerMatcher::TPartnerMatcher(const TMemData& search, const TMemData& keySour
   }
 }
 
+void TPartnerMatcher::PrepareForThreads() {
+  if (!FLocator) return;
+  FLocator->PrepareForThreads();
+  if (FSelfLocator) FSelfLocator->PrepareForThreads();  // made by the first MatchRangeKnown
+}
+
 void TPartnerMatcher::MatchRange(int first, int count, int* foundRows, quint8* results) {
   int rows[256];
   for (int done = 0; done < count; done += 256) {

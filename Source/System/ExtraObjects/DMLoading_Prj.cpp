@@ -38,8 +38,8 @@ constexpr int CompareBlock = 4096;
 
 // Runs work(from, to) over the rows [first, n) split in two at a block border, the second part on
 // another thread when the machine has a core for it and the rows are many. The work must only
-// read the tables (the index and the row map it needs already built) and write its own rows'
-// slots of shared buffers. An error of either part is rethrown here after both have ended.
+// read the tables (what the searches build on first use built beforehand: PrepareForThreads)
+// and write its own rows' slots of shared buffers. An error of either part is rethrown here after both have ended.
 template <class F>
 void RunInTwo(int first, int n, F&& work) {
   const int rows = n - first;
@@ -508,7 +508,10 @@ void TDM::RecompareTargetRowsInPlace(const std::vector<int>& rows) {
   };
   const int warm = std::min(count, CompareBlock);
   compareRows(0, warm);
-  if (matcher.Prepared() && differ.DataOnly()) RunInTwo(warm, count, compareRows);
+  if (matcher.Prepared() && differ.DataOnly()) {
+    matcher.PrepareForThreads();
+    RunInTwo(warm, count, compareRows);
+  }
   else compareRows(warm, count);
   // Written over the span of the rows, a field at a time (-1 leaves a row alone).
   const auto [low, high] = std::minmax_element(rows.begin(), rows.end());
@@ -579,7 +582,10 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
       // The first block here builds what the searches use; the rest may go on two threads.
       const int warm = std::min(Block, n);
       compareRows(0, warm);
-      if (matcher && matcher->Prepared() && differ->DataOnly()) RunInTwo(warm, n, compareRows);
+      if (matcher && matcher->Prepared() && differ->DataOnly()) {
+        matcher->PrepareForThreads();
+        RunInTwo(warm, n, compareRows);
+      }
       else compareRows(warm, n);
       // Loading (or a caller that does the after-post work itself): the flags are written in
       // place, block by block.
@@ -635,7 +641,10 @@ void TDM::CompareSourceRows(const std::vector<quint8>* hits) {
       // go on two threads.
       const int warm = std::min(Block, n);
       matchRows(0, warm);
-      if (matcher->Prepared()) RunInTwo(warm, n, matchRows);
+      if (matcher->Prepared()) {
+        matcher->PrepareForThreads();
+        RunInTwo(warm, n, matchRows);
+      }
       else matchRows(warm, n);
       // The source table has no row events: the flags are written in place.
       for (int first = 0; first < n; first += Block)
