@@ -41,20 +41,22 @@ const void* TMemLocator::PreparedIndex() const {
   return FIndex;
 }
 
+bool TMemLocator::KeyEquals(int r, int kp) const {
+  const TMemData::TImpl& s = *FTable->d;
+  const TMemData::TImpl& k = *FKeyTable->d;
+  for (size_t i = 0; i < FFields.size(); ++i)
+    if (!s.Columns[size_t(FFields[i])]->CellEqualsRow(r, *k.Columns[size_t(FKeyFields[i])], kp, FCaseInsensitive))
+      return false;
+  return true;
+}
+
 int TMemLocator::Walk(const void* indexPtr, size_t h, int kp) const {
   TMemData::TImpl& s = *FTable->d;
-  TMemData::TImpl& k = *FKeyTable->d;
   const auto* index = static_cast<const TMemIndex*>(indexPtr);
-  const size_t n = FFields.size();
   int best = -1;
   index->ForEachHashed(
       h,
-      [&](int r) {
-        for (size_t i = 0; i < n; ++i)
-          if (!s.Columns[size_t(FFields[i])]->CellEqualsRow(r, *k.Columns[size_t(FKeyFields[i])], kp, FCaseInsensitive))
-            return false;
-        return true;
-      },
+      [&](int r) { return KeyEquals(r, kp); },
       [&](int phys) {
         const int row = s.PhysToVisible(phys);
         if (row >= 0 && (best < 0 || row < best)) best = row;
@@ -139,12 +141,7 @@ bool TMemLocator::Repeated(int keyRow) const {
   int seen = 0;
   index->ForEachHashed(
       TMemIndex::HashFinish(h),
-      [&](int r) {
-        for (size_t i = 0; i < n; ++i)
-          if (!s.Columns[size_t(FFields[i])]->CellEqualsRow(r, *k.Columns[size_t(FKeyFields[i])], kp, FCaseInsensitive))
-            return false;
-        return true;
-      },
+      [&](int r) { return KeyEquals(r, kp); },
       [&](int phys) {
         if (s.PhysToVisible(phys) >= 0) ++seen;
         return seen < 2;

@@ -33,6 +33,8 @@ public:
 private:
   const void* PreparedIndex() const;
   int Walk(const void* index, size_t hash, int keyPhys) const;
+  // Stored row r of the table has the key of stored row keyPhys of the key table.
+  bool KeyEquals(int r, int keyPhys) const;
 
   const TMemData* FTable;
   const TMemData* FKeyTable;

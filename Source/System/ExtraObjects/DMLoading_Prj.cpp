@@ -553,7 +553,7 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
     // In place the statuses of all rows are computed before any is written: the rows can be
     // shared out between threads when the search is prepared and only data fields are compared
     // (their reading builds nothing on the way).
-    std::vector<qint8> onlyInDest(inPlace ? size_t(n) : size_t(Block)), difference(onlyInDest.size());
+    std::vector<qint8> onlyInDest(inPlace ? size_t(n) : 0), difference(onlyInDest.size());
     auto compareRows = [&](int from, int to) {
       std::vector<int> partner(Block);
       std::vector<quint8> result(Block);
