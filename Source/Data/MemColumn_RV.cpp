@@ -5,11 +5,13 @@
 #include <QHashFunctions>
 #include <QLocale>
 #include <QTime>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -40,7 +42,9 @@ inline size_t HashStamp(const TTimeStamp& t) {
 }
 
 // Case folding one code point at a time (surrogate pairs folded as one), ASCII on a fast path.
-inline char32_t FoldNext(QStringView s, qsizetype& i) {
+// V is QStringView or QLatin1StringView.
+template <typename V>
+inline char32_t FoldNext(V s, qsizetype& i) {
   const char16_t c = s[i].unicode();
   ++i;
   if (c < 128) return (c >= 'A' && c <= 'Z') ? char32_t(c + 32) : char32_t(c);
@@ -52,79 +56,117 @@ inline char32_t FoldNext(QStringView s, qsizetype& i) {
   return QChar::toCaseFolded(char32_t(c));
 }
 
-bool TextEqual(QStringView a, QStringView b, bool ci) {
-  if (!ci) return a == b;
-  qsizetype i = 0, j = 0;
-  while (i < a.size() && j < b.size())
-    if (FoldNext(a, i) != FoldNext(b, j)) return false;
-  return i == a.size() && j == b.size();
+inline bool BothLatin(QAnyStringView a, QAnyStringView b) { return IsLatinText(a) && IsLatinText(b); }
+
+// Exact equality; texts held as Latin-1 on both sides compare their bytes.
+inline bool SameText(QAnyStringView a, QAnyStringView b) {
+  if (BothLatin(a, b)) return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+  return QAnyStringView::equal(a, b);
 }
 
-size_t HashText(QStringView s, bool ci) {
-  if (!ci) return qHash(s, 0);
-  quint64 h = 1469598103934665603ULL;
-  qsizetype i = 0;
-  while (i < s.size()) h = (h ^ FoldNext(s, i)) * 1099511628211ULL;
-  return Mix(h);
+bool TextEqual(QAnyStringView a, QAnyStringView b, bool ci) {
+  if (!ci) return SameText(a, b);
+  return VisitText(a, [&](auto x) {
+    return VisitText(b, [&](auto y) {
+      qsizetype i = 0, j = 0;
+      while (i < x.size() && j < y.size())
+        if (FoldNext(x, i) != FoldNext(y, j)) return false;
+      return i == x.size() && j == y.size();
+    });
+  });
 }
 
-int CompareTextForSort(QStringView a, QStringView b) {
-  const int ci = a.compare(b, Qt::CaseInsensitive);
+// Hashes of texts go by their characters, so a text hashes alike whether held as Latin-1 or UTF-16.
+size_t HashText(QAnyStringView text, bool ci, quint64 seed = 0) {
+  return VisitText(text, [&](auto s) {
+    quint64 h = 1469598103934665603ULL ^ (seed * 0x9e3779b97f4a7c15ULL);
+    qsizetype i = 0;
+    if (ci)
+      while (i < s.size()) h = (h ^ FoldNext(s, i)) * 1099511628211ULL;
+    else
+      for (; i < s.size(); ++i) h = (h ^ s[i].unicode()) * 1099511628211ULL;
+    return Mix(h ^ quint64(s.size()));
+  });
+}
+
+int CompareTextForSort(QAnyStringView a, QAnyStringView b) {
+  const int ci = QAnyStringView::compare(a, b, Qt::CaseInsensitive);
   if (ci != 0) return ci;
-  return a.compare(b, Qt::CaseSensitive);
+  return QAnyStringView::compare(a, b, Qt::CaseSensitive);
 }
 
 // A decimal text split into sign, integer digits without leading zeros and fraction digits
-// without trailing zeros; zero has no digits and no sign.
+// without trailing zeros; zero has no digits and no sign. The parts are ASCII digits, so parts
+// of texts held in either form compare as Latin-1.
 struct TDecimalParts {
   bool Valid = false;
   bool Negative = false;
-  QStringView Int, Frac;
+  QByteArrayView Int, Frac;
 };
 
-TDecimalParts SplitDecimal(QStringView s) {
+template <typename V>
+TDecimalParts SplitDecimalOf(V s, QVarLengthArray<char, 64>& digits) {
   TDecimalParts p;
   qsizetype i = 0;
-  if (i < s.size() && (s[i] == QLatin1Char('-') || s[i] == QLatin1Char('+'))) {
-    p.Negative = s[i] == QLatin1Char('-');
+  auto at = [&](qsizetype k) { return s[k].unicode(); };
+  auto digit = [&](qsizetype k) { return at(k) >= u'0' && at(k) <= u'9'; };
+  if (i < s.size() && (at(i) == u'-' || at(i) == u'+')) {
+    p.Negative = at(i) == u'-';
     ++i;
   }
   const qsizetype intStart = i;
-  while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) ++i;
+  while (i < s.size() && digit(i)) ++i;
   const qsizetype intEnd = i;
   qsizetype fracStart = i, fracEnd = i;
-  if (i < s.size() && s[i] == QLatin1Char('.')) {
+  if (i < s.size() && at(i) == u'.') {
     fracStart = ++i;
-    while (i < s.size() && s[i].isDigit() && s[i].unicode() < 128) ++i;
+    while (i < s.size() && digit(i)) ++i;
     fracEnd = i;
   }
   if (i != s.size() || (intEnd == intStart && fracEnd == fracStart)) return p;
   qsizetype a = intStart;
-  while (a < intEnd && s[a] == QLatin1Char('0')) ++a;
+  while (a < intEnd && at(a) == u'0') ++a;
   qsizetype b = fracEnd;
-  while (b > fracStart && s[b - 1] == QLatin1Char('0')) --b;
+  while (b > fracStart && at(b - 1) == u'0') --b;
   p.Valid = true;
-  p.Int = s.sliced(a, intEnd - a);
-  p.Frac = s.sliced(fracStart, b - fracStart);
+  // The digits as bytes: Latin-1 texts are viewed in place, UTF-16 ones copied (no heap below 64).
+  if constexpr (std::is_same_v<V, QLatin1StringView>) {
+    p.Int = QByteArrayView(s.data() + a, intEnd - a);
+    p.Frac = QByteArrayView(s.data() + fracStart, b - fracStart);
+  } else {
+    digits.resize(0);
+    for (qsizetype k = a; k < intEnd; ++k) digits.append(char(at(k)));
+    for (qsizetype k = fracStart; k < b; ++k) digits.append(char(at(k)));
+    p.Int = QByteArrayView(digits.constData(), intEnd - a);
+    p.Frac = QByteArrayView(digits.constData() + (intEnd - a), b - fracStart);
+  }
   if (p.Int.isEmpty() && p.Frac.isEmpty()) p.Negative = false;
   return p;
 }
 
-bool DecimalEqual(QStringView a, QStringView b) {
-  const TDecimalParts x = SplitDecimal(a), y = SplitDecimal(b);
-  if (!x.Valid || !y.Valid) return a == b;
+TDecimalParts SplitDecimal(QAnyStringView s, QVarLengthArray<char, 64>& digits) {
+  return VisitText(s, [&](auto v) { return SplitDecimalOf(v, digits); });
+}
+
+bool DecimalEqual(QAnyStringView a, QAnyStringView b) {
+  if (SameText(a, b)) return true;  // the same text is the same number, or the same non-number
+  QVarLengthArray<char, 64> da, db;
+  const TDecimalParts x = SplitDecimal(a, da), y = SplitDecimal(b, db);
+  if (!x.Valid || !y.Valid) return false;
   return x.Negative == y.Negative && x.Int == y.Int && x.Frac == y.Frac;
 }
 
-size_t HashDecimal(QStringView s) {
-  const TDecimalParts p = SplitDecimal(s);
-  if (!p.Valid) return qHash(s, 1);
+size_t HashDecimal(QAnyStringView s) {
+  QVarLengthArray<char, 64> digits;
+  const TDecimalParts p = SplitDecimal(s, digits);
+  if (!p.Valid) return HashText(s, false, 1);
   return Mix(qHash(p.Int, p.Negative ? 7 : 3) * 31 + qHash(p.Frac, 5));
 }
 
-int CompareDecimal(QStringView a, QStringView b) {
-  const TDecimalParts x = SplitDecimal(a), y = SplitDecimal(b);
-  if (!x.Valid || !y.Valid) return a.compare(b);
+int CompareDecimal(QAnyStringView a, QAnyStringView b) {
+  QVarLengthArray<char, 64> da, db;
+  const TDecimalParts x = SplitDecimal(a, da), y = SplitDecimal(b, db);
+  if (!x.Valid || !y.Valid) return QAnyStringView::compare(a, b);
   if (x.Negative != y.Negative) return x.Negative ? -1 : 1;
   int magnitude;
   if (x.Int.size() != y.Int.size())
@@ -186,7 +228,10 @@ bool TextToDouble(QStringView text, double& out) {
   return ok;
 }
 
-bool IsDecimalText(QStringView text) { return SplitDecimal(text).Valid; }
+bool IsDecimalText(QStringView text) {
+  QVarLengthArray<char, 64> digits;
+  return SplitDecimal(text, digits).Valid;
+}
 
 bool VariantToCell(const QVariant& value, TStorageKind kind, TCellValue& out, QString* error) {
   out = TCellValue();
@@ -396,7 +441,7 @@ void TMemColumn::StartChunk() {
       case skText:
       case skDecimal:
         chunk->Offsets.reserve(n);
-        if (FArenaHint > 0) chunk->Arena.reserve(FArenaHint + FArenaHint / 16 + 64);
+        if (FArenaHint > 0) chunk->Latin.reserve(FArenaHint + FArenaHint / 16 + 64);
         break;
       case skTimeStamp: chunk->Stamps.reserve(n); break;
       case skBlob: chunk->Blobs.reserve(n); break;
@@ -411,8 +456,12 @@ void TMemColumn::FinishTail() {
   std::shared_ptr<TChunk>& p = FChunks.back();
   if (p.use_count() > 1 || p->Count < ChunkRows) return;
   if (FKind == skText || FKind == skDecimal) {
-    FArenaHint = p->Arena.size();
-    if (p->Arena.capacity() > p->Arena.size() + p->Arena.size() / 8 + 64) p->Arena.shrink_to_fit();
+    FArenaHint = ArenaSize(*p);
+    auto shrink = [](auto& arena) {
+      if (arena.capacity() > arena.size() + arena.size() / 8 + 64) arena.shrink_to_fit();
+    };
+    if (p->Wide) shrink(p->Arena);
+    else shrink(p->Latin);
   }
 }
 
@@ -453,7 +502,7 @@ void TMemColumn::PushDefault(TChunk& c) {
     case skBool: c.Bools.push_back(0); break;
     case skText:
     case skDecimal:
-      c.Offsets.push_back(quint32(c.Arena.size()));
+      c.Offsets.push_back(quint32(ArenaSize(c)));
       if (!c.Lengths.empty()) c.Lengths.push_back(0);
       break;
     case skTimeStamp: c.Stamps.emplace_back(); break;
@@ -504,13 +553,68 @@ void TMemColumn::AppendBool(bool value) {
   ++FCount;
 }
 
-TMemColumn::TChunk& TMemColumn::TextTail(size_t length) {
+namespace {
+
+// Whether every character of the text has a Latin-1 form.
+bool FitsLatin(QStringView text) {
+  for (const QChar ch : text)
+    if (ch.unicode() > 0xff) return false;
+  return true;
+}
+
+// Appends the characters to an arena of either width (to a Latin-1 one only what FitsLatin).
+template <typename A>
+void AppendChars(A& arena, QAnyStringView text) {
+  VisitText(text, [&](auto v) {
+    if constexpr (std::is_same_v<decltype(v), QLatin1StringView>) {
+      const auto* p = reinterpret_cast<const unsigned char*>(v.data());
+      arena.insert(arena.end(), p, p + v.size());
+    } else {
+      arena.insert(arena.end(), v.utf16(), v.utf16() + v.size());
+    }
+  });
+}
+
+// Overwrites characters from at with the text's.
+template <typename A>
+void OverwriteChars(A& arena, size_t at, QStringView text) {
+  auto* out = arena.data() + at;
+  for (qsizetype k = 0; k < text.size(); ++k) out[k] = typename A::value_type(text[k].unicode());
+}
+
+// Whether the text needs a UTF-16 arena.
+bool NeedsWide(QAnyStringView text) {
+  return VisitText(text, [](auto v) {
+    if constexpr (std::is_same_v<decltype(v), QLatin1StringView>) return false;
+    else return !FitsLatin(v);
+  });
+}
+
+}  // namespace
+
+void TMemColumn::Widen(TChunk& c) {
+  if (c.Wide) return;
+  TChunkVector<char16_t> arena;
+  arena.reserve(c.Latin.capacity());
+  const auto* p = reinterpret_cast<const unsigned char*>(c.Latin.data());
+  arena.insert(arena.end(), p, p + c.Latin.size());
+  c.Arena.swap(arena);
+  TChunkVector<char>().swap(c.Latin);
+  c.Wide = true;
+}
+
+TMemColumn::TChunk& TMemColumn::TextTail(size_t length, bool wide) {
   TChunk& c = Tail();
-  const size_t at = c.Arena.size();
+  if (wide) Widen(c);
+  const size_t at = ArenaSize(c);
   if (at + length > size_t(0xffffffffu))
     throw std::length_error("The texts of 16384 rows of one column exceed 4G characters");
   // Grows by half rather than doubling: the arena of a chunk is most of a text column's memory.
-  if (c.Arena.capacity() < at + length) c.Arena.reserve(std::max(at + length, at + at / 2 + 256));
+  auto room = [&](auto& arena) {
+    if (arena.capacity() < at + length) arena.reserve(std::max(at + length, at + at / 2 + 256));
+  };
+  if (c.Wide) room(c.Arena);
+  else room(c.Latin);
   return c;
 }
 
@@ -521,11 +625,15 @@ void TMemColumn::PushText(TChunk& c, size_t at, size_t length) {
   ++FCount;
 }
 
-void TMemColumn::AppendText(QStringView value) {
-  TChunk& c = TextTail(size_t(value.size()));
-  const size_t at = c.Arena.size();
-  c.Arena.insert(c.Arena.end(), value.utf16(), value.utf16() + value.size());
-  PushText(c, at, size_t(value.size()));
+void TMemColumn::AppendText(QAnyStringView value) {
+  VisitText(value, [&](auto v) {
+    const size_t length = size_t(v.size());
+    TChunk& c = TextTail(length, NeedsWide(v));
+    const size_t at = ArenaSize(c);
+    if (c.Wide) AppendChars(c.Arena, v);
+    else AppendChars(c.Latin, v);
+    PushText(c, at, length);
+  });
 }
 
 void TMemColumn::AppendUtf8(const char* data, qsizetype size) {
@@ -540,10 +648,11 @@ void TMemColumn::AppendUtf8(const char* data, qsizetype size) {
   }
   for (; i < size; ++i) high |= p[i];
   if (high & 0x8080808080808080ULL) return AppendText(QString::fromUtf8(data, size));  // invalid sequences become U+FFFD
-  // ASCII, the usual case: widened byte by byte straight into the arena.
-  TChunk& c = TextTail(size_t(size));
-  const size_t at = c.Arena.size();
-  c.Arena.insert(c.Arena.end(), p, p + size);
+  // ASCII, the usual case: copied straight into the arena.
+  TChunk& c = TextTail(size_t(size), false);
+  const size_t at = ArenaSize(c);
+  if (c.Wide) c.Arena.insert(c.Arena.end(), p, p + size);
+  else c.Latin.insert(c.Latin.end(), data, data + size);
   PushText(c, at, size_t(size));
 }
 
@@ -623,7 +732,9 @@ void TMemColumn::Truncate(int count) {
         case skText:
         case skDecimal:
           if (c.Lengths.empty()) {
-            c.Arena.resize(c.Offsets[size_t(rest)]);  // the texts of the rows cut off end the arena
+            // The texts of the rows cut off end the arena.
+            if (c.Wide) c.Arena.resize(c.Offsets[size_t(rest)]);
+            else c.Latin.resize(c.Offsets[size_t(rest)]);
           } else {
             for (int r = rest; r < c.Count; ++r) c.Garbage += c.Lengths[size_t(r)];
             c.Lengths.resize(size_t(rest));
@@ -679,18 +790,23 @@ void TMemColumn::SetCell(int row, const TCellValue& v) {
     case skText:
     case skDecimal: {
       Unpack(c);
+      if (!c.Wide && !FitsLatin(v.Text)) Widen(c);
       const quint32 oldLength = wasNull ? 0 : c.Lengths[i];
       const quint32 newLength = quint32(v.Text.size());
-      if (newLength <= oldLength) {
-        if (newLength) std::memcpy(c.Arena.data() + c.Offsets[i], v.Text.utf16(), newLength * sizeof(char16_t));
-        c.Garbage += oldLength - newLength;
-      } else {
-        c.Garbage += oldLength;
-        c.Offsets[i] = quint32(c.Arena.size());
-        c.Arena.insert(c.Arena.end(), v.Text.utf16(), v.Text.utf16() + newLength);
-      }
+      auto write = [&](auto& arena) {
+        if (newLength <= oldLength) {
+          OverwriteChars(arena, c.Offsets[i], v.Text);
+          c.Garbage += oldLength - newLength;
+        } else {
+          c.Garbage += oldLength;
+          c.Offsets[i] = quint32(arena.size());
+          AppendChars(arena, v.Text);
+        }
+      };
+      if (c.Wide) write(c.Arena);
+      else write(c.Latin);
       c.Lengths[i] = newLength;
-      if (c.Garbage > 4096 && c.Garbage * 2 > qint64(c.Arena.size())) CompactArena(c);
+      if (c.Garbage > 4096 && c.Garbage * 2 > qint64(ArenaSize(c))) CompactArena(c);
       break;
     }
     case skTimeStamp: c.Stamps[i] = v.Stamp; break;
@@ -708,14 +824,18 @@ void TMemColumn::Unpack(TChunk& c) {
 
 void TMemColumn::CompactArena(TChunk& c) {
   // The texts are laid out again in row order, so the chunk is packed afterwards.
-  TChunkVector<char16_t> arena;
-  arena.reserve(c.Arena.size() - size_t(c.Garbage));
-  for (size_t r = 0; r < size_t(c.Count); ++r) {
-    const quint32 offset = quint32(arena.size());
-    arena.insert(arena.end(), c.Arena.begin() + c.Offsets[r], c.Arena.begin() + TextEnd(c, r));
-    c.Offsets[r] = offset;
-  }
-  c.Arena.swap(arena);
+  auto relay = [&](auto& old) {
+    std::remove_reference_t<decltype(old)> arena;
+    arena.reserve(old.size() - size_t(c.Garbage));
+    for (size_t r = 0; r < size_t(c.Count); ++r) {
+      const quint32 offset = quint32(arena.size());
+      arena.insert(arena.end(), old.begin() + c.Offsets[r], old.begin() + TextEnd(c, r));
+      c.Offsets[r] = offset;
+    }
+    old.swap(arena);
+  };
+  if (c.Wide) relay(c.Arena);
+  else relay(c.Latin);
   c.Garbage = 0;
   TChunkVector<quint32>().swap(c.Lengths);
 }
@@ -786,7 +906,7 @@ size_t TMemColumn::MemoryBytes() const {
   for (const auto& p : FChunks) {
     const TChunk& c = *p;
     bytes += sizeof(TChunk) + c.Nulls.capacity() * 8 + c.Ints.capacity() * 8 + c.Doubles.capacity() * 8 +
-             c.Bools.capacity() + c.Arena.capacity() * 2 + c.Offsets.capacity() * 4 + c.Lengths.capacity() * 4 +
+             c.Bools.capacity() + c.Latin.capacity() + c.Arena.capacity() * 2 + c.Offsets.capacity() * 4 + c.Lengths.capacity() * 4 +
              c.Stamps.capacity() * sizeof(TTimeStamp) + c.Blobs.capacity() * sizeof(QByteArray);
   }
   return bytes;

@@ -1,7 +1,8 @@
 #pragma once
 // Column storage of the in-memory table. A column is a list of chunks of up to 16K rows; a chunk
 // holds one typed vector, a null mask that is only allocated once the chunk receives a NULL, and
-// for text one UTF-16 arena with an offset and a length per row. Chunks are shared through
+// for text one arena with an offset and a length per row. A text arena holds Latin-1 (one byte a
+// character) until a text outside Latin-1 reaches the chunk; the chunk then turns to UTF-16. Chunks are shared through
 // std::shared_ptr: a column copied for another table (Detached) copies the chunk list only, and a
 // write copies just the chunk it lands in, so the first edit after a load costs O(chunk).
 
@@ -9,12 +10,16 @@
 #include "Source/Data/DataTypes_RV.h"
 
 #include <QByteArray>
+#include <QAnyStringView>
 #include <QByteArrayView>
+#include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
+#include <QVarLengthArray>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 // One typed value outside a column: a Locate key, an edit buffer cell, a converted QVariant.
@@ -37,6 +42,37 @@ bool VariantToCell(const QVariant& value, TStorageKind kind, TCellValue& out, QS
 QVariant CellToVariant(const TCellValue& cell, TStorageKind kind, TFieldType type);
 // Display text: numbers plainly, Booleans "True"/"False", date-times as ISO text, blobs "(BLOB)".
 QString CellToDisplayText(const TCellValue& cell, TStorageKind kind, TFieldType type);
+
+// Calls f with the text as a QLatin1StringView or a QStringView, as the text is held (UTF-8 views
+// are decoded first). Column texts are only ever Latin-1 or UTF-16.
+template <typename F>
+decltype(auto) VisitText(QAnyStringView text, F&& f) {
+  return text.visit([&](auto v) -> decltype(auto) {
+    if constexpr (std::is_same_v<decltype(v), QUtf8StringView>) {
+      const QString decoded = QString::fromUtf8(v.data(), v.size());
+      return f(QStringView(decoded));
+    } else {
+      return f(v);
+    }
+  });
+}
+// Calls f with the text as a QStringView, a Latin-1 text widened into a buffer (on the stack up to
+// 256 characters) that lives for the call only.
+template <typename F>
+decltype(auto) WithUtf16(QAnyStringView text, F&& f) {
+  return VisitText(text, [&](auto v) -> decltype(auto) {
+    if constexpr (std::is_same_v<decltype(v), QLatin1StringView>) {
+      QVarLengthArray<char16_t, 256> wide(v.size());
+      for (qsizetype i = 0; i < v.size(); ++i) wide[i] = char16_t(uchar(v.data()[i]));
+      return f(QStringView(wide.constData(), wide.size()));
+    } else {
+      return f(v);
+    }
+  });
+}
+inline bool IsLatinText(QAnyStringView text) {
+  return text.visit([](auto v) { return std::is_same_v<decltype(v), QLatin1StringView>; });
+}
 
 // Doubles as the shortest text that reads back as the same number ("-0", "inf", "nan" included).
 QString DoubleToText(double value);
@@ -73,12 +109,17 @@ public:
   qint64 Int64(int row) const { return FSeq ? FSeqStart + row : C(row).Ints[size_t(row & ChunkMask)]; }
   double Double(int row) const { return C(row).Doubles[size_t(row & ChunkMask)]; }
   bool Bool(int row) const { return C(row).Bools[size_t(row & ChunkMask)] != 0; }
-  QStringView Text(int row) const {
+  // The text of a row, Latin-1 or UTF-16 as its chunk holds it.
+  QAnyStringView Text(int row) const {
     const TChunk& c = C(row);
     const size_t i = size_t(row & ChunkMask);
     const quint32 at = c.Offsets[i];
-    return QStringView(c.Arena.data() + at, qsizetype(TextEnd(c, i) - at));
+    const qsizetype n = qsizetype(TextEnd(c, i) - at);
+    if (!c.Wide) return QLatin1StringView(c.Latin.data() + at, n);
+    return QStringView(c.Arena.data() + at, n);
   }
+  // Whether every text of the chunk of the row is held as Latin-1.
+  bool LatinChunk(int row) const { return !C(row).Wide; }
   const TTimeStamp& Stamp(int row) const { return C(row).Stamps[size_t(row & ChunkMask)]; }
   const QByteArray& Bytes(int row) const { return C(row).Blobs[size_t(row & ChunkMask)]; }
   TCellValue Cell(int row) const;
@@ -107,7 +148,7 @@ public:
   void AppendInt64(qint64 value);
   void AppendDouble(double value);
   void AppendBool(bool value);
-  void AppendText(QStringView value);
+  void AppendText(QAnyStringView value);
   // Text given as UTF-8, decoded straight into the arena (invalid sequences become U+FFFD).
   void AppendUtf8(const char* data, qsizetype size);
   void AppendStamp(const TTimeStamp& value);
@@ -138,9 +179,12 @@ private:
     TChunkVector<qint64> Ints;
     TChunkVector<double> Doubles;
     std::vector<quint8> Bools;
-    // Texts: row i is Arena[Offsets[i], end). While the rows' texts lie in the arena one after
-    // the other (as loading appends them) Lengths stays empty and a text ends where the next one
-    // starts; the first edit of a text in the chunk fills Lengths, a compaction empties it again.
+    // Texts: row i is Latin[Offsets[i], end), or Arena[...] once the chunk is Wide. While the
+    // rows' texts lie in the arena one after the other (as loading appends them) Lengths stays
+    // empty and a text ends where the next one starts; the first edit of a text in the chunk
+    // fills Lengths, a compaction empties it again. Offsets and lengths count characters.
+    bool Wide = false;
+    TChunkVector<char> Latin;
     TChunkVector<char16_t> Arena;
     TChunkVector<quint32> Offsets;
     TChunkVector<quint32> Lengths;
@@ -152,12 +196,15 @@ private:
   const TChunk& C(int row) const { return *FChunks[size_t(row) >> ChunkBits]; }
   static quint32 TextEnd(const TChunk& c, size_t i) {
     if (!c.Lengths.empty()) return c.Offsets[i] + c.Lengths[i];
-    return i + 1 < size_t(c.Count) ? c.Offsets[i + 1] : quint32(c.Arena.size());
+    return i + 1 < size_t(c.Count) ? c.Offsets[i + 1] : quint32(ArenaSize(c));
   }
+  static size_t ArenaSize(const TChunk& c) { return c.Wide ? c.Arena.size() : c.Latin.size(); }
+  static void Widen(TChunk& c);  // turns a Latin-1 chunk to UTF-16
   static void Unpack(TChunk& c);  // fills Lengths
   TChunk& WritableChunk(int row);
   TChunk& Tail();  // the chunk the next row goes to, writable
-  TChunk& TextTail(size_t length);  // the same, with arena room for a text of that length
+  // The same, with arena room for a text of that length, turned to UTF-16 when wide is set.
+  TChunk& TextTail(size_t length, bool wide);
   void PushText(TChunk& c, size_t at, size_t length);
   void StartChunk();
   void FinishTail();

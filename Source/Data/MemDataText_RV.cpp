@@ -113,7 +113,8 @@ void AppendStamp(QByteArray& out, const TTimeStamp& ts) {
   }
 }
 
-void AppendEscapedUtf8(QByteArray& out, QStringView text) {
+template <typename V>
+void AppendEscapedUtf8Of(QByteArray& out, V text) {
   for (qsizetype i = 0; i < text.size(); ++i) {
     const char16_t c = text[i].unicode();
     if (c < 0x80) {
@@ -143,6 +144,10 @@ void AppendEscapedUtf8(QByteArray& out, QStringView text) {
       out += char(0x80 | (c & 0x3F));
     }
   }
+}
+
+void AppendEscapedUtf8(QByteArray& out, QAnyStringView text) {
+  VisitText(text, [&](auto v) { AppendEscapedUtf8Of(out, v); });
 }
 
 QString FieldFlags(const TField& f) {

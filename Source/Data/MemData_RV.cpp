@@ -526,11 +526,11 @@ void TMemData::RecIdsAt(int firstRow, int count, int* recIds) const {
   for (int i = 0; i < count; ++i) recIds[i] = int(c.Int64(d->VisibleToPhys(firstRow + i)));
 }
 
-QStringView TMemData::TextAt(int row, int field) const {
+QAnyStringView TMemData::TextAt(int row, int field) const {
   CheckField(*this, field);
   const int p = d->CheckedPhys(row);
   const TMemColumn* c = d->Col(field);
-  if (c && (c->Kind() == skText || c->Kind() == skDecimal)) return c->IsNull(p) ? QStringView() : c->Text(p);
+  if (c && (c->Kind() == skText || c->Kind() == skDecimal)) return c->IsNull(p) ? QAnyStringView() : c->Text(p);
   // Other kinds: the display text, valid until the next call.
   d->Scratch = DisplayTextAt(row, field);
   return d->Scratch;

@@ -191,7 +191,8 @@ public:
   qint64 Int64At(int row, int field) const;
   double DoubleAt(int row, int field) const;
   bool BoolAt(int row, int field) const;
-  QStringView TextAt(int row, int field) const;       // text and decimal fields
+  // Text and decimal fields, Latin-1 or UTF-16 as stored (VisitText in MemColumn_RV.h reads both).
+  QAnyStringView TextAt(int row, int field) const;
   TTimeStamp TimeStampAt(int row, int field) const;
   QByteArray BytesAt(int row, int field) const;
   int RecIdAt(int row) const;

@@ -15,11 +15,15 @@ namespace {
 
 using TReference = std::vector<std::optional<QString>>;
 
-QString RandomText(QRandomGenerator& rng) {
-  static const QString pool = QStringLiteral("abcXYZ 0123456789äöüßΩ€'\";*/--");
+// Texts of Latin-1 characters; one text in wideEvery (never when 0) also holds characters beyond
+// Latin-1, which turn the chunk it reaches to UTF-16.
+QString RandomText(QRandomGenerator& rng, int wideEvery) {
+  static const QString pool = QStringLiteral("abcXYZ 0123456789äöüßµÿ'\";*/--");
+  static const QStringList wide = {QStringLiteral("Ω"), QStringLiteral("€"), QStringLiteral("😀"), QStringLiteral("Ω€")};
   const int length = int(rng.bounded(0, 24));
   QString s;
   for (int i = 0; i < length; ++i) s += pool[int(rng.bounded(pool.size()))];
+  if (wideEvery > 0 && rng.bounded(wideEvery) == 0) s.insert(int(rng.bounded(s.size() + 1)), wide[int(rng.bounded(wide.size()))]);
   return s;
 }
 
@@ -50,19 +54,28 @@ private Q_SLOTS:
   // Rows are appended (texts, NULLs, the UTF-8 path), then edited at random: shorter and longer
   // texts, NULLs, values set again after NULL, cuts inside and at chunk borders; a copy taken
   // half way must keep the values it had while the original goes on changing.
+  // Chunks hold Latin-1 until a text beyond it arrives: by appends, or by edits of a chunk that
+  // was Latin-1 so far (wideInAppends, wideInEdits: one text in so many; 0 never).
   void textChunksFollowEveryEdit_data() {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("edits");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("one partial chunk") << 100 << 300 << 1u;
-    QTest::newRow("three chunks, few edits") << 2 * TMemColumn::ChunkRows + 77 << 50 << 2u;
-    QTest::newRow("three chunks, edits enough to compact") << 2 * TMemColumn::ChunkRows + 77 << 60000 << 3u;
-    QTest::newRow("exactly one full chunk") << TMemColumn::ChunkRows << 2000 << 4u;
+    QTest::addColumn<int>("wideInAppends");
+    QTest::addColumn<int>("wideInEdits");
+    QTest::newRow("one partial chunk") << 100 << 300 << 1u << 2 << 2;
+    QTest::newRow("three chunks, few edits") << 2 * TMemColumn::ChunkRows + 77 << 50 << 2u << 2 << 2;
+    QTest::newRow("three chunks, edits enough to compact") << 2 * TMemColumn::ChunkRows + 77 << 60000 << 3u << 2 << 2;
+    QTest::newRow("exactly one full chunk") << TMemColumn::ChunkRows << 2000 << 4u << 2 << 2;
+    QTest::newRow("Latin-1 only, edits enough to compact") << 2 * TMemColumn::ChunkRows + 77 << 60000 << 5u << 0 << 0;
+    QTest::newRow("Latin-1 chunks turned wide by edits") << 2 * TMemColumn::ChunkRows + 77 << 60000 << 6u << 0 << 5000;
+    QTest::newRow("one wide text late in a chunk") << TMemColumn::ChunkRows + 5 << 3000 << 7u << 12000 << 0;
   }
   void textChunksFollowEveryEdit() {
     QFETCH(int, rows);
     QFETCH(int, edits);
     QFETCH(quint32, seed);
+    QFETCH(int, wideInAppends);
+    QFETCH(int, wideInEdits);
     QRandomGenerator rng(seed);
     TMemColumn column(skText);
     TReference reference;
@@ -74,14 +87,14 @@ private Q_SLOTS:
           reference.emplace_back();
           break;
         case 1: {
-          const QString s = RandomText(rng);
+          const QString s = RandomText(rng, wideInAppends);
           const QByteArray utf8 = s.toUtf8();
           column.AppendUtf8(utf8.constData(), utf8.size());
           reference.emplace_back(s);
           break;
         }
         default: {
-          const QString s = RandomText(rng);
+          const QString s = RandomText(rng, wideInAppends);
           column.AppendText(s);
           reference.emplace_back(s);
         }
@@ -106,18 +119,70 @@ private Q_SLOTS:
         column.Truncate(row);
         reference.resize(size_t(row));
         for (int k = 0; k < 5; ++k) {
-          const QString s = RandomText(rng);
+          const QString s = RandomText(rng, wideInEdits);
           column.AppendText(s);
           reference.emplace_back(s);
         }
       } else {
-        const QString s = what < 10 ? RandomText(rng) : RandomText(rng).repeated(3);
+        const QString s = what < 10 ? RandomText(rng, wideInEdits) : RandomText(rng, wideInEdits).repeated(3);
         column.SetCell(row, TextCell(s));
         reference[size_t(row)] = s;
       }
     }
     QCOMPARE(FirstDifference(column, reference), -1);
     if (copy) QCOMPARE(FirstDifference(*copy, copyReference), -1);
+  }
+
+  // A text held as Latin-1 and the same text held as UTF-16 (its chunk turned wide by another
+  // text) are equal and hash alike, exactly, case-insensitively and as decimals.
+  void latinAndWideTextsAgree_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<bool>("folded");
+    QTest::newRow("ASCII") << int(skText) << "Customer 17" << "Customer 17" << true << true;
+    QTest::newRow("empty") << int(skText) << "" << "" << true << true;
+    QTest::newRow("Latin-1 letters") << int(skText) << "Ärger ß ÿ" << "Ärger ß ÿ" << true << true;
+    QTest::newRow("case differs") << int(skText) << "ÄBC" << "äbc" << false << true;
+    QTest::newRow("y diaeresis folds with its capital beyond Latin-1") << int(skText) << "ÿ" << "Ÿ" << false << true;
+    QTest::newRow("micro sign folds with Greek mu") << int(skText) << "µ" << "μ" << false << true;
+    QTest::newRow("different") << int(skText) << "abc" << "abd" << false << false;
+    QTest::newRow("prefix") << int(skText) << "abc" << "abcd" << false << false;
+    QTest::newRow("decimal trailing zeros") << int(skDecimal) << "1.50" << "01.5" << false << false;
+    QTest::newRow("decimal zero signs") << int(skDecimal) << "-0.0" << "0" << false << false;
+    QTest::newRow("decimal differs") << int(skDecimal) << "1.51" << "1.5" << false << false;
+  }
+  void latinAndWideTextsAgree() {
+    QFETCH(int, kind);
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, exact);
+    QFETCH(bool, folded);
+    // Decimals compare by value: the rows give the textual answers, the value decides.
+    const bool decimal = kind == skDecimal;
+    const bool sameValue = decimal ? a.toDouble() == b.toDouble() : exact;
+    for (const bool aWide : {false, true})
+      for (const bool bWide : {false, true}) {
+        TMemColumn x{TStorageKind(kind)}, y{TStorageKind(kind)};
+        x.AppendText(aWide ? QStringLiteral("Ω") : QStringLiteral("0"));
+        y.AppendText(bWide ? QStringLiteral("Ω") : QStringLiteral("0"));
+        x.AppendText(a);
+        y.AppendText(b);
+        const QString where = QStringLiteral("a %1, b %2").arg(aWide ? "wide" : "Latin-1", bWide ? "wide" : "Latin-1");
+        QCOMPARE(x.LatinChunk(1), !aWide);
+        QVERIFY2(x.Text(1) == a && y.Text(1) == b, qPrintable(where));
+        QVERIFY2(x.CellEqualsRow(1, y, 1, false) == sameValue, qPrintable(where));
+        if (sameValue) QVERIFY2(x.CellHash(1, false) == y.CellHash(1, false), qPrintable(where));
+        if (!decimal) {
+          QVERIFY2(x.CellEqualsRow(1, y, 1, true) == folded, qPrintable(where));
+          if (folded) QVERIFY2(x.CellHash(1, true) == y.CellHash(1, true), qPrintable(where));
+        }
+        // Against a free value, which is always UTF-16.
+        TCellValue v = TextCell(b);
+        QVERIFY2(x.CellEquals(1, v, false) == sameValue, qPrintable(where));
+        if (sameValue) QVERIFY2(x.CellHash(1, false) == CellValueHash(v, TStorageKind(kind), false), qPrintable(where));
+      }
   }
 
   // A cut inside a chunk that was never edited, and appends after it, on a shared copy.

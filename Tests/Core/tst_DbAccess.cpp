@@ -67,7 +67,7 @@ QStringList Rows(TMemData& t, const QStringList& fields, const QString& onlyTabl
                  const QString& tableField = QStringLiteral("TABLE_NAME")) {
   QStringList out;
   for (int r = 0; r < t.RecordCount(); ++r) {
-    if (!onlyTable.isEmpty() && t.TextAt(r, t.FieldByName(tableField).Index()).compare(onlyTable, Qt::CaseInsensitive) != 0)
+    if (!onlyTable.isEmpty() && QAnyStringView::compare(t.TextAt(r, t.FieldByName(tableField).Index()), onlyTable, Qt::CaseInsensitive) != 0)
       continue;
     QStringList cells;
     for (const QString& f : fields) {

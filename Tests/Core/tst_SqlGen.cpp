@@ -1190,7 +1190,7 @@ void TSqlGenTest::literalRoundTrip() {
       const TTimeStamp want = c.Value.value<TTimeStamp>();
       TTimeStamp got;
       if (f.StorageKind() == skTimeStamp) got = back->TimeStampAt(0, 1);
-      else QVERIFY2(ParseDbTimeStamp(back->TextAt(0, 1), got), qPrintable(back->DisplayTextAt(0, 1)));
+      else QVERIFY2(ParseDbTimeStamp(back->TextAt(0, 1).toString(), got), qPrintable(back->DisplayTextAt(0, 1)));
       QCOMPARE(got.ToIsoText(c.Type), want.ToIsoText(c.Type));
       break;
     }

@@ -1,5 +1,6 @@
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 
+#include "Source/Data/MemColumn_RV.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/Data/MemLocator_RV.h"
 
@@ -55,6 +56,14 @@ bool NumberOfText(QStringView text, double& out) {
   return ok;
 }
 
+bool NumberOfCell(QAnyStringView text, double& out) {
+  return WithUtf16(text, [&](QStringView v) { return NumberOfText(v, out); });
+}
+
+bool StampOfText(QAnyStringView text, TTimeStamp& out) {
+  return WithUtf16(text, [&](QStringView v) { return TTimeStamp::FromIsoText(v, out); });
+}
+
 bool IsNumberKind(TStorageKind kind) { return kind == skInt64 || kind == skDouble || kind == skDecimal || kind == skBool; }
 
 double NumberAt(const TMemData& t, int row, int field, TStorageKind kind) {
@@ -64,7 +73,7 @@ double NumberAt(const TMemData& t, int row, int field, TStorageKind kind) {
     case skBool: return t.BoolAt(row, field) ? 1 : 0;
     default: {
       double value = 0;
-      NumberOfText(t.TextAt(row, field), value);
+      NumberOfCell(t.TextAt(row, field), value);
       return value;
     }
   }
@@ -113,12 +122,16 @@ bool ValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, in
       case skTimeStamp: return a.TimeStampAt(rowA, fieldA) != b.TimeStampAt(rowB, fieldB);
       case skBlob: return a.BytesAt(rowA, fieldA) != b.BytesAt(rowB, fieldB);
       case skDecimal: {
-        const QStringView x = a.TextAt(rowA, fieldA), y = b.TextAt(rowB, fieldB);
+        const QAnyStringView x = a.TextAt(rowA, fieldA), y = b.TextAt(rowB, fieldB);
         if (x == y) return false;
-        QString nx, ny;
-        if (NormalDecimal(x, nx) && NormalDecimal(y, ny)) return nx != ny;
-        double dx = 0, dy = 0;
-        return !(NumberOfText(x, dx) && NumberOfText(y, dy) && dx == dy);
+        return WithUtf16(x, [&](QStringView wx) {
+          return WithUtf16(y, [&](QStringView wy) {
+            QString nx, ny;
+            if (NormalDecimal(wx, nx) && NormalDecimal(wy, ny)) return nx != ny;
+            double dx = 0, dy = 0;
+            return !(NumberOfText(wx, dx) && NumberOfText(wy, dy) && dx == dy);
+          });
+        });
       }
       case skNone: return false;
     }
@@ -130,13 +143,13 @@ bool ValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, in
   }
   if ((ka == skText && IsNumberKind(kb)) || (IsNumberKind(ka) && kb == skText)) {
     double x = 0;
-    if (ka == skText) return !NumberOfText(a.TextAt(rowA, fieldA), x) || x != NumberAt(b, rowB, fieldB, kb);
-    return !NumberOfText(b.TextAt(rowB, fieldB), x) || x != NumberAt(a, rowA, fieldA, ka);
+    if (ka == skText) return !NumberOfCell(a.TextAt(rowA, fieldA), x) || x != NumberAt(b, rowB, fieldB, kb);
+    return !NumberOfCell(b.TextAt(rowB, fieldB), x) || x != NumberAt(a, rowA, fieldA, ka);
   }
   if ((ka == skText && kb == skTimeStamp) || (ka == skTimeStamp && kb == skText)) {
     TTimeStamp stamp;
-    if (ka == skText) return !TTimeStamp::FromIsoText(a.TextAt(rowA, fieldA), stamp) || stamp != b.TimeStampAt(rowB, fieldB);
-    return !TTimeStamp::FromIsoText(b.TextAt(rowB, fieldB), stamp) || stamp != a.TimeStampAt(rowA, fieldA);
+    if (ka == skText) return !StampOfText(a.TextAt(rowA, fieldA), stamp) || stamp != b.TimeStampAt(rowB, fieldB);
+    return !StampOfText(b.TextAt(rowB, fieldB), stamp) || stamp != a.TimeStampAt(rowA, fieldA);
   }
   return a.DisplayTextAt(rowA, fieldA) != b.DisplayTextAt(rowB, fieldB);
 }

@@ -210,7 +210,7 @@ void TDM::AddLookupFields(TMemData& rowTable, const QString& dataFieldName, TSid
   const int fieldName = AutoLookupMemData.FieldByName(QStringLiteral("FieldName")).Index();
   int row = AutoLookupMemData.LocateRow(QStringLiteral("FieldName"), dataFieldName, TLocateOptions{true});
   for (; row >= 0 && row < AutoLookupMemData.RecordCount(); ++row) {
-    if (AutoLookupMemData.TextAt(row, fieldName).compare(dataFieldName, Qt::CaseInsensitive) != 0) break;
+    if (QAnyStringView::compare(AutoLookupMemData.TextAt(row, fieldName), dataFieldName, Qt::CaseInsensitive) != 0) break;
     AutoLookupMemData.SetRecNo(row + 1);
     AddOneLookupField(rowTable, dataFieldName, side);
   }

@@ -1,6 +1,7 @@
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 
 #include "Library/quenbyExceptions.h"
+#include "Source/Data/MemColumn_RV.h"
 #include "Source/Data/MemLocator_RV.h"
 #include "Library/quenbyUtils.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
@@ -42,12 +43,15 @@ inline void Shrink(QString& out, const char16_t* end) {
 // characters that need care and copied in runs.
 constexpr qsizetype ShortText = 64;
 
-void AppendDoubledQuotes(QString& out, QStringView text) {
+// V is QStringView or QLatin1StringView.
+template <typename V>
+void AppendDoubledQuotesOf(QString& out, V text) {
   if (text.size() <= ShortText) {
     char16_t* p = Grow(out, 2 * text.size());
-    for (const QChar c : text) {
-      *p++ = c.unicode();
-      if (c == Quote) *p++ = u'\'';
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i].unicode();
+      *p++ = c;
+      if (c == u'\'') *p++ = u'\'';
     }
     Shrink(out, p);
     return;
@@ -59,6 +63,10 @@ void AppendDoubledQuotes(QString& out, QStringView text) {
     from = q + 1;
   }
   out += text.mid(from);
+}
+
+void AppendDoubledQuotes(QString& out, QAnyStringView text) {
+  VisitText(text, [&](auto v) { AppendDoubledQuotesOf(out, v); });
 }
 
 void AppendInt(QString& out, qint64 value) {
@@ -207,9 +215,10 @@ private:
 };
 
 // QuotesPaired and CommentSafe of a text, appended.
-void AppendCommentText(QString& out, QStringView text) {
+template <typename V>
+void AppendCommentTextOf(QString& out, V text) {
   if (text.size() > ShortText && !text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char(';'))) {
-    AppendDoubledQuotes(out, text);
+    AppendDoubledQuotesOf(out, text);
     return;
   }
   // In parts, so that a long text needs no room for the worst case of all of it at once.
@@ -217,11 +226,12 @@ void AppendCommentText(QString& out, QStringView text) {
   const qsizetype start = out.size();
   TCommentWriter w;
   for (qsizetype from = 0; from < text.size(); from += Part) {
-    const QStringView part = text.mid(from, Part);
+    const V part = text.mid(from, Part);
     w.Target(Grow(out, TCommentWriter::MaxSize(2 * part.size())));
-    for (const QChar c : part) {
-      w.Put(c.unicode());
-      if (c == Quote) w.Put(c.unicode());
+    for (qsizetype i = 0; i < part.size(); ++i) {
+      const char16_t c = part[i].unicode();
+      w.Put(c);
+      if (c == u'\'') w.Put(c);
     }
     Shrink(out, w.End());
   }
@@ -230,9 +240,13 @@ void AppendCommentText(QString& out, QStringView text) {
   if (w.SawMarkerCandidate()) {
     out.truncate(start);
     QString paired;
-    AppendDoubledQuotes(paired, text);
+    AppendDoubledQuotesOf(paired, text);
     out += CommentSafe(paired);
   }
+}
+
+void AppendCommentText(QString& out, QAnyStringView text) {
+  VisitText(text, [&](auto v) { AppendCommentTextOf(out, v); });
 }
 
 // SQLValue appended to out.
@@ -265,10 +279,11 @@ void AppendSQLValue(QString& out, const TMemData& table, int row, int field, boo
       AppendDouble(out, table.DoubleAt(row, field), raw);
       return;
     case skDecimal: {
-      const QStringView text = table.TextAt(row, field);
-      const QStringView trimmed = text.trimmed();
-      if (!trimmed.contains(QLatin1Char('e')) && !trimmed.contains(QLatin1Char('E'))) out += trimmed;
-      else out += PlainDecimalText(text);
+      VisitText(table.TextAt(row, field), [&](auto text) {
+        const auto trimmed = text.trimmed();
+        if (!trimmed.contains(QLatin1Char('e')) && !trimmed.contains(QLatin1Char('E'))) out += trimmed;
+        else out += WithUtf16(text, [](QStringView wide) { return PlainDecimalText(wide); });
+      });
       return;
     }
     case skBlob:
