@@ -524,7 +524,36 @@ void TMemColumn::AppendNulls(int count) {
   if (count <= 0) return;
   Materialize();
   Reserve(FCount + count);
-  for (int i = 0; i < count; ++i) AppendNull();
+  // A chunk at a time: the default values in one step, the null bits a word at a time.
+  while (count > 0) {
+    TChunk& c = Tail();
+    const int k = std::min(count, ChunkRows - c.Count);
+    const size_t grown = size_t(c.Count + k);
+    switch (FKind) {
+      case skInt64: c.Ints.resize(grown); break;
+      case skDouble: c.Doubles.resize(grown); break;
+      case skBool: c.Bools.resize(grown); break;
+      case skText:
+      case skDecimal:
+        c.Offsets.resize(grown, quint32(ArenaSize(c)));
+        if (!c.Lengths.empty()) c.Lengths.resize(grown, 0);
+        break;
+      case skTimeStamp: c.Stamps.resize(grown); break;
+      case skBlob: c.Blobs.resize(grown); break;
+      case skNone: break;
+    }
+    if (c.Nulls.empty()) c.Nulls.assign(ChunkRows / 64, 0);
+    for (int i = c.Count; i < c.Count + k;) {
+      const int bit = i & 63;
+      const int run = std::min(64 - bit, c.Count + k - i);
+      c.Nulls[size_t(i) >> 6] |= (run == 64 ? ~quint64(0) : ((quint64(1) << run) - 1)) << bit;
+      i += run;
+    }
+    FAnyNulls = true;
+    c.Count += k;
+    FCount += k;
+    count -= k;
+  }
 }
 
 void TMemColumn::AppendInt64(qint64 value) {

@@ -118,6 +118,20 @@ public:
     if (!c.Wide) return QLatin1StringView(c.Latin.data() + at, n);
     return QStringView(c.Arena.data() + at, n);
   }
+  // The text of a row as it is held: Latin-1 bytes, or UTF-16 units when Wide.
+  struct TTextSpan {
+    const char* Data;
+    quint32 Size;  // characters
+    bool Wide;
+  };
+  TTextSpan TextSpan(int row) const {
+    const TChunk& c = C(row);
+    const size_t i = size_t(row & ChunkMask);
+    const quint32 at = c.Offsets[i];
+    const quint32 n = TextEnd(c, i) - at;
+    if (!c.Wide) return {c.Latin.data() + at, n, false};
+    return {reinterpret_cast<const char*>(c.Arena.data() + at), n, true};
+  }
   // Whether every text of the chunk of the row is held as Latin-1.
   bool LatinChunk(int row) const { return !C(row).Wide; }
   const TTimeStamp& Stamp(int row) const { return C(row).Stamps[size_t(row & ChunkMask)]; }
@@ -139,6 +153,15 @@ public:
       case skTimeStamp: __builtin_prefetch(c.Stamps.data() + i); break;
       default: break;
     }
+  }
+
+  // Warms the cache for the characters of a text cell, once its offset is at hand (PrefetchCell
+  // some time before).
+  void PrefetchTextChars(int row) const {
+    const TChunk& c = C(row);
+    const quint32 at = c.Offsets[size_t(row & ChunkMask)];
+    if (c.Wide) __builtin_prefetch(c.Arena.data() + at);
+    else __builtin_prefetch(c.Latin.data() + at);
   }
 
   // Room for this many rows in all (a hint: chunks are reserved as they are started).

@@ -1,5 +1,7 @@
 #include "Source/Data/MemLocator_RV.h"
 
+#include <cstring>
+
 #include "Source/Data/MemDataImpl_RV.h"
 #include "Library/quenbyExceptions.h"
 
@@ -182,3 +184,78 @@ int TMemRowComparer::FirstNotSame(int rowA, int rowB, int from) const {
   }
   return -1;
 }
+
+void TMemRowComparer::PhysRows(bool sideA, const int* rows, int n, int* phys) const {
+  const TMemData::TImpl& t = sideA ? *FA.d : *FB.d;
+  for (int k = 0; k < n; ++k) phys[k] = rows[k] < 0 ? -1 : t.CheckedPhys(rows[k]);
+}
+
+namespace {
+
+// notSame[k] for the listed pairs by equal(pa, pb) on cells that are both not NULL; a NULL is the
+// same as a NULL only. The cells of b a few pairs ahead are fetched early: b's rows are its
+// partners, in no particular order.
+template <typename Equal>
+void NotSameIn(const TMemColumn& x, const TMemColumn& y, const int* physA, const int* physB, const int* which,
+               int count, quint8* notSame, Equal equal) {
+  // Texts in two steps: the offset first, the characters once the offset has arrived.
+  constexpr int Ahead = 16;
+  const bool text = x.Kind() == skText || x.Kind() == skDecimal;
+  const int ahead = text ? 2 * Ahead : Ahead;
+  const bool nulls = x.HasNulls() || y.HasNulls();
+  for (int j = 0; j < count; ++j) {
+    if (j + ahead < count) y.PrefetchCell(physB[which[j + ahead]]);
+    if (text && j + Ahead < count) y.PrefetchTextChars(physB[which[j + Ahead]]);
+    const int k = which[j];
+    const int pa = physA[k], pb = physB[k];
+    if (nulls) {
+      const bool nx = x.IsNull(pa), ny = y.IsNull(pb);
+      if (nx || ny) {
+        notSame[k] = nx != ny;
+        continue;
+      }
+    }
+    notSame[k] = !equal(pa, pb);
+  }
+}
+
+}  // namespace
+
+void TMemRowComparer::NotSame(int pair, const int* physA, const int* physB, const int* which, int count,
+                              quint8* notSame) const {
+  const TMemColumn* x = FTyped[size_t(pair)] ? FA.d->Col(FPairs[size_t(pair)].first) : nullptr;
+  const TMemColumn* y = FTyped[size_t(pair)] ? FB.d->Col(FPairs[size_t(pair)].second) : nullptr;
+  if (!x || !y || x->Kind() != y->Kind()) {
+    for (int j = 0; j < count; ++j) notSame[which[j]] = 1;
+    return;
+  }
+  switch (x->Kind()) {
+    case skInt64:
+      NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return x->Int64(a) == y->Int64(b); });
+      break;
+    case skDouble:
+      NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return x->Double(a) == y->Double(b); });
+      break;
+    case skTimeStamp:
+      NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return x->Stamp(a) == y->Stamp(b); });
+      break;
+    case skText:
+    case skDecimal:
+      // Texts held alike are the same when their characters are; decimals otherwise go by value
+      // and texts of two widths by characters.
+      NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) {
+        const TMemColumn::TTextSpan u = x->TextSpan(a), v = y->TextSpan(b);
+        if (u.Wide == v.Wide && u.Size == v.Size &&
+            (u.Size == 0 || std::memcmp(u.Data, v.Data, size_t(u.Size) << (u.Wide ? 1 : 0)) == 0))
+          return true;
+        if (u.Wide == v.Wide && x->Kind() == skText) return false;
+        return x->CellEqualsRow(a, *y, b, false);
+      });
+      break;
+    default:
+      NotSameIn(*x, *y, physA, physB, which, count, notSame,
+                [&](int a, int b) { return x->CellEqualsRow(a, *y, b, false); });
+      break;
+  }
+}
+

@@ -185,6 +185,42 @@ private Q_SLOTS:
       }
   }
 
+  // Runs of NULLs appended at once, starting and ending inside chunks and on their borders, with
+  // values before and after; a text column keeps its packed texts around them.
+  void appendedNullRunsKeepTheRowsAround_data() {
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("nulls");
+    QTest::newRow("inside one chunk") << 10 << 100;
+    QTest::newRow("from a word border") << 64 << 64;
+    QTest::newRow("across two borders") << 100 << 2 * TMemColumn::ChunkRows + 3;
+    QTest::newRow("from a chunk border to a chunk border") << TMemColumn::ChunkRows << TMemColumn::ChunkRows;
+    QTest::newRow("into an empty column") << 0 << 70;
+  }
+  void appendedNullRunsKeepTheRowsAround() {
+    QFETCH(int, before);
+    QFETCH(int, nulls);
+    TMemColumn texts(skText), numbers(skInt64);
+    TReference reference;
+    for (int i = 0; i < before; ++i) {
+      texts.AppendText(QString::number(i));
+      numbers.AppendInt64(i * 3);
+      reference.emplace_back(QString::number(i));
+    }
+    texts.AppendNulls(nulls);
+    numbers.AppendNulls(nulls);
+    reference.resize(reference.size() + size_t(nulls));
+    texts.AppendText(QStringLiteral("after"));
+    numbers.AppendInt64(-1);
+    reference.emplace_back(QStringLiteral("after"));
+    QCOMPARE(FirstDifference(texts, reference), -1);
+    QCOMPARE(numbers.Count(), int(reference.size()));
+    for (int row = 0; row < numbers.Count(); ++row) {
+      const bool null = !reference[size_t(row)].has_value();
+      if (numbers.IsNull(row) != null) QFAIL(qPrintable(QStringLiteral("row %1").arg(row)));
+      if (!null && numbers.Int64(row) != (row < before ? row * 3 : -1)) QFAIL(qPrintable(QStringLiteral("value of row %1").arg(row)));
+    }
+  }
+
   // A cut inside a chunk that was never edited, and appends after it, on a shared copy.
   void cuttingAnUneditedChunkKeepsTheCopy() {
     TMemColumn column(skDecimal);

@@ -204,6 +204,32 @@ bool TRowDiffer::Differs(int rowA, int rowB) const {
   return false;
 }
 
+void TRowDiffer::DiffersMany(const int* rowsA, const int* rowsB, int n, quint8* out) const {
+  std::vector<int> physA(static_cast<size_t>(n)), physB(static_cast<size_t>(n)), which;
+  std::vector<quint8> notSame(static_cast<size_t>(n));
+  FComparer->PhysRows(true, rowsA, n, physA.data());
+  FComparer->PhysRows(false, rowsB, n, physB.data());
+  which.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) {
+    out[i] = 0;
+    if (rowsB[i] >= 0) which.push_back(i);
+  }
+  // Pair by pair over the rows not yet known to differ; a pair whose cells are not the same
+  // decides at once when plain, else by the full rule.
+  for (int p = 0; p < int(FPairs.size()) && !which.empty(); ++p) {
+    FComparer->NotSame(p, physA.data(), physB.data(), which.data(), int(which.size()), notSame.data());
+    size_t kept = 0;
+    for (const int i : which) {
+      if (notSame[size_t(i)] && (FPlain[size_t(p)] || ValuesDiffer(A, rowsA[i], FPairs[size_t(p)].first, B, rowsB[i],
+                                                                    FPairs[size_t(p)].second)))
+        out[i] = 1;
+      else
+        which[kept++] = i;
+    }
+    which.resize(kept);
+  }
+}
+
 // ---- TPartnerMatcher
 
 TPartnerMatcher::TPartnerMatcher(const TMemData& search, const TMemData& keySource, const QString& spec,

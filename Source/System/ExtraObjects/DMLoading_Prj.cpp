@@ -555,15 +555,23 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
     // (their reading builds nothing on the way).
     std::vector<qint8> onlyInDest(inPlace ? size_t(n) : 0), difference(onlyInDest.size());
     auto compareRows = [&](int from, int to) {
-      std::vector<int> partner(Block);
-      std::vector<quint8> result(Block);
+      std::vector<int> partner(Block), rows(Block);
+      std::vector<quint8> result(Block), differs(Block);
       for (int first = from; first < to; first += Block) {
         const int m = std::min(Block, to - first);
-        if (matcher) matcher->MatchRange(first, m, partner.data(), result.data());
+        if (matcher) {
+          matcher->MatchRange(first, m, partner.data(), result.data());
+          // Rows with a partner are compared a field at a time over the block.
+          for (int i = 0; i < m; ++i) {
+            rows[size_t(i)] = first + i;
+            if (result[size_t(i)] != TPartnerMatcher::mrFound) partner[size_t(i)] = -1;
+          }
+          differ->DiffersMany(rows.data(), partner.data(), m, differs.data());
+        }
         for (int i = 0; i < m; ++i) {
           const bool usable = matcher && result[size_t(i)] != TPartnerMatcher::mrKeyUnusable;
           const bool found = matcher && result[size_t(i)] == TPartnerMatcher::mrFound;
-          const bool different = found && differ->Differs(first + i, partner[size_t(i)]);
+          const bool different = found && differs[size_t(i)];
           // The source rows found here have a partner in the target (the prepared search's key
           // equality is symmetric): the other direction need not search the target for them.
           if (found && hits) std::atomic_ref<quint8>((*sourceHits)[size_t(partner[size_t(i)])]).store(1, std::memory_order_relaxed);
