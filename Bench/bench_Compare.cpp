@@ -212,6 +212,11 @@ int main(int argc, char** argv) {
     dm.CompareBoth();
     dm.CountMarks();
     Report("compare both again and count", double(timer.nsecsElapsed()) / 1e9);
+    // The comparison as loading runs it (statuses computed first, on two threads when the key
+    // search allows), with the index already built.
+    timer.restart();
+    dm.CompareSourceThenTargetInPlace();
+    Report("compare both in place", double(timer.nsecsElapsed()) / 1e9);
     std::printf("peak RSS with both sides loaded: %s (database files %.1f MB)\n", qPrintable(PeakRss()), double(bytes) / 1e6);
     const TChunkHeap::TStats heap = TChunkHeap::Shared().Stats();
     std::printf("column chunk memory: %.1f MB in use, %.1f MB freed and waiting (%.1f MB of it resident), %.1f MB mapped\n",

@@ -845,6 +845,44 @@ void TMemDataWriter::CopyValue(int field, const TMemData& other, int otherRow, i
   SetValue(field, other.ValueAt(otherRow, otherField));
 }
 
+void TMemDataWriter::BeginBlock(int rows) {
+  if (FRow >= 0) FTable.d->Raise(QStringLiteral("TMemDataWriter: BeginBlock inside a row or block"));
+  FBlockRows = std::max(rows, 0);
+  FRow = FFirst + FAdded;
+}
+
+TMemColumn& TMemDataWriter::BlockColumn(int field) {
+  if (FBlockRows <= 0) FTable.d->Raise(QStringLiteral("TMemDataWriter: BlockColumn outside a block"));
+  return Column(field);
+}
+
+void TMemDataWriter::BlockRow(int row) {
+  if (row < 0 || row >= FBlockRows) FTable.d->Raise(QStringLiteral("TMemDataWriter: row %1 is not in the block").arg(row));
+  FRow = FFirst + FAdded + row;
+}
+
+void TMemDataWriter::EndBlock() {
+  TMemData::TImpl& d = *FTable.d;
+  if (FRow < 0 || FBlockRows <= 0) {
+    FRow = -1;
+    FBlockRows = 0;
+    return;
+  }
+  const int end = FFirst + FAdded + FBlockRows;
+  const int n = std::min(d.FieldCount(), int(FColumns.size()));
+  for (int f = 1; f < n; ++f) {
+    TMemColumn* c = FColumns[size_t(f)];
+    if (!c || !d.Columns[size_t(f)]) continue;
+    if (d.Columns[size_t(f)].get() != c) c = FColumns[size_t(f)] = &d.Writable(f);
+    if (c->Count() < end) c->AppendNulls(end - c->Count());
+  }
+  TMemColumn& ids = d.Writable(0);
+  for (int k = 0; k < FBlockRows; ++k) ids.AppendInt64(d.MaxRecId + FAdded + 1 + k);
+  FAdded += FBlockRows;
+  FBlockRows = 0;
+  FRow = -1;
+}
+
 void TMemDataWriter::EndRow() {
   TMemData::TImpl& d = *FTable.d;
   if (FRow < 0) d.Raise(QStringLiteral("TMemDataWriter: EndRow without BeginRow"));

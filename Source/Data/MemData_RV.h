@@ -262,6 +262,14 @@ public:
   // copied whole, with their fraction and no trip through local time).
   void CopyValue(int field, const TMemData& other, int otherRow, int otherField);
   void EndRow();
+  // Rows a block at a time, a field at a time: BeginBlock(rows) opens the rows; each field's
+  // values are then appended in row order, straight to BlockColumn(field) or through the setters
+  // after BlockRow(r) names the block's row they write; EndBlock fills what a field left short
+  // with NULLs and numbers the rows.
+  void BeginBlock(int rows);
+  TMemColumn& BlockColumn(int field);
+  void BlockRow(int row);
+  void EndBlock();
 
 private:
   TMemColumn& Column(int field);
@@ -272,4 +280,5 @@ private:
   int FRow = -1;    // physical row being written, -1 between rows
   int FFirst = 0;   // first physical row of this writer
   int FAdded = 0;   // rows finished so far
+  int FBlockRows = 0;  // rows of the open block, 0 outside one
 };

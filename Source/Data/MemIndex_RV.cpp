@@ -44,12 +44,19 @@ void TMemIndex::Build(const std::vector<const TMemColumn*>& columns, int rowCoun
   FMask = buckets - 1;
   FEntries.assign(size_t(rowCount), TEntry{-2, 0});
   FCount = 0;
-  // Linked from the last row back, so that each chain lists rows in ascending order.
-  for (int r = rowCount - 1; r >= 0; --r) {
+  // The rows' hashes first (in order, as the columns lie); rows to link are marked -3.
+  for (int r = 0; r < rowCount; ++r) {
     if (!dead.empty() && dead[size_t(r)]) continue;
     bool hasNull;
     const size_t h = RowHash(columns, r, hasNull);
-    if (!hasNull) Link(r, h);
+    if (!hasNull) FEntries[size_t(r)] = TEntry{-3, quint32(h)};
+  }
+  // Then the links, from the last row back so that each chain lists rows in ascending order, with
+  // the buckets of rows a little further on fetched ahead (a bucket holds the low hash bits).
+  constexpr int Ahead = 16;
+  for (int r = rowCount - 1; r >= 0; --r) {
+    if (r >= Ahead) __builtin_prefetch(&FHeads[FEntries[size_t(r - Ahead)].Hash & FMask], 1);
+    if (FEntries[size_t(r)].Next == -3) Link(r, FEntries[size_t(r)].Hash);
   }
 }
 

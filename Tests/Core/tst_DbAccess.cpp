@@ -108,6 +108,7 @@ private Q_SLOTS:
   void declaredTypes_data();
   void declaredTypes();
   void valueThatDoesNotFit();
+  void storageClassesMixedOverManyRows();
   void timeStampText_data();
   void timeStampText();
   void plainDecimalText_data();
@@ -572,6 +573,64 @@ void TDbAccessTest::valueThatDoesNotFit() {
   // Unix seconds in a TIMESTAMP column are a time, as SQLite's date functions read them.
   std::unique_ptr<TMemData> t = db.OpenQuery("SELECT ts FROM fit");
   QCOMPARE(t->TimeStampAt(0, 1).ToIsoText(ftDateTime), Ts(1970, 1, 1).ToIsoText(ftDateTime));
+}
+
+// Rows are read in blocks, a field at a time, the usual cells straight into the column and the
+// others converted one by one: over several blocks, each column mixes SQLite's storage classes at
+// rows that fall anywhere in a block, and every value must land in its own row.
+void TDbAccessTest::storageClassesMixedOverManyRows() {
+  TDbScratch s(dbSqliteEngine);
+  TDbConnection& db = s.Db();
+  db.ExecSQL("CREATE TABLE mix (id INTEGER PRIMARY KEY, n INTEGER, r REAL, t TEXT, d DATE, m DECIMAL(10,2), b BOOLEAN)");
+  constexpr int Rows = 5000;
+  // Blobs keep their storage class in any column (the declared types' affinities turn numeric
+  // text into numbers): they carry the texts that take the one-by-one conversion.
+  auto blob = [](const QString& text) { return QStringLiteral("x'%1'").arg(QString::fromLatin1(text.toUtf8().toHex())); };
+  QStringList inserts;
+  for (int i = 0; i < Rows; ++i) {
+    const QString n = i % 7 == 3 ? blob(QStringLiteral(" %1 ").arg(i)) : QString::number(i);
+    const QString r = i % 13 == 0 ? QStringLiteral("NULL") : i % 5 == 0 ? QString::number(i) : QStringLiteral("%1.25").arg(i);
+    const QString t = i % 6 == 1 ? blob(QStringLiteral("b%1").arg(i)) : QStringLiteral("'t%1'").arg(i);
+    const QString d = i % 4 == 0 ? QString::number(qint64(i) * 86400) : i % 4 == 1 ? QStringLiteral("%1.5").arg(2451545 + i)
+                                                                                     : QStringLiteral("'2026-01-02 03:04:05'");
+    const QString m = i % 4 == 0 ? QStringLiteral("' 1.50 '") : i % 4 == 1 ? QStringLiteral("'2e2'")
+                                 : i % 4 == 2 ? blob(QStringLiteral(" 1.50 ")) : QString::number(i);
+    const QString b = i % 2 ? QStringLiteral("1") : QStringLiteral("'false'");
+    inserts << QStringLiteral("(%1, %2, %3, %4, %5, %6, %7)").arg(i).arg(n, r, t, d, m, b);
+  }
+  db.ExecSQL("BEGIN");
+  for (int from = 0; from < Rows; from += 500)
+    db.ExecSQL(QStringLiteral("INSERT INTO mix VALUES ") + inserts.mid(from, 500).join(QLatin1String(", ")));
+  db.ExecSQL("COMMIT");
+  std::unique_ptr<TMemData> t = db.OpenQuery("SELECT n, r, t, d, m, b FROM mix ORDER BY id");
+  QCOMPARE(t->RecordCount(), Rows);
+  const QDateTime epoch(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
+  for (int i = 0; i < Rows; ++i) {
+    const QString at = QStringLiteral("row %1").arg(i);
+    QVERIFY2(t->Int64At(i, 1) == i, qPrintable(at));
+    if (i % 13 == 0) QVERIFY2(t->IsNullAt(i, 2), qPrintable(at));
+    else QVERIFY2(t->DoubleAt(i, 2) == (i % 5 == 0 ? double(i) : i + 0.25), qPrintable(at));
+    const QString text = i % 6 == 1 ? QStringLiteral("b%1").arg(i) : QStringLiteral("t%1").arg(i);
+    QVERIFY2(t->TextAt(i, 3) == text, qPrintable(at + ": " + t->TextAt(i, 3).toString()));
+    // Unix seconds, Julian day numbers (2451545.5 is 2000-01-02 at midnight) and ISO text.
+    const TTimeStamp stamp = i % 4 == 0   ? TTimeStamp::FromDateTime(epoch.addDays(i))
+                             : i % 4 == 1 ? TTimeStamp::FromDate(QDate(2000, 1, 2).addDays(i))
+                                          : Ts(2026, 1, 2, 3, 4, 5);
+    QVERIFY2(t->TimeStampAt(i, 4).ToIsoText(ftDateTime) == stamp.ToIsoText(ftDateTime),
+             qPrintable(at + ": " + t->TimeStampAt(i, 4).ToIsoText(ftDateTime)));
+    const QString decimal = i % 4 == 0 ? QStringLiteral("1.5") : i % 4 == 1 ? QStringLiteral("200")
+                            : i % 4 == 2 ? QStringLiteral("1.50") : QString::number(i);
+    QVERIFY2(t->TextAt(i, 5) == decimal, qPrintable(at + ": " + t->TextAt(i, 5).toString()));
+    QVERIFY2(t->BoolAt(i, 6) == bool(i % 2), qPrintable(at));
+  }
+  // A value no field can hold, deep in a later block, fails the whole read.
+  db.ExecSQL("UPDATE mix SET n = x'6d616e79' WHERE id = 3333");
+  try {
+    db.OpenQuery("SELECT n, t FROM mix ORDER BY id");
+    QFAIL("'many' was read as an integer");
+  } catch (const EOpenQueryError& e) {
+    QVERIFY2(e.Message().contains(QLatin1String("many")), qPrintable(e.Message()));
+  }
 }
 
 void TDbAccessTest::timeStampText_data() {

@@ -1,0 +1,22 @@
+#pragma once
+// Reading the rows of a SQLite statement into a table. Cells are captured a block of rows at a
+// time and written a field at a time, each converted from SQLite's storage class to its field's
+// kind without loss; a long result is converted on a second thread while a core is free for it.
+
+#include "Source/Data/DataTypes_RV.h"
+
+#include <QStringList>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+class TMemDataWriter;
+
+// Steps the statement: true on a row, false at its end; raises the connection's error otherwise.
+bool SqliteStep(sqlite3* db, sqlite3_stmt* s);
+
+// Writes the statement's rows, from its current one when haveRow and on to the end, into the
+// writer's table; kinds and names are the table's data fields 1..n in result column order. A
+// value that its field cannot hold raises, naming the value and the field.
+void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
+                    const QStringList& names, TMemDataWriter& writer);
