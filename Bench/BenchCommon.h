@@ -1,6 +1,6 @@
 #pragma once
-// What the benchmark programs share: the process's peak resident memory and a stop on any
-// SQLite error while they write their test databases.
+// What the benchmark programs share: the process's peak resident memory and processor time, and
+// a stop on any SQLite error while they write their test databases.
 
 #include <QByteArray>
 #include <QFile>
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 // VmHWM of /proc/self/status in kB; -1 when it cannot be read.
 inline long PeakRssKb() {
@@ -22,6 +23,13 @@ inline long PeakRssKb() {
 inline QString PeakRss() {
   const long kb = PeakRssKb();
   return kb < 0 ? QStringLiteral("?") : QStringLiteral("%1 kB").arg(kb);
+}
+
+// Processor time of this process so far (all its threads, user and system), in seconds.
+inline double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Ends the program with SQLite's message unless rc reports success.

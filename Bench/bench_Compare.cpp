@@ -35,8 +35,13 @@
 
 namespace {
 
+// Wall time of a phase, with the processor time this process spent since the previous report
+// (both threads; the floor's sqlite3 process is not counted).
 void Report(const char* phase, double seconds) {
-  std::printf("%-40s %9.3f s   peak RSS %s\n", phase, seconds, qPrintable(PeakRss()));
+  static double lastCpu = 0;
+  const double cpu = ProcessCpuSeconds();
+  std::printf("%-40s %9.3f s   cpu %6.3f s   peak RSS %s\n", phase, seconds, cpu - lastCpu, qPrintable(PeakRss()));
+  lastCpu = cpu;
   std::fflush(stdout);
 }
 
