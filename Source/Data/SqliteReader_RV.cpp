@@ -516,6 +516,9 @@ bool CoresForPipeline() {
 
 }  // namespace
 
+TReadBeside::TReadBeside() { ++ReadsRunning; }
+TReadBeside::~TReadBeside() { --ReadsRunning; }
+
 void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
                     const QStringList& names, TMemDataWriter& writer) {
   const TReadRunning running;

@@ -20,3 +20,14 @@ bool SqliteStep(sqlite3* db, sqlite3_stmt* s);
 // value that its field cannot hold raises, naming the value and the field.
 void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
                     const QStringList& names, TMemDataWriter& writer);
+
+// While one lives, the reads of this process count one more running read: a read known to run
+// beside another (the target's query prefetched while the source loads) holds one for its whole
+// run, so that neither read takes a second thread that the other needs.
+class TReadBeside {
+public:
+  TReadBeside();
+  ~TReadBeside();
+  TReadBeside(const TReadBeside&) = delete;
+  TReadBeside& operator=(const TReadBeside&) = delete;
+};

@@ -3,6 +3,7 @@
 #include "Library/quenbyExceptions.h"
 #include "Library/quenbyUtils.h"
 #include "Source/Data/SqliteConnection_RV.h"
+#include "Source/Data/SqliteReader_RV.h"
 #include "Source/Data/SqliteEngine_RV.h"
 #include "Source/Entities/MergeSetupItem_RV.h"
 #include "Source/Entities/PrjData_RV.h"
@@ -391,7 +392,11 @@ void TDM::PrefetchTargetQuery() {
   auto prefetch = std::make_unique<TPrefetch>();
   prefetch->Sql = sql;
   prefetch->Connection = target;
-  prefetch->Result = std::async(std::launch::async, [target, sql] { return target->OpenQuery(sql); });
+  // The source loads meanwhile: this read counts as two, so that neither takes a second thread.
+  prefetch->Result = std::async(std::launch::async, [target, sql] {
+    const TReadBeside beside;
+    return target->OpenQuery(sql);
+  });
   FPrefetch = std::move(prefetch);
 }
 
