@@ -277,9 +277,9 @@ TPartnerMatcher::TPartnerMatcher(const TMemData& search, const TMemData& keySour
   }
 }
 
-void TPartnerMatcher::PrepareForThreads() {
+void TPartnerMatcher::PrepareForThreads(bool knownOnly) {
   if (!FLocator) return;
-  FLocator->PrepareForThreads();
+  if (!knownOnly) FLocator->PrepareForThreads();
   if (FSelfLocator) FSelfLocator->PrepareForThreads();  // made by the first MatchRangeKnown
 }
 

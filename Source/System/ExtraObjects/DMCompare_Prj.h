@@ -77,8 +77,9 @@ public:
   bool Prepared() const { return FLocator != nullptr; }
   // With the search prepared: builds what MatchRange and MatchRows (and MatchRangeKnown, once
   // called) would build on first use, so that they then only read the tables and may run on
-  // several threads.
-  void PrepareForThreads();
+  // several threads. knownOnly: only MatchRangeKnown will run, which never searches S (its
+  // index is then left to be built when something needs it).
+  void PrepareForThreads(bool knownOnly = false);
   // Set when the key cannot be used at all (missing field): the message FindPartner shows when
   // it is not silent; the result of every Match is then mrKeyUnusable (single keys) or the
   // composite rule.

@@ -650,7 +650,7 @@ void TDM::CompareSourceRows(const std::vector<quint8>* hits) {
       const int warm = std::min(Block, n);
       matchRows(0, warm);
       if (matcher->Prepared()) {
-        matcher->PrepareForThreads();
+        matcher->PrepareForThreads(known);
         RunInTwo(warm, n, matchRows);
       }
       else matchRows(warm, n);
