@@ -165,25 +165,6 @@ TMemRowComparer::TMemRowComparer(const TMemData& a, const TMemData& b, std::vect
   }
 }
 
-int TMemRowComparer::FirstNotSame(int rowA, int rowB, int from) const {
-  const TMemData::TImpl& a = *FA.d;
-  const TMemData::TImpl& b = *FB.d;
-  const int pa = a.CheckedPhys(rowA), pb = b.CheckedPhys(rowB);
-  const int n = int(FPairs.size());
-  for (int i = std::max(from, 0); i < n; ++i) {
-    if (!FTyped[size_t(i)]) return i;
-    const TMemColumn* x = a.Col(FPairs[size_t(i)].first);
-    const TMemColumn* y = b.Col(FPairs[size_t(i)].second);
-    if (!x || !y || x->Kind() != y->Kind()) return i;
-    const bool nx = x->IsNull(pa), ny = y->IsNull(pb);
-    if (nx || ny) {
-      if (nx && ny) continue;
-      return i;
-    }
-    if (!x->CellEqualsRow(pa, *y, pb, false)) return i;
-  }
-  return -1;
-}
 
 void TMemRowComparer::PhysRows(bool sideA, const int* rows, int n, int* phys) const {
   const TMemData::TImpl& t = sideA ? *FA.d : *FB.d;

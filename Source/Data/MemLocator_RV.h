@@ -51,14 +51,12 @@ private:
 class TMemRowComparer {
 public:
   TMemRowComparer(const TMemData& a, const TMemData& b, std::vector<std::pair<int, int>> pairs);
-  // The index of the first pair, from `from` on, whose cells in visible row rowA of a and rowB of
-  // b are not the same by SameCellAt (pairs that are not two data fields of one storage kind
-  // count as not the same), or -1 when all the rest are the same.
-  int FirstNotSame(int rowA, int rowB, int from = 0) const;
-  // The block form, one pair of fields over many rows, which lets the reads of a column overlap:
-  // the stored rows of visible rows of table a (sideA) or b, then, for the pairs of stored rows
-  // physA[k], physB[k] with k listed in which[0..count), notSame[k] = whether the cells of field
-  // pair `pair` are not the same, as FirstNotSame would decide for that pair.
+  // One pair of fields over many rows at once, which lets the reads of a column overlap. PhysRows
+  // gives the stored rows of visible rows of table a (sideA) or b (-1 stays -1); NotSame sets,
+  // for the pairs of stored rows physA[k], physB[k] with k listed in which[0..count),
+  // notSame[k] = whether the cells of field pair `pair` are not the same by SameCellAt's typed
+  // equality (a NULL is the same as a NULL only; pairs that are not two data fields of one
+  // storage kind are never the same).
   void PhysRows(bool sideA, const int* rows, int n, int* phys) const;
   void NotSame(int pair, const int* physA, const int* physB, const int* which, int count, quint8* notSame) const;
   const std::vector<std::pair<int, int>>& Pairs() const { return FPairs; }

@@ -192,18 +192,6 @@ TRowDiffer::TRowDiffer(const TMemData& a, const TMemData& b, const std::vector<s
 
 TRowDiffer::~TRowDiffer() = default;
 
-bool TRowDiffer::Differs(int rowA, int rowB) const {
-  // RowDiffers pair by pair: a plain pair whose cells are not the same differs; the others go on
-  // to the full rule.
-  int i = 0;
-  while ((i = FComparer->FirstNotSame(rowA, rowB, i)) >= 0) {
-    if (FPlain[size_t(i)]) return true;
-    if (ValuesDiffer(A, rowA, FPairs[size_t(i)].first, B, rowB, FPairs[size_t(i)].second)) return true;
-    ++i;
-  }
-  return false;
-}
-
 void TRowDiffer::DiffersMany(const int* rowsA, const int* rowsB, int n, quint8* out) const {
   std::vector<int> physA(static_cast<size_t>(n)), physB(static_cast<size_t>(n)), which;
   std::vector<quint8> notSame(static_cast<size_t>(n));
@@ -214,8 +202,8 @@ void TRowDiffer::DiffersMany(const int* rowsA, const int* rowsB, int n, quint8* 
     out[i] = 0;
     if (rowsB[i] >= 0) which.push_back(i);
   }
-  // Pair by pair over the rows not yet known to differ; a pair whose cells are not the same
-  // decides at once when plain, else by the full rule.
+  // RowDiffers, pair by pair over the rows not yet known to differ: a plain pair whose cells are
+  // not the same differs; the others go on to the full rule.
   for (int p = 0; p < int(FPairs.size()) && !which.empty(); ++p) {
     FComparer->NotSame(p, physA.data(), physB.data(), which.data(), int(which.size()), notSame.data());
     size_t kept = 0;

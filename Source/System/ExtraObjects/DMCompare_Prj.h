@@ -34,11 +34,10 @@ class TRowDiffer {
 public:
   TRowDiffer(const TMemData& a, const TMemData& b, const std::vector<std::pair<int, int>>& pairs);
   ~TRowDiffer();
-  bool Differs(int rowA, int rowB) const;
-  // Differs for n pairs of visible rows at once, field pair by field pair: out[i] = whether row
-  // rowsA[i] of a differs from row rowsB[i] of b; 0 where rowsB[i] < 0 (no partner).
+  // RowDiffers for n pairs of visible rows at once, field pair by field pair: out[i] = whether
+  // row rowsA[i] of a differs from row rowsB[i] of b; 0 where rowsB[i] < 0 (no partner).
   void DiffersMany(const int* rowsA, const int* rowsB, int n, quint8* out) const;
-  // Only data fields are compared: Differs reads the tables' storage and nothing else, so it may
+  // Only data fields are compared: DiffersMany reads the tables' storage and nothing else, so it may
   // run on several threads at once while the tables do not change.
   bool DataOnly() const { return FDataOnly; }
 

@@ -494,15 +494,18 @@ void TDM::RecompareTargetRowsInPlace(const std::vector<int>& rows) {
   auto compareRows = [&](int from, int to) {
     constexpr int Group = 256;
     int partner[Group];
-    quint8 result[Group];
+    quint8 result[Group], differs[Group];
     for (int done = from; done < to; done += Group) {
       const int m = std::min(to - done, Group);
       matcher.MatchRows(rows.data() + done, m, partner, result);
+      for (int i = 0; i < m; ++i)
+        if (result[i] != TPartnerMatcher::mrFound) partner[i] = -1;
+      differ.DiffersMany(rows.data() + done, partner, m, differs);
       for (int i = 0; i < m; ++i) {
         const bool usable = result[i] != TPartnerMatcher::mrKeyUnusable;
         const bool found = result[i] == TPartnerMatcher::mrFound;
         only[size_t(done + i)] = usable ? qint8(!found) : qint8(-1);
-        different[size_t(done + i)] = usable ? qint8(found && differ.Differs(rows[size_t(done + i)], partner[i])) : qint8(-1);
+        different[size_t(done + i)] = usable ? qint8(found && differs[i]) : qint8(-1);
       }
     }
   };
