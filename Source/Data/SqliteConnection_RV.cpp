@@ -1,4 +1,5 @@
 #include "Source/Data/SqliteConnection_RV.h"
+#include "Source/Data/SqliteReadAhead_RV.h"
 #include "Source/Data/SqliteReader_RV.h"
 
 #include <QFileInfo>
@@ -216,7 +217,8 @@ void TSqliteConnection::Connect() {
     throw EDatabaseError(QStringLiteral("The database file \"%1\" does not exist").arg(FPath), QStringLiteral("08001"));
   sqlite3* db = nullptr;
   const int flags = SQLITE_OPEN_READWRITE | (FMode == omCreate ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
-  const int rc = sqlite3_open_v2(QFile::encodeName(FPath).constData(), &db, flags, nullptr);
+  // Table scans read ahead (one system call per block of pages rather than per page).
+  const int rc = sqlite3_open_v2(QFile::encodeName(FPath).constData(), &db, flags, ReadAheadVfsName());
   if (rc != SQLITE_OK) {
     try {
       RaiseSqliteError(db, rc, QStringLiteral("Cannot open \"%1\"").arg(FPath));

@@ -5,8 +5,10 @@
 #include "Source/Data/SqliteConnection_RV.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
+#include <sqlite3.h>
 
 namespace {
 
@@ -109,6 +111,8 @@ private Q_SLOTS:
   void declaredTypes();
   void valueThatDoesNotFit();
   void storageClassesMixedOverManyRows();
+  void readAheadSeesEveryWrite_data();
+  void readAheadSeesEveryWrite();
   void timeStampText_data();
   void timeStampText();
   void plainDecimalText_data();
@@ -631,6 +635,64 @@ void TDbAccessTest::storageClassesMixedOverManyRows() {
   } catch (const EOpenQueryError& e) {
     QVERIFY2(e.Message().contains(QLatin1String("many")), qPrintable(e.Message()));
   }
+}
+
+// Table scans read ahead a block of pages at a time; what is held must never outlive the
+// transaction: a write by another connection (rollback journal or WAL) or by the reading one
+// itself shows in the next read, also in pages the block held before.
+void TDbAccessTest::readAheadSeesEveryWrite_data() {
+  QTest::addColumn<QString>("journal");
+  QTest::newRow("rollback journal") << "DELETE";
+  QTest::newRow("write-ahead log") << "WAL";
+}
+
+void TDbAccessTest::readAheadSeesEveryWrite() {
+  QFETCH(QString, journal);
+  QTemporaryDir dir;
+  const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("ra.db")));
+  sqlite3* other = nullptr;
+  QCOMPARE(sqlite3_open(path.constData(), &other), SQLITE_OK);
+  auto exec = [&](const QByteArray& sql) {
+    char* error = nullptr;
+    const int rc = sqlite3_exec(other, sql.constData(), nullptr, nullptr, &error);
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    return rc == SQLITE_OK ? QString() : message;
+  };
+  QCOMPARE(exec("PRAGMA journal_mode = " + journal.toLatin1()), QString());
+  // About 3 MB: several blocks of pages.
+  QCOMPARE(exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v INTEGER, s TEXT); BEGIN; "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                "INSERT INTO t SELECT i, i, printf('%0150d', i) FROM n; COMMIT;"),
+           QString());
+  TSqliteConnection db(QString::fromLocal8Bit(path));
+  db.Connect();
+  auto sums = [&](qint64& v, qint64& rows) {
+    const std::unique_ptr<TMemData> t = db.OpenQuery(QStringLiteral("SELECT v, s FROM t"));
+    v = 0;
+    rows = t->RecordCount();
+    for (int r = 0; r < t->RecordCount(); ++r) {
+      v += t->Int64At(r, 1);
+      if (t->TextAt(r, 2).toString().toLongLong() != t->Int64At(r, 1)) QFAIL(qPrintable(QStringLiteral("row %1").arg(r)));
+    }
+  };
+  qint64 v = 0, rows = 0;
+  sums(v, rows);
+  QCOMPARE(rows, qint64(20000));
+  QCOMPARE(v, qint64(20000) * 20001 / 2);
+  // Another connection changes every row and adds some.
+  QCOMPARE(exec("BEGIN; UPDATE t SET v = v + 1, s = printf('%0150d', v + 1); "
+                "INSERT INTO t SELECT id + 20000, id + 20000, printf('%0150d', id + 20000) FROM t WHERE id <= 100; COMMIT;"),
+           QString());
+  sums(v, rows);
+  QCOMPARE(rows, qint64(20100));
+  QCOMPARE(v, qint64(20000) * 20001 / 2 + 20000 + (qint64(20100) * 20101 / 2 - qint64(20000) * 20001 / 2));
+  // The reading connection writes itself.
+  db.ExecSQL(QStringLiteral("UPDATE t SET v = v - 1, s = printf('%0150d', v - 1) WHERE id % 2 = 0"));
+  sums(v, rows);
+  QCOMPARE(v, qint64(20000) * 20001 / 2 + 20000 + (qint64(20100) * 20101 / 2 - qint64(20000) * 20001 / 2) - 10050);
+  db.Disconnect();
+  sqlite3_close(other);
 }
 
 void TDbAccessTest::timeStampText_data() {
