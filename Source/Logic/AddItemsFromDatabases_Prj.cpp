@@ -22,19 +22,6 @@ namespace {
 
 bool GScanning = false;
 
-// Sets a flag for the life of the object and puts the old value back.
-class TFlagGuard {
-public:
-  explicit TFlagGuard(bool& flag) : FFlag(flag), FOld(flag) { flag = true; }
-  ~TFlagGuard() { FFlag = FOld; }
-  TFlagGuard(const TFlagGuard&) = delete;
-  TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-  bool& FFlag;
-  bool FOld;
-};
-
 QString TableKey(const QString& table) { return table.toCaseFolded(); }
 
 QString SelectAllFrom(const QString& table) { return QStringLiteral("SELECT * FROM %1").arg(table); }

@@ -1,7 +1,8 @@
 #pragma once
-// Scope helpers of the comparison and action modules: busy mode and the suspension of a table's
-// attached controls, both undone on every exit path. The loading, comparing and counting
-// operations of TDM are implemented in DMLoading_Prj.cpp.
+// Scope helpers of the comparison and action modules: busy mode, the suspension of a table's
+// attached controls and a flag set for a scope, all undone on every exit path. The loading and
+// counting operations of TDM are implemented in DMLoading_Prj.cpp, its comparison passes in
+// DMComparePasses_Prj.cpp.
 
 #include "Source/System/ExtraObjects/DM_Prj.h"
 
@@ -28,3 +29,21 @@ private:
   QString FBookmark;
   bool FKeep;
 };
+
+// Sets a flag for the life of the object, then gives it back its former value.
+class TFlagGuard {
+public:
+  explicit TFlagGuard(bool& flag, bool value = true) : FFlag(flag), FOld(flag) { flag = value; }
+  ~TFlagGuard() { FFlag = FOld; }
+  TFlagGuard(const TFlagGuard&) = delete;
+  TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+  bool& FFlag;
+  bool FOld;
+};
+
+// Sets a Boolean field of the row in edit state when its value differs.
+inline void SetBool(TField& field, bool value) {
+  if (field.IsNull() || field.AsBoolean() != value) field.SetValue(value);
+}

@@ -1,4 +1,5 @@
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/DMLoading_Prj.h"
 
 #include "Library/quenbyExceptions.h"
 #include "Library/quenbyUtils.h"
@@ -18,17 +19,6 @@
 #include <QFileInfo>
 
 namespace {
-
-// Sets a flag for the life of the object and puts the old value back.
-class TFlagGuard {
-public:
-  TFlagGuard(bool& flag, bool value = true) : FFlag(flag), FOld(flag) { flag = value; }
-  ~TFlagGuard() { FFlag = FOld; }
-
-private:
-  bool& FFlag;
-  bool FOld;
-};
 
 TField& AddDisplayField(TMemData& table, const char* name, TFieldType type, int size, const char* label, int width) {
   TField& field = table.AddField(QString::fromLatin1(name), type, size);
