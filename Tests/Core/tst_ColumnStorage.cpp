@@ -185,6 +185,18 @@ private Q_SLOTS:
       }
   }
 
+  // A text handed over as UTF-8 is stored by its characters: as Latin-1 when they fit, turning
+  // the chunk to UTF-16 when not.
+  void utf8TextsAreStoredByCharacter() {
+    TMemColumn column(skText);
+    column.AppendText(QUtf8StringView("Gr\xc3\xbc\xc3\x9f""e"));
+    QVERIFY(column.LatinChunk(0));
+    column.AppendText(QUtf8StringView("\xce\xa9 \xe2\x82\xac"));
+    QVERIFY(!column.LatinChunk(0));
+    QCOMPARE(column.Text(0).toString(), QStringLiteral("Grüße"));
+    QCOMPARE(column.Text(1).toString(), QStringLiteral("Ω €"));
+  }
+
   // Runs of NULLs appended at once, starting and ending inside chunks and on their borders, with
   // values before and after; a text column keeps its packed texts around them.
   void appendedNullRunsKeepTheRowsAround_data() {
