@@ -890,13 +890,17 @@ bool TMemColumn::CellEqualsRow(int row, const TMemColumn& o, int orow, bool ci) 
     case skInt64: return Int64(row) == o.Int64(orow);
     case skDouble: return Double(row) == o.Double(orow);
     case skBool: return Bool(row) == o.Bool(orow);
-    case skText: return TextEqual(Text(row), o.Text(orow), ci);
-    case skDecimal: return DecimalEqual(Text(row), o.Text(orow));
+    case skText: return ci ? TextEqual(Text(row), o.Text(orow), true) : TextCellsEqual(row, o, orow);
+    case skDecimal: return TextCellsEqual(row, o, orow);
     case skTimeStamp: return Stamp(row) == o.Stamp(orow);
     case skBlob: return Bytes(row) == o.Bytes(orow);
     case skNone: break;
   }
   return false;
+}
+
+bool TMemColumn::TextCellsEqualByCharacters(int row, const TMemColumn& o, int orow) const {
+  return FKind == skText ? TextEqual(Text(row), o.Text(orow), false) : DecimalEqual(Text(row), o.Text(orow));
 }
 
 size_t TMemColumn::CellHash(int row, bool ci) const {

@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QVarLengthArray>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -118,20 +119,6 @@ public:
     if (!c.Wide) return QLatin1StringView(c.Latin.data() + at, n);
     return QStringView(c.Arena.data() + at, n);
   }
-  // The text of a row as it is held: Latin-1 bytes, or UTF-16 units when Wide.
-  struct TTextSpan {
-    const char* Data;
-    quint32 Size;  // characters
-    bool Wide;
-  };
-  TTextSpan TextSpan(int row) const {
-    const TChunk& c = C(row);
-    const size_t i = size_t(row & ChunkMask);
-    const quint32 at = c.Offsets[i];
-    const quint32 n = TextEnd(c, i) - at;
-    if (!c.Wide) return {c.Latin.data() + at, n, false};
-    return {reinterpret_cast<const char*>(c.Arena.data() + at), n, true};
-  }
   // Whether every text of the chunk of the row is held as Latin-1.
   bool LatinChunk(int row) const { return !C(row).Wide; }
   const TTimeStamp& Stamp(int row) const { return C(row).Stamps[size_t(row & ChunkMask)]; }
@@ -189,6 +176,19 @@ public:
   bool CellEquals(int row, const TCellValue& value, bool caseInsensitive) const;
   // The same against a cell of another column of the same kind.
   bool CellEqualsRow(int row, const TMemColumn& other, int otherRow, bool caseInsensitive) const;
+  // The same for two cells of text or decimal columns that are not NULL, exactly (not
+  // case-insensitively): texts held alike are compared by their bytes; the same bytes are the same
+  // text and the same number, other bytes another text but maybe the same decimal. Texts held in
+  // two forms go by their characters.
+  bool TextCellsEqual(int row, const TMemColumn& other, int otherRow) const {
+    const TTextSpan u = TextSpan(row), v = other.TextSpan(otherRow);
+    if (u.Wide == v.Wide) {
+      if (u.Size == v.Size && (u.Size == 0 || std::memcmp(u.Data, v.Data, size_t(u.Size) << (u.Wide ? 1 : 0)) == 0))
+        return true;
+      if (FKind == skText) return false;
+    }
+    return TextCellsEqualByCharacters(row, other, otherRow);
+  }
   size_t CellHash(int row, bool caseInsensitive) const;
   // Order for sorting: NULL first, then by value (text case-insensitively, then exactly).
   int CompareRows(int a, int b) const;
@@ -216,6 +216,21 @@ private:
     std::vector<QByteArray> Blobs;
   };
 
+  // The text of a row as it is held: Latin-1 bytes, or UTF-16 units when Wide. Texts held alike
+  // are equal exactly when these bytes are.
+  struct TTextSpan {
+    const char* Data;
+    quint32 Size;  // characters
+    bool Wide;
+  };
+  TTextSpan TextSpan(int row) const {
+    const TChunk& c = C(row);
+    const size_t i = size_t(row & ChunkMask);
+    const quint32 at = c.Offsets[i];
+    const quint32 n = TextEnd(c, i) - at;
+    if (!c.Wide) return {c.Latin.data() + at, n, false};
+    return {reinterpret_cast<const char*>(c.Arena.data() + at), n, true};
+  }
   const TChunk& C(int row) const { return *FChunks[size_t(row) >> ChunkBits]; }
   static quint32 TextEnd(const TChunk& c, size_t i) {
     if (!c.Lengths.empty()) return c.Offsets[i] + c.Lengths[i];
@@ -224,6 +239,7 @@ private:
   static size_t ArenaSize(const TChunk& c) { return c.Wide ? c.Arena.size() : c.Latin.size(); }
   static void Widen(TChunk& c);  // turns a Latin-1 chunk to UTF-16
   static void Unpack(TChunk& c);  // fills Lengths
+  bool TextCellsEqualByCharacters(int row, const TMemColumn& other, int otherRow) const;
   TChunk& WritableChunk(int row);
   TChunk& Tail();  // the chunk the next row goes to, writable
   // The same, with arena room for a text of that length, turned to UTF-16 when wide is set.

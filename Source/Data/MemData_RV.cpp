@@ -884,16 +884,8 @@ void TMemDataWriter::EndBlock() {
 }
 
 void TMemDataWriter::EndRow() {
-  TMemData::TImpl& d = *FTable.d;
-  if (FRow < 0) d.Raise(QStringLiteral("TMemDataWriter: EndRow without BeginRow"));
-  const int n = std::min(d.FieldCount(), int(FColumns.size()));
-  for (int f = 1; f < n; ++f) {
-    TMemColumn* c = FColumns[size_t(f)];
-    if (!c || !d.Columns[size_t(f)]) continue;
-    if (d.Columns[size_t(f)].get() != c) c = FColumns[size_t(f)] = &d.Writable(f);
-    if (c->Count() == FRow) c->AppendNull();
-  }
-  d.Writable(0).AppendInt64(d.MaxRecId + FAdded + 1);
-  ++FAdded;
-  FRow = -1;
+  if (FRow < 0 || FBlockRows > 0) FTable.d->Raise(QStringLiteral("TMemDataWriter: EndRow without BeginRow"));
+  // A block of one row: the fields it left unset become NULL, and it gets its number.
+  FBlockRows = 1;
+  EndBlock();
 }

@@ -1,6 +1,5 @@
 #include "Source/Data/MemLocator_RV.h"
 
-#include <cstring>
 
 #include "Source/Data/MemDataImpl_RV.h"
 #include "Library/quenbyExceptions.h"
@@ -222,16 +221,7 @@ void TMemRowComparer::NotSame(int pair, const int* physA, const int* physB, cons
       break;
     case skText:
     case skDecimal:
-      // Texts held alike are the same when their characters are; decimals otherwise go by value
-      // and texts of two widths by characters.
-      NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) {
-        const TMemColumn::TTextSpan u = x->TextSpan(a), v = y->TextSpan(b);
-        if (u.Wide == v.Wide && u.Size == v.Size &&
-            (u.Size == 0 || std::memcmp(u.Data, v.Data, size_t(u.Size) << (u.Wide ? 1 : 0)) == 0))
-          return true;
-        if (u.Wide == v.Wide && x->Kind() == skText) return false;
-        return x->CellEqualsRow(a, *y, b, false);
-      });
+      NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return x->TextCellsEqual(a, *y, b); });
       break;
     default:
       NotSameIn(*x, *y, physA, physB, which, count, notSame,
