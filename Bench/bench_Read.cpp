@@ -1,15 +1,19 @@
 // Reading whole SQLite tables into memory through the embedded engine: the wall time and the
 // processor time of the process for each read, one table alone and two tables on two threads at
 // once (as "Open Source & Target" reads them). Uses files bench_Compare made with --dir.
-//   bench_Read SOURCE.db [TARGET.db] [--repeat N]
+// --single reads the one table on one thread, as if another read ran beside it.
+//   bench_Read SOURCE.db [TARGET.db] [--repeat N] [--single]
 
 #include "Source/Data/MemData_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
+#include "Source/Data/SqliteReader_RV.h"
+#include "Source/Data/SqliteSplitRead_RV.h"
 #include "Bench/BenchCommon.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <optional>
 #include <sys/resource.h>
 #include <thread>
 
@@ -33,9 +37,11 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QStringList files;
   int repeat = 3;
+  bool single = false;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--repeat") && i + 1 < args.size()) repeat = args[++i].toInt();
+    else if (args[i] == QLatin1String("--single")) single = true;
     else files << args[i];
   }
   if (files.isEmpty()) {
@@ -48,16 +54,21 @@ int main(int argc, char** argv) {
     t.start();
     int rows = 0;
     {
+      std::optional<TReadBeside> beside;
+      if (single) beside.emplace();
       auto a = Read(files[0]);
       rows = a->RecordCount();
       std::printf("one table: %d rows  wall %.3f s  cpu %.3f s", rows, double(t.nsecsElapsed()) / 1e9, CpuSeconds() - cpu);
     }
-    std::printf("   peak RSS %s\n", qPrintable(PeakRss()));
+    std::printf("   peak RSS %s   reads split so far %d\n", qPrintable(PeakRss()), TSecondRead::SplitCount());
     if (files.size() > 1) {
       cpu = CpuSeconds();
       t.restart();
       std::unique_ptr<TMemData> a, b;
-      std::thread other([&] { b = Read(files[1]); });
+      std::thread other([&] {
+        const TReadBeside beside;  // as the prefetched target's query runs
+        b = Read(files[1]);
+      });
       a = Read(files[0]);
       other.join();
       std::printf("two tables at once: wall %.3f s  cpu %.3f s\n", double(t.nsecsElapsed()) / 1e9, CpuSeconds() - cpu);

@@ -746,6 +746,22 @@ void TMemColumn::AppendRows(const TMemColumn& src, const int* rows, int count) {
   }
 }
 
+void TMemColumn::AppendColumn(const TMemColumn& src) {
+  if (src.FCount == 0) return;
+  if (FSeq || src.FSeq || (FCount & ChunkMask) != 0) {
+    std::vector<int> rows(size_t(src.FCount));
+    for (int i = 0; i < src.FCount; ++i) rows[size_t(i)] = i;
+    AppendRows(src, rows.data(), src.FCount);
+    return;
+  }
+  if (!FChunks.empty()) FinishTail();
+  FChunks.resize(size_t(FCount) >> ChunkBits);  // no chunk is started and left empty at a border
+  FChunks.insert(FChunks.end(), src.FChunks.begin(), src.FChunks.end());
+  FCount += src.FCount;
+  FAnyNulls = FAnyNulls || src.FAnyNulls;
+  FArenaHint = std::max(FArenaHint, src.FArenaHint);
+}
+
 void TMemColumn::Truncate(int count) {
   if (count >= FCount) return;
   count = std::max(count, 0);

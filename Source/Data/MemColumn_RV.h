@@ -166,6 +166,9 @@ public:
   void AppendCell(const TCellValue& value);
   // Appends the given rows of a column of the same kind.
   void AppendRows(const TMemColumn& source, const int* rows, int count);
+  // Appends every row of a column of the same kind: when this column ends at a chunk border its
+  // chunks are shared, not copied (each is copied only when either column writes to it).
+  void AppendColumn(const TMemColumn& source);
   void Truncate(int count);
 
   void SetNull(int row);

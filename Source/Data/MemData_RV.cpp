@@ -883,6 +883,30 @@ void TMemDataWriter::EndBlock() {
   FRow = -1;
 }
 
+void TMemDataWriter::AppendTable(const TMemData& other) {
+  TMemData::TImpl& d = *FTable.d;
+  const TMemData::TImpl& o = *other.d;
+  if (FRow >= 0) d.Raise(QStringLiteral("TMemDataWriter: AppendTable inside a row or block"));
+  if (o.FieldCount() != d.FieldCount() || o.Writers > 0)
+    d.Raise(QStringLiteral("TMemDataWriter: table %1 cannot be appended to %2").arg(o.Name, d.Name));
+  const int rows = o.Phys;
+  if (rows <= 0) return;
+  const int end = FFirst + FAdded + rows;
+  for (int f = 1; f < d.FieldCount(); ++f) {
+    TMemColumn* c = FColumns[size_t(f)];
+    if (!c || !d.Columns[size_t(f)]) continue;
+    if (d.Columns[size_t(f)].get() != c) c = FColumns[size_t(f)] = &d.Writable(f);
+    const TMemColumn* from = o.Col(f);
+    if (from && from->Kind() != c->Kind())
+      d.Raise(QStringLiteral("TMemDataWriter: field %1 of table %2 is not of the same kind").arg(f).arg(o.Name));
+    if (from) c->AppendColumn(*from);
+    if (c->Count() < end) c->AppendNulls(end - c->Count());
+  }
+  TMemColumn& ids = d.Writable(0);
+  for (int k = 0; k < rows; ++k) ids.AppendInt64(d.MaxRecId + FAdded + 1 + k);
+  FAdded += rows;
+}
+
 void TMemDataWriter::EndRow() {
   if (FRow < 0 || FBlockRows > 0) FTable.d->Raise(QStringLiteral("TMemDataWriter: EndRow without BeginRow"));
   // A block of one row: the fields it left unset become NULL, and it gets its number.

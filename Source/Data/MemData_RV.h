@@ -270,6 +270,11 @@ public:
   TMemColumn& BlockColumn(int field);
   void BlockRow(int row);
   void EndBlock();
+  // Appends every row of another table with the same fields (a Clone of this one, filled by a
+  // writer of its own and no longer written to): its columns' chunks are shared where this
+  // table's columns end at a chunk border, so this is cheap after a multiple of ChunkRows rows.
+  void AppendTable(const TMemData& other);
+  TMemData& Table() const { return FTable; }
 
 private:
   TMemColumn& Column(int field);

@@ -3,6 +3,7 @@
 #include "Source/Data/MemColumn_RV.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
+#include "Source/Data/SqliteSplitRead_RV.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -11,12 +12,14 @@
 
 #include <atomic>
 #include <bit>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -519,26 +522,77 @@ bool CoresForPipeline() {
 TReadBeside::TReadBeside() { ++ReadsRunning; }
 TReadBeside::~TReadBeside() { --ReadsRunning; }
 
-void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
-                    const QStringList& names, TMemDataWriter& writer) {
-  const TReadRunning running;
-  // The first rows on this thread; a longer result goes on through the pipeline while a core is
-  // free for it.
+namespace {
+
+// Reads on this thread from the statement's current row (when haveRow) to its end, or until stop
+// is set (checked between blocks of rows).
+void ReadRowsHere(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
+                  const QStringList& names, TMemDataWriter& writer, const std::atomic<bool>* stop) {
   TCellReader reader;
   TBatch batch;
   batch.Reset(int(kinds.size()));
-  for (int rows = 0; haveRow; haveRow = SqliteStep(db, s), ++rows) {
-    if (rows == TRowPipeline::AfterRows && CoresForPipeline()) break;
+  for (; haveRow; haveRow = SqliteStep(db, s)) {
     batch.Capture(s, kinds);
     if (batch.Rows == TBatch::Capacity) {
       WriteBatch(batch, kinds, names, writer, reader);
       batch.Clear();
+      if (stop && *stop) return;
     }
   }
   if (batch.Rows > 0) WriteBatch(batch, kinds, names, writer, reader);
-  if (haveRow) {
-    TRowPipeline pipeline(kinds, names, writer);
-    for (; haveRow; haveRow = SqliteStep(db, s)) pipeline.Add(s);
-    pipeline.Finish();
+}
+
+}  // namespace
+
+void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
+                    const QStringList& names, TMemDataWriter& writer) {
+  const TReadRunning running;
+  // The statement may have run before (to learn the types of its expressions).
+  const qint64 scannedBefore = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
+  // The first rows on this thread; a longer result goes on with a second thread while a core is
+  // free for it: a second connection reading the rows' second part when the statement allows it
+  // (SqliteSplitRead_RV.h), else a pipeline.
+  TCellReader reader;
+  TBatch batch;
+  batch.Reset(int(kinds.size()));
+  auto flush = [&] {
+    if (batch.Rows == 0) return;
+    WriteBatch(batch, kinds, names, writer, reader);
+    batch.Clear();
+  };
+  int rows = 0;
+  for (; haveRow && rows < TRowPipeline::AfterRows; haveRow = SqliteStep(db, s), ++rows) {
+    batch.Capture(s, kinds);
+    if (batch.Rows == TBatch::Capacity) flush();
   }
+  flush();
+  if (!haveRow) return;
+  if (!CoresForPipeline()) return ReadRowsHere(db, s, haveRow, kinds, names, writer, nullptr);
+
+  if (std::optional<TSplitPlan> plan = PlanSplitRead(db, s)) {
+    std::unique_ptr<TMemData> part = writer.Table().Clone(QString(), false);
+    part->Open();
+    TSecondRead second(std::move(*plan), std::move(part), TBatch::Capacity,
+                       [&kinds, &names](sqlite3* db2, sqlite3_stmt* s2, TMemDataWriter& w, const std::atomic<bool>& stop) {
+                         const TReadRunning alsoRunning;
+                         ReadRowsHere(db2, s2, SqliteStep(db2, s2), kinds, names, w, &stop);
+                       });
+    int limit = INT_MAX;
+    for (; haveRow; haveRow = SqliteStep(db, s)) {
+      batch.Capture(s, kinds);
+      ++rows;
+      if (batch.Rows == TBatch::Capacity || rows == limit) {
+        flush();
+        limit = second.Between(rows, sqlite3_stmt_status(s, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) - scannedBefore);
+        if (rows >= limit) break;  // the second read has the rows from here on
+      }
+    }
+    flush();
+    second.Finish(writer);
+    return;
+  }
+
+  TRowPipeline pipeline(kinds, names, writer);
+  for (; haveRow; haveRow = SqliteStep(db, s)) pipeline.Add(s);
+  pipeline.Finish();
 }

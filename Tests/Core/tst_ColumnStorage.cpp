@@ -51,6 +51,59 @@ class TestColumnStorage : public QObject {
   Q_OBJECT
 
 private Q_SLOTS:
+  // A column appended to another: shared chunks where the first ends at a chunk border, copied
+  // rows elsewhere; either way every value lands in its row, and writes to the result (edits in
+  // the appended rows, more rows after them) never reach the appended column.
+  void appendColumn_data() {
+    QTest::addColumn<int>("firstRows");
+    QTest::addColumn<int>("secondRows");
+    QTest::newRow("empty first column") << 0 << TMemColumn::ChunkRows + 9;
+    QTest::newRow("first ends at a chunk border") << TMemColumn::ChunkRows << 2 * TMemColumn::ChunkRows + 77;
+    QTest::newRow("first ends inside a chunk") << TMemColumn::ChunkRows + 5 << TMemColumn::ChunkRows + 3;
+  }
+  void appendColumn() {
+    QFETCH(int, firstRows);
+    QFETCH(int, secondRows);
+    QRandomGenerator rng(11);
+    TReference reference;
+    auto fill = [&](TMemColumn& c, int rows) {
+      for (int i = 0; i < rows; ++i) {
+        if (rng.bounded(5) == 0) {
+          c.AppendNull();
+          reference.emplace_back();
+        } else {
+          const QString s = RandomText(rng, 50);
+          c.AppendText(s);
+          reference.emplace_back(s);
+        }
+      }
+    };
+    TMemColumn first(skText), second(skText);
+    fill(first, firstRows);
+    fill(second, secondRows);
+    const TReference secondBefore(reference.begin() + firstRows, reference.end());
+    first.AppendColumn(second);
+    QCOMPARE(first.Count(), firstRows + secondRows);
+    QCOMPARE(first.HasNulls(), true);
+    auto verify = [](const TMemColumn& c, const TReference& r, const char* what) {
+      for (int i = 0; i < int(r.size()); ++i) {
+        const bool same = r[size_t(i)] ? !c.IsNull(i) && c.Text(i) == *r[size_t(i)] : c.IsNull(i);
+        if (!same) QFAIL(qPrintable(QStringLiteral("%1, row %2").arg(QLatin1String(what)).arg(i)));
+      }
+    };
+    verify(first, reference, "appended");
+    TCellValue edit;
+    edit.Null = false;
+    edit.Text = QStringLiteral("edited Ω");
+    first.SetCell(firstRows + 3, edit);
+    first.SetNull(firstRows + secondRows - 1);
+    first.AppendText(u"one more");
+    verify(second, secondBefore, "the appended column after writes to the result");
+    QVERIFY(first.Text(firstRows + 3) == QStringLiteral("edited Ω"));
+    QVERIFY(first.IsNull(firstRows + secondRows - 1));
+    QVERIFY(first.Text(firstRows + secondRows) == QLatin1String("one more"));
+  }
+
   // Rows are appended (texts, NULLs, the UTF-8 path), then edited at random: shorter and longer
   // texts, NULLs, values set again after NULL, cuts inside and at chunk borders; a copy taken
   // half way must keep the values it had while the original goes on changing.

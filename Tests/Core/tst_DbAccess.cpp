@@ -3,11 +3,14 @@
 #include "Common/DbBackends.h"
 #include "Source/Data/OdbcConnection_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
+#include "Source/Data/SqliteReader_RV.h"
+#include "Source/Data/SqliteSplitRead_RV.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
+#include <thread>
 #include <sqlite3.h>
 
 namespace {
@@ -81,6 +84,50 @@ QStringList Rows(TMemData& t, const QStringList& fields, const QString& onlyTabl
   return out;
 }
 
+// A file database with a table "big" of 100,000 rows over several column chunks: numbers, texts
+// (some beyond Latin-1), date-times, decimals and NULLs; an index on its texts and a view.
+constexpr int BigRows = 100000;
+
+void MakeBigTable(TSqliteConnection& db) {
+  db.ExecSQL(QStringLiteral(
+      "CREATE TABLE big (id INTEGER PRIMARY KEY, n INTEGER, r REAL, t TEXT, d TIMESTAMP, m DECIMAL(10,2));"
+      "BEGIN;"
+      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+      "INSERT INTO big SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE i * 3 END, i / 8.0, "
+      "CASE WHEN i % 11 = 0 THEN NULL WHEN i % 5000 = 17 THEN 'Ω' || i ELSE 'text ' || i END, "
+      "printf('2026-%02d-%02d 10:%02d:00', i % 12 + 1, i % 28 + 1, i % 60), printf('%d.%02d', i, i % 100) FROM k;"
+      "COMMIT;"
+      "CREATE INDEX big_t ON big (t);"
+      "CREATE VIEW bigview AS SELECT id, t, m FROM big WHERE id % 2 = 0;")
+                 .arg(BigRows));
+}
+
+// Reads the query on one thread: another read counts as running beside it.
+std::unique_ptr<TMemData> ReadOnOneThread(TSqliteConnection& db, const QString& sql) {
+  const TReadBeside beside;
+  return db.OpenQuery(sql);
+}
+
+// Every row, RecId and cell of the two tables alike (typed, and NULL where NULL).
+void CompareTables(const TMemData& a, const TMemData& b) {
+  QCOMPARE(a.FieldCount(), b.FieldCount());
+  QCOMPARE(a.RecordCount(), b.RecordCount());
+  for (int r = 0; r < a.RecordCount(); ++r) {
+    if (a.RecIdAt(r) != b.RecIdAt(r)) QFAIL(qPrintable(QStringLiteral("RecId of row %1").arg(r)));
+    for (int f = 1; f < a.FieldCount(); ++f) {
+      const bool same = a.IsNullAt(r, f) ? b.IsNullAt(r, f) : !b.IsNullAt(r, f) && a.SameCellAt(r, f, b, r, f) &&
+                                                                  a.DisplayTextAt(r, f) == b.DisplayTextAt(r, f);
+      if (!same)
+        QFAIL(qPrintable(QStringLiteral("row %1, field %2: %3 / %4").arg(r).arg(a.Fields(f).FieldName, a.DisplayTextAt(r, f), b.DisplayTextAt(r, f))));
+    }
+  }
+}
+
+// While it lives, a read that may be split waits for the decision (see TSecondRead).
+struct TDecideFirst {
+  TDecideFirst() { TSecondRead::SetDecideFirst(true); }
+  ~TDecideFirst() { TSecondRead::SetDecideFirst(false); }
+};
 
 }  // namespace
 
@@ -113,6 +160,10 @@ private Q_SLOTS:
   void storageClassesMixedOverManyRows();
   void readAheadSeesEveryWrite_data();
   void readAheadSeesEveryWrite();
+  void splitRead_data();
+  void splitRead();
+  void splitReadRaisesAsOneThreadDoes_data();
+  void splitReadRaisesAsOneThreadDoes();
   void timeStampText_data();
   void timeStampText();
   void plainDecimalText_data();
@@ -693,6 +744,90 @@ void TDbAccessTest::readAheadSeesEveryWrite() {
   QCOMPARE(v, qint64(20000) * 20001 / 2 + 20000 + (qint64(20100) * 20101 / 2 - qint64(20000) * 20001 / 2) - 10050);
   db.Disconnect();
   sqlite3_close(other);
+}
+
+// A long scan of one table is read on two connections at once, the second reading from a row past
+// the middle on; the table must be the one a read on one thread gives, row for row. Statements
+// whose rows another connection could give otherwise (sorted, limited, joined, grouped, per
+// connection, inside the reader's own transaction, from the temporary schema, in WAL mode) are
+// not split.
+void TDbAccessTest::splitRead_data() {
+  QTest::addColumn<QString>("setup");
+  QTest::addColumn<QString>("query");
+  QTest::addColumn<QString>("cleanup");
+  QTest::addColumn<bool>("split");
+  QTest::newRow("whole table") << "" << "SELECT * FROM big" << "" << true;
+  QTest::newRow("filtered, with computed columns") << "" << "SELECT id, upper(t) AS u, n * 2 AS n2, d FROM big WHERE n % 3 <> 1;"
+                                                   << "" << true;
+  QTest::newRow("through a view") << "" << "SELECT * FROM bigview" << "" << true;
+  QTest::newRow("in the order of the integer key") << "" << "SELECT t, id FROM big ORDER BY id -- by rowid" << "" << true;
+  QTest::newRow("covering index") << "" << "SELECT t FROM big INDEXED BY big_t" << "" << true;
+  QTest::newRow("sorted") << "" << "SELECT * FROM big ORDER BY t DESC" << "" << false;
+  QTest::newRow("limited") << "" << "SELECT * FROM big LIMIT 90000" << "" << false;
+  QTest::newRow("joined") << "" << "SELECT a.id, b.t FROM big a JOIN big b ON b.id = a.id" << "" << false;
+  QTest::newRow("subquery") << "" << "SELECT id, (SELECT max(id) FROM big) AS top FROM big" << "" << false;
+  QTest::newRow("per connection function") << "UPDATE big SET r = r WHERE id < 10"
+                                           << "SELECT id, changes() AS c FROM big" << "" << false;
+  QTest::newRow("own transaction") << "BEGIN; INSERT INTO big (id, n) VALUES (200000, 1)" << "SELECT * FROM big"
+                                   << "ROLLBACK" << false;
+  QTest::newRow("temporary table of the same name") << "CREATE TEMP TABLE big AS SELECT * FROM main.big WHERE id > 10"
+                                                    << "SELECT * FROM big" << "DROP TABLE temp.big" << false;
+  QTest::newRow("write-ahead log") << "PRAGMA journal_mode = WAL" << "SELECT * FROM big" << "PRAGMA journal_mode = DELETE"
+                                   << false;
+}
+
+void TDbAccessTest::splitRead() {
+  QFETCH(QString, setup);
+  QFETCH(QString, query);
+  QFETCH(QString, cleanup);
+  QFETCH(bool, split);
+  QTemporaryDir dir;
+  TSqliteConnection db(dir.filePath(QStringLiteral("big.db")), TSqliteConnection::omCreate);
+  db.Connect();
+  MakeBigTable(db);
+  if (!setup.isEmpty()) db.ExecSQL(setup);
+  const std::unique_ptr<TMemData> expected = ReadOnOneThread(db, query);
+  QVERIFY(expected->RecordCount() > 40000);
+  const int before = TSecondRead::SplitCount();
+  std::unique_ptr<TMemData> read;
+  {
+    const TDecideFirst decide;
+    read = db.OpenQuery(query);
+  }
+  if (std::thread::hardware_concurrency() > 1) QCOMPARE(TSecondRead::SplitCount() - before, split ? 1 : 0);
+  CompareTables(*read, *expected);
+  if (!cleanup.isEmpty()) db.ExecSQL(cleanup);
+}
+
+// A value that its field cannot hold fails the read with the message a read on one thread gives:
+// the first such value in row order, whichever part holds it.
+void TDbAccessTest::splitReadRaisesAsOneThreadDoes_data() {
+  QTest::addColumn<QList<int>>("badRows");
+  QTest::newRow("in the second part") << QList<int>{90000};
+  QTest::newRow("in the first part") << QList<int>{20000};
+  QTest::newRow("in both parts") << QList<int>{20000, 90000};
+}
+
+void TDbAccessTest::splitReadRaisesAsOneThreadDoes() {
+  QFETCH(QList<int>, badRows);
+  QTemporaryDir dir;
+  TSqliteConnection db(dir.filePath(QStringLiteral("big.db")), TSqliteConnection::omCreate);
+  db.Connect();
+  MakeBigTable(db);
+  for (int row : badRows) db.ExecSQL(QStringLiteral("UPDATE big SET n = 'bad%1' WHERE id = %1").arg(row));
+  auto message = [&](bool oneThread) {
+    try {
+      const TDecideFirst decide;
+      if (oneThread) ReadOnOneThread(db, QStringLiteral("SELECT * FROM big"));
+      else db.OpenQuery(QStringLiteral("SELECT * FROM big"));
+    } catch (const EOpenQueryError& e) {
+      return e.Message();
+    }
+    return QStringLiteral("no error");
+  };
+  const QString expected = message(true);
+  QVERIFY2(expected.contains(QStringLiteral("bad%1").arg(badRows.first())), qPrintable(expected));
+  QCOMPARE(message(false), expected);
 }
 
 void TDbAccessTest::timeStampText_data() {
