@@ -173,8 +173,8 @@ void TMemRowComparer::PhysRows(bool sideA, const int* rows, int n, int* phys) co
 namespace {
 
 // notSame[k] for the listed pairs by equal(pa, pb) on cells that are both not NULL; a NULL is the
-// same as a NULL only. The cells of b a few pairs ahead are fetched early: b's rows are its
-// partners, in no particular order.
+// same as a NULL only. The cells of both sides a few pairs ahead are fetched early: either side's
+// rows may come in no particular order.
 template <typename Equal>
 void NotSameIn(const TMemColumn& x, const TMemColumn& y, const int* physA, const int* physB, const int* which,
                int count, quint8* notSame, Equal equal) {
@@ -184,8 +184,14 @@ void NotSameIn(const TMemColumn& x, const TMemColumn& y, const int* physA, const
   const int ahead = text ? 2 * Ahead : Ahead;
   const bool nulls = x.HasNulls() || y.HasNulls();
   for (int j = 0; j < count; ++j) {
-    if (j + ahead < count) y.PrefetchCell(physB[which[j + ahead]]);
-    if (text && j + Ahead < count) y.PrefetchTextChars(physB[which[j + Ahead]]);
+    if (j + ahead < count) {
+      x.PrefetchCell(physA[which[j + ahead]]);
+      y.PrefetchCell(physB[which[j + ahead]]);
+    }
+    if (text && j + Ahead < count) {
+      x.PrefetchTextChars(physA[which[j + Ahead]]);
+      y.PrefetchTextChars(physB[which[j + Ahead]]);
+    }
     const int k = which[j];
     const int pa = physA[k], pb = physB[k];
     if (nulls) {

@@ -14,6 +14,8 @@ namespace {
 
 // Rows per block of the comparisons: matched and compared first, then their statuses written.
 constexpr int CompareBlock = 4096;
+// Source rows per block when pairs are compared in the order of their source rows.
+constexpr int PartnerBlockBits = 16;
 
 // Runs work(from, to) over the rows [first, n) split in two at a block border, the second part on
 // another thread when the machine has a core for it and the rows are many. The work must only
@@ -230,6 +232,52 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
         }
       }
     };
+    // In place, for many rows: every row matched first, then the found pairs compared in the
+    // order of their partners' blocks of source rows. A target in another order than the source
+    // then reads each block of the source's cells from the cache, its own rows fetched ahead,
+    // instead of reading both sides at random.
+    auto compareByPartner = [&](int from, int to) {
+      const int count = to - from;
+      std::vector<int> partnerOf(size_t(count), -1);
+      std::vector<quint8> resultOf(static_cast<size_t>(count));
+      RunInTwo(0, count, [&](int a, int b) {
+        for (int first = a; first < b; first += Block)
+          matcher->MatchRange(from + first, std::min(Block, b - first), partnerOf.data() + first, resultOf.data() + first);
+      });
+      constexpr int Shift = PartnerBlockBits;
+      const int buckets = (source.RecordCount() >> Shift) + 1;
+      std::vector<int> start(size_t(buckets) + 1, 0);
+      for (int i = 0; i < count; ++i)
+        if (resultOf[size_t(i)] == TPartnerMatcher::mrFound) ++start[size_t(partnerOf[size_t(i)] >> Shift) + 1];
+      for (int b = 0; b < buckets; ++b) start[size_t(b) + 1] += start[size_t(b)];
+      const int found = start[size_t(buckets)];
+      std::vector<int> order(static_cast<size_t>(found));
+      for (int i = 0; i < count; ++i)
+        if (resultOf[size_t(i)] == TPartnerMatcher::mrFound) order[size_t(start[size_t(partnerOf[size_t(i)] >> Shift)]++)] = i;
+      std::vector<quint8> differsOf(size_t(count), 0);
+      RunInTwo(0, found, [&](int a, int b) {
+        std::vector<int> rows(Block), partners(Block);
+        std::vector<quint8> differs(Block);
+        for (int first = a; first < b; first += Block) {
+          const int m = std::min(Block, b - first);
+          for (int k = 0; k < m; ++k) {
+            const int i = order[size_t(first + k)];
+            rows[size_t(k)] = from + i;
+            partners[size_t(k)] = partnerOf[size_t(i)];
+          }
+          differ->DiffersMany(rows.data(), partners.data(), m, differs.data());
+          for (int k = 0; k < m; ++k) differsOf[size_t(order[size_t(first + k)])] = differs[size_t(k)];
+        }
+      });
+      for (int i = 0; i < count; ++i) {
+        const quint8 r = resultOf[size_t(i)];
+        const bool usable = r != TPartnerMatcher::mrKeyUnusable;
+        const bool isFound = r == TPartnerMatcher::mrFound;
+        if (isFound && hits) (*sourceHits)[size_t(partnerOf[size_t(i)])] = 1;
+        onlyInDest[size_t(from + i)] = usable ? qint8(isFound ? 0 : 1) : qint8(-1);
+        difference[size_t(from + i)] = usable ? qint8(isFound && differsOf[size_t(i)]) : qint8(-1);
+      }
+    };
     if (!inPlace) {
       compareRows(0, n);
     } else {
@@ -238,7 +286,8 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
       compareRows(0, warm);
       if (matcher && matcher->Prepared() && differ->DataOnly()) {
         matcher->PrepareForThreads();
-        RunInTwo(warm, n, compareRows);
+        if (n - warm >= 8 * Block) compareByPartner(warm, n);
+        else RunInTwo(warm, n, compareRows);
       }
       else compareRows(warm, n);
       // Loading (or a caller that does the after-post work itself): the flags are written in
