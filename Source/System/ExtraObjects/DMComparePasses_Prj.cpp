@@ -48,6 +48,27 @@ void RunInTwo(int first, int n, F&& work) {
   if (otherError) std::rethrow_exception(otherError);
 }
 
+// Whether the partners of runs of rows taken across [first, n) mostly follow each other in the
+// source, as when both sides come in the same order: the rows are then compared in their own
+// order, block by block, with no pass that orders them by partner.
+bool PartnersInOrder(TPartnerMatcher& matcher, int first, int n) {
+  constexpr int Runs = 8, RunRows = 128;
+  std::vector<int> rows, partners(size_t(Runs) * RunRows);
+  std::vector<quint8> results(partners.size());
+  for (int r = 0; r < Runs; ++r) {
+    const int start = first + int(qint64(n - first - RunRows) * r / Runs);
+    for (int i = 0; i < RunRows; ++i) rows.push_back(start + i);
+  }
+  matcher.MatchRows(rows.data(), int(rows.size()), partners.data(), results.data());
+  int pairs = 0, ascending = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    if (i % RunRows == 0 || results[i] != TPartnerMatcher::mrFound || results[i - 1] != TPartnerMatcher::mrFound) continue;
+    ++pairs;
+    if (partners[i] > partners[i - 1] && partners[i] - partners[i - 1] <= 16) ++ascending;
+  }
+  return ascending * 8 >= pairs * 7;
+}
+
 }  // namespace
 
 void TDM::CompareTargetRow(int row, TPartnerMatcher* matcher, const std::vector<std::pair<int, int>>& pairs,
@@ -286,7 +307,7 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
       compareRows(0, warm);
       if (matcher && matcher->Prepared() && differ->DataOnly()) {
         matcher->PrepareForThreads();
-        if (n - warm >= 8 * Block) compareByPartner(warm, n);
+        if (n - warm >= 8 * Block && !PartnersInOrder(*matcher, warm, n)) compareByPartner(warm, n);
         else RunInTwo(warm, n, compareRows);
       }
       else compareRows(warm, n);
