@@ -75,8 +75,8 @@ QByteArray QuotedIdentifier(const QByteArray& name) {
   return '"' + q + '"';
 }
 
-}  // namespace
-
+// Whether the statement's program is one forward scan of one b-tree of the main database (its
+// root page in root); wrapped allows what an OFFSET and LIMIT around it add.
 bool IsPlainScan(sqlite3* db, const QByteArray& sql, bool wrapped, int& root) {
   TStatement explain;
   if (!explain.Prepare(db, "EXPLAIN " + sql)) return false;
@@ -98,6 +98,8 @@ bool IsPlainScan(sqlite3* db, const QByteArray& sql, bool wrapped, int& root) {
   return rc == SQLITE_DONE && opens == 1;
 }
 
+}  // namespace
+
 std::optional<TSplitPlan> PlanSplitRead(sqlite3* db, sqlite3_stmt* s) {
   // Another connection sees neither a transaction's own changes nor the temporary schema, and
   // parameters would clash with the wrapper's.
@@ -108,7 +110,7 @@ std::optional<TSplitPlan> PlanSplitRead(sqlite3* db, sqlite3_stmt* s) {
     TStatement mode;
     if (!mode.Prepare(db, "PRAGMA main.journal_mode") || sqlite3_step(mode.S) != SQLITE_ROW) return std::nullopt;
     const char* m = reinterpret_cast<const char*>(sqlite3_column_text(mode.S, 0));
-    if (!m || qstricmp(m, "wal") == 0 || qstricmp(m, "memory") == 0) return std::nullopt;
+    if (!m || qstricmp(m, "wal") == 0) return std::nullopt;
   }
   const QByteArray sql = Trimmed(sqlite3_sql(s));
   const QByteArray rest = "SELECT * FROM (\n" + sql + "\n) LIMIT -1 OFFSET ?1";

@@ -42,10 +42,6 @@ struct TSplitPlan {
 // that uses db, while s sits on a row.
 std::optional<TSplitPlan> PlanSplitRead(sqlite3* db, sqlite3_stmt* s);
 
-// Whether a statement's program is one forward scan of one b-tree of the main database (its root
-// page in root), as the header describes; wrapped allows the program of an OFFSET/LIMIT around it.
-bool IsPlainScan(sqlite3* db, const QByteArray& sql, bool wrapped, int& root);
-
 // The second read, on a thread of its own. The first read calls Between after every block of rows
 // (at most Step rows apart) and stops at the row it returns; it calls Finish at its end.
 class TSecondRead {
