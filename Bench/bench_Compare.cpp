@@ -12,6 +12,7 @@
 
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Data/ChunkHeap_RV.h"
+#include "Source/Data/SqliteSplitRead_RV.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
@@ -258,6 +259,7 @@ int main(int argc, char** argv) {
     std::printf("  labels: %s\n", qPrintable(stat.Texts().join(QStringLiteral(", "))));
   }
   if (floor > 0) std::printf("load and compare of both sides / floor: %.2f\n", load / floor);
+  std::printf("table reads split on two connections: %d\n", TSecondRead::SplitCount());
   std::printf("peak RSS at the end: %s\n", qPrintable(PeakRss()));
   return 0;
 }
