@@ -512,17 +512,11 @@ struct TReadRunning {
   ~TReadRunning() { --ReadsRunning; }
 };
 
+// Whether a read may take a second thread (a second connection or a pipeline).
 bool CoresForPipeline() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores > 1 && unsigned(ReadsRunning.load()) * 2 <= cores;
 }
-
-}  // namespace
-
-TReadBeside::TReadBeside() { ++ReadsRunning; }
-TReadBeside::~TReadBeside() { --ReadsRunning; }
-
-namespace {
 
 // Reads on this thread from the statement's current row (when haveRow) to its end, or until stop
 // is set (checked between blocks of rows).
@@ -543,6 +537,9 @@ void ReadRowsHere(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<
 }
 
 }  // namespace
+
+TReadBeside::TReadBeside() { ++ReadsRunning; }
+TReadBeside::~TReadBeside() { --ReadsRunning; }
 
 void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
                     const QStringList& names, TMemDataWriter& writer) {

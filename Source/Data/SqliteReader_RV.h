@@ -1,7 +1,9 @@
 #pragma once
 // Reading the rows of a SQLite statement into a table. Cells are captured a block of rows at a
 // time and written a field at a time, each converted from SQLite's storage class to its field's
-// kind without loss; a long result is converted on a second thread while a core is free for it.
+// kind without loss. While a core is free, a long result takes a second thread: a second
+// connection reads the rows' second part when the statement allows it (SqliteSplitRead_RV.h),
+// else a worker converts the rows this thread steps to.
 
 #include "Source/Data/DataTypes_RV.h"
 
