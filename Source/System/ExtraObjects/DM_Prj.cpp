@@ -382,9 +382,14 @@ void TDM::PrefetchTargetQuery() {
   auto prefetch = std::make_unique<TPrefetch>();
   prefetch->Sql = sql;
   prefetch->Connection = target;
-  // The source loads meanwhile: this read counts as two, so that neither takes a second thread.
-  prefetch->Result = std::async(std::launch::async, [target, sql] {
-    const TReadBeside beside;
+  // The source loads meanwhile: this read counts as two, so that neither takes a second thread;
+  // counted from before its thread starts, so that the source's read cannot miss it.
+  auto beside = std::make_shared<TReadBeside>();
+  prefetch->Result = std::async(std::launch::async, [target, sql, beside = std::move(beside)]() mutable {
+    struct TRelease {
+      std::shared_ptr<TReadBeside>& B;
+      ~TRelease() { B.reset(); }
+    } release{beside};
     return target->OpenQuery(sql);
   });
   FPrefetch = std::move(prefetch);
