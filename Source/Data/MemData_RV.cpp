@@ -862,25 +862,34 @@ void TMemDataWriter::BlockRow(int row) {
 }
 
 void TMemDataWriter::EndBlock() {
-  TMemData::TImpl& d = *FTable.d;
   if (FRow < 0 || FBlockRows <= 0) {
     FRow = -1;
     FBlockRows = 0;
     return;
   }
-  const int end = FFirst + FAdded + FBlockRows;
+  FinishRows(FBlockRows, nullptr);
+  FBlockRows = 0;
+  FRow = -1;
+}
+
+void TMemDataWriter::FinishRows(int rows, const TMemData* from) {
+  TMemData::TImpl& d = *FTable.d;
+  const int end = FFirst + FAdded + rows;
   const int n = std::min(d.FieldCount(), int(FColumns.size()));
   for (int f = 1; f < n; ++f) {
     TMemColumn* c = FColumns[size_t(f)];
     if (!c || !d.Columns[size_t(f)]) continue;
     if (d.Columns[size_t(f)].get() != c) c = FColumns[size_t(f)] = &d.Writable(f);
+    if (const TMemColumn* other = from ? from->d->Col(f) : nullptr) {
+      if (other->Kind() != c->Kind())
+        d.Raise(QStringLiteral("TMemDataWriter: field %1 of table %2 is not of the same kind").arg(f).arg(from->d->Name));
+      c->AppendColumn(*other);
+    }
     if (c->Count() < end) c->AppendNulls(end - c->Count());
   }
   TMemColumn& ids = d.Writable(0);
-  for (int k = 0; k < FBlockRows; ++k) ids.AppendInt64(d.MaxRecId + FAdded + 1 + k);
-  FAdded += FBlockRows;
-  FBlockRows = 0;
-  FRow = -1;
+  for (int k = 0; k < rows; ++k) ids.AppendInt64(d.MaxRecId + FAdded + 1 + k);
+  FAdded += rows;
 }
 
 void TMemDataWriter::AppendTable(const TMemData& other) {
@@ -889,22 +898,7 @@ void TMemDataWriter::AppendTable(const TMemData& other) {
   if (FRow >= 0) d.Raise(QStringLiteral("TMemDataWriter: AppendTable inside a row or block"));
   if (o.FieldCount() != d.FieldCount() || o.Writers > 0)
     d.Raise(QStringLiteral("TMemDataWriter: table %1 cannot be appended to %2").arg(o.Name, d.Name));
-  const int rows = o.Phys;
-  if (rows <= 0) return;
-  const int end = FFirst + FAdded + rows;
-  for (int f = 1; f < d.FieldCount(); ++f) {
-    TMemColumn* c = FColumns[size_t(f)];
-    if (!c || !d.Columns[size_t(f)]) continue;
-    if (d.Columns[size_t(f)].get() != c) c = FColumns[size_t(f)] = &d.Writable(f);
-    const TMemColumn* from = o.Col(f);
-    if (from && from->Kind() != c->Kind())
-      d.Raise(QStringLiteral("TMemDataWriter: field %1 of table %2 is not of the same kind").arg(f).arg(o.Name));
-    if (from) c->AppendColumn(*from);
-    if (c->Count() < end) c->AppendNulls(end - c->Count());
-  }
-  TMemColumn& ids = d.Writable(0);
-  for (int k = 0; k < rows; ++k) ids.AppendInt64(d.MaxRecId + FAdded + 1 + k);
-  FAdded += rows;
+  if (o.Phys > 0) FinishRows(o.Phys, &other);
 }
 
 void TMemDataWriter::EndRow() {

@@ -279,6 +279,9 @@ public:
 private:
   TMemColumn& Column(int field);
   void PutCell(int field, const TCellValue& value);
+  // Ends rows rows after the ones written so far: appends from's columns (when given), fills
+  // what a field left short with NULLs and numbers the rows.
+  void FinishRows(int rows, const TMemData* from);
 
   TMemData& FTable;
   std::vector<TMemColumn*> FColumns;  // per field, the table's writable column (nullptr: none)

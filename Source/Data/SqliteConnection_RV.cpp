@@ -22,25 +22,15 @@ void RaiseSqliteError(sqlite3* db, int rc, const QString& context) {
 
 namespace {
 
-// A prepared statement, finalised when it goes.
-class TStmt {
-public:
-  TStmt() = default;
-  TStmt(const TStmt&) = delete;
-  TStmt& operator=(const TStmt&) = delete;
-  ~TStmt() { sqlite3_finalize(S); }
-  sqlite3_stmt* S = nullptr;
-};
-
 // Prepares the first statement of [sql, end); 'tail' receives where the next one starts.
-void Prepare(sqlite3* db, const char* sql, int length, TStmt& stmt, const char** tail) {
+void Prepare(sqlite3* db, const char* sql, int length, TSqliteStatement& stmt, const char** tail) {
   sqlite3_finalize(stmt.S);
   stmt.S = nullptr;
   const int rc = sqlite3_prepare_v2(db, sql, length, &stmt.S, tail);
   if (rc != SQLITE_OK) RaiseSqliteError(db, rc);
 }
 
-void PrepareText(sqlite3* db, const QByteArray& sql, TStmt& stmt) {
+void PrepareText(sqlite3* db, const QByteArray& sql, TSqliteStatement& stmt) {
   Prepare(db, sql.constData(), int(sql.size()), stmt, nullptr);
   if (!stmt.S) throw EDatabaseError(QStringLiteral("The statement is empty"));
 }
@@ -267,12 +257,12 @@ std::unique_ptr<TMemData> TSqliteConnection::OpenQuery(const QString& sql) {
 
 std::unique_ptr<TMemData> TSqliteConnection::RunQuery(const QString& sql) {
   const QByteArray text = sql.toUtf8();
-  TStmt stmt;
+  TSqliteStatement stmt;
   const char* tail = nullptr;
   Prepare(FDb, text.constData(), int(text.size()), stmt, &tail);
   if (!stmt.S) throw EDatabaseError(QStringLiteral("The statement is empty"));
   {
-    TStmt next;  // a query is one statement; only blanks and comments may follow it
+    TSqliteStatement next;  // a query is one statement; only blanks and comments may follow it
     const char* end = text.constData() + text.size();
     Prepare(FDb, tail, int(end - tail), next, nullptr);
     if (next.S) throw EDatabaseError(QStringLiteral("Only one statement can be opened as a query"));
@@ -348,7 +338,7 @@ qint64 TSqliteConnection::ExecSQL(const QString& sql) {
   const char* end = p + text.size();
   const qint64 before = sqlite3_total_changes64(FDb);
   while (p < end) {
-    TStmt stmt;
+    TSqliteStatement stmt;
     const char* tail = nullptr;
     Prepare(FDb, p, int(end - p), stmt, &tail);
     if (!stmt.S) break;  // only blanks or comments left
@@ -382,7 +372,7 @@ bool TSqliteConnection::InTransaction() const { return FDb && sqlite3_get_autoco
 // ---- Catalogue ----
 
 QStringList TSqliteConnection::TableNames(bool tablesOnly) {
-  TStmt stmt;
+  TSqliteStatement stmt;
   PrepareText(FDb,
               tablesOnly ? QByteArrayLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                                              "'sqlite\\_%' ESCAPE '\\' ORDER BY name")
@@ -399,7 +389,7 @@ std::unique_ptr<TMemData> TSqliteConnection::OpenSchema(TSchemaKind kind, const 
   std::unique_ptr<TMemData> out = CreateSchemaTable(kind);
   switch (kind) {
     case skTables: {
-      TStmt stmt;
+      TSqliteStatement stmt;
       PrepareText(FDb,
                   "SELECT name, upper(type) FROM sqlite_master WHERE type IN ('table', 'view') AND name NOT LIKE "
                   "'sqlite\\_%' ESCAPE '\\' AND (?1 IS NULL OR name = ?1) ORDER BY type, name",
@@ -432,7 +422,7 @@ std::unique_ptr<TMemData> TSqliteConnection::OpenSchema(TSchemaKind kind, const 
 }
 
 void TSqliteConnection::ReadColumns(TMemData& out, const QString& table) {
-  TStmt stmt;
+  TSqliteStatement stmt;
   PrepareText(FDb, "SELECT cid, name, type, \"notnull\", dflt_value, pk, (SELECT count(*) FROM pragma_table_info(?1) "
                    "WHERE pk > 0) FROM pragma_table_info(?1) ORDER BY cid",
               stmt);
@@ -469,7 +459,7 @@ void TSqliteConnection::ReadColumns(TMemData& out, const QString& table) {
 }
 
 void TSqliteConnection::ReadPrimaryKeys(TMemData& out, const QString& table) {
-  TStmt stmt;
+  TSqliteStatement stmt;
   PrepareText(FDb, "SELECT name, pk, (SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1) "
                    "FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk",
               stmt);
@@ -490,7 +480,7 @@ void TSqliteConnection::ReadPrimaryKeys(TMemData& out, const QString& table) {
 }
 
 void TSqliteConnection::ReadForeignKeys(TMemData& out, const QStringList& childTables, const QString& pkTable) {
-  TStmt stmt;
+  TSqliteStatement stmt;
   PrepareText(FDb, "SELECT id, seq, \"table\", \"from\", \"to\", (SELECT sql FROM sqlite_master WHERE type = 'table' "
                    "AND name = ?1) FROM pragma_foreign_key_list(?1) ORDER BY id, seq",
               stmt);
@@ -525,7 +515,7 @@ void TSqliteConnection::ReadForeignKeys(TMemData& out, const QStringList& childT
         const auto named = fkNames.find(fromColumns);
         QString pkName;
         {
-          TStmt pk;
+          TSqliteStatement pk;
           PrepareText(FDb, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", pk);
           const QByteArray p = parent.toUtf8();
           sqlite3_bind_text(pk.S, 1, p.constData(), int(p.size()), SQLITE_STATIC);

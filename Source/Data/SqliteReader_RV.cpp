@@ -30,6 +30,8 @@ bool SqliteStep(sqlite3* db, sqlite3_stmt* s) {
   RaiseSqliteError(db, rc);
 }
 
+TSqliteStatement::~TSqliteStatement() { sqlite3_finalize(S); }
+
 namespace {
 
 // The shortest text that reads back as the same double, in plain positional notation.
@@ -518,22 +520,25 @@ bool CoresForPipeline() {
   return cores > 1 && unsigned(ReadsRunning.load()) * 2 <= cores;
 }
 
-// Reads on this thread from the statement's current row (when haveRow) to its end, or until stop
-// is set (checked between blocks of rows).
-void ReadRowsHere(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
-                  const QStringList& names, TMemDataWriter& writer, const std::atomic<bool>* stop) {
+// Reads on this thread from the statement's current row (when haveRow) on: to its end, until
+// maxRows rows are read (the statement then sits on the next row) or until stop is set (checked
+// between blocks of rows). Returns whether the statement sits on a row not read.
+bool ReadRowsHere(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
+                  const QStringList& names, TMemDataWriter& writer, const std::atomic<bool>* stop,
+                  int maxRows = INT_MAX) {
   TCellReader reader;
   TBatch batch;
   batch.Reset(int(kinds.size()));
-  for (; haveRow; haveRow = SqliteStep(db, s)) {
+  for (int rows = 0; haveRow && rows < maxRows; haveRow = SqliteStep(db, s), ++rows) {
     batch.Capture(s, kinds);
     if (batch.Rows == TBatch::Capacity) {
       WriteBatch(batch, kinds, names, writer, reader);
       batch.Clear();
-      if (stop && *stop) return;
+      if (stop && *stop) return haveRow;
     }
   }
   if (batch.Rows > 0) WriteBatch(batch, kinds, names, writer, reader);
+  return haveRow;
 }
 
 }  // namespace
@@ -549,22 +554,12 @@ void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vecto
   // The first rows on this thread; a longer result goes on with a second thread while a core is
   // free for it: a second connection reading the rows' second part when the statement allows it
   // (SqliteSplitRead_RV.h), else a pipeline.
-  TCellReader reader;
-  TBatch batch;
-  batch.Reset(int(kinds.size()));
-  auto flush = [&] {
-    if (batch.Rows == 0) return;
-    WriteBatch(batch, kinds, names, writer, reader);
-    batch.Clear();
-  };
-  int rows = 0;
-  for (; haveRow && rows < TRowPipeline::AfterRows; haveRow = SqliteStep(db, s), ++rows) {
-    batch.Capture(s, kinds);
-    if (batch.Rows == TBatch::Capacity) flush();
-  }
-  flush();
+  haveRow = ReadRowsHere(db, s, haveRow, kinds, names, writer, nullptr, TRowPipeline::AfterRows);
   if (!haveRow) return;
-  if (!CoresForPipeline()) return ReadRowsHere(db, s, haveRow, kinds, names, writer, nullptr);
+  if (!CoresForPipeline()) {
+    ReadRowsHere(db, s, haveRow, kinds, names, writer, nullptr);
+    return;
+  }
 
   if (std::optional<TSplitPlan> plan = PlanSplitRead(db, s)) {
     std::unique_ptr<TMemData> part = writer.Table().Clone(QString(), false);
@@ -574,7 +569,15 @@ void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vecto
                          const TReadRunning alsoRunning;
                          ReadRowsHere(db2, s2, SqliteStep(db2, s2), kinds, names, w, &stop);
                        });
-    int limit = INT_MAX;
+    TCellReader reader;
+    TBatch batch;
+    batch.Reset(int(kinds.size()));
+    auto flush = [&] {
+      if (batch.Rows == 0) return;
+      WriteBatch(batch, kinds, names, writer, reader);
+      batch.Clear();
+    };
+    int rows = TRowPipeline::AfterRows, limit = INT_MAX;
     for (; haveRow; haveRow = SqliteStep(db, s)) {
       batch.Capture(s, kinds);
       ++rows;

@@ -17,6 +17,16 @@ class TMemDataWriter;
 // Steps the statement: true on a row, false at its end; raises the connection's error otherwise.
 bool SqliteStep(sqlite3* db, sqlite3_stmt* s);
 
+// A prepared statement, finalised when it goes.
+class TSqliteStatement {
+public:
+  TSqliteStatement() = default;
+  ~TSqliteStatement();
+  TSqliteStatement(const TSqliteStatement&) = delete;
+  TSqliteStatement& operator=(const TSqliteStatement&) = delete;
+  sqlite3_stmt* S = nullptr;
+};
+
 // Writes the statement's rows, from its current one when haveRow and on to the end, into the
 // writer's table; kinds and names are the table's data fields 1..n in result column order. A
 // value that its field cannot hold raises, naming the value and the field.

@@ -4,6 +4,7 @@
 #include "Source/Data/MemData_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
 #include "Source/Data/SqliteReadAhead_RV.h"
+#include "Source/Data/SqliteReader_RV.h"
 
 #include <sqlite3.h>
 
@@ -17,17 +18,10 @@ namespace {
 std::atomic<int> Splits{0};
 std::atomic<bool> DecideFirst{false};
 
-// A prepared statement, finalised when it goes.
-struct TStatement {
-  sqlite3_stmt* S = nullptr;
-  TStatement() = default;
-  TStatement(const TStatement&) = delete;
-  TStatement& operator=(const TStatement&) = delete;
-  ~TStatement() { sqlite3_finalize(S); }
-  bool Prepare(sqlite3* db, const QByteArray& sql) {
-    return sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &S, nullptr) == SQLITE_OK && S;
-  }
-};
+// Prepares the statement; false (and no error raised) when it cannot be.
+bool Prepared(sqlite3* db, const QByteArray& sql, TSqliteStatement& stmt) {
+  return sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt.S, nullptr) == SQLITE_OK && stmt.S;
+}
 
 // The instructions of a forward scan of one b-tree that computes its result columns and filters
 // row by row. Anything else (sorting, grouping, seeks, subqueries, coroutines, a second cursor,
@@ -78,8 +72,8 @@ QByteArray QuotedIdentifier(const QByteArray& name) {
 // Whether the statement's program is one forward scan of one b-tree of the main database (its
 // root page in root); wrapped allows what an OFFSET and LIMIT around it add.
 bool IsPlainScan(sqlite3* db, const QByteArray& sql, bool wrapped, int& root) {
-  TStatement explain;
-  if (!explain.Prepare(db, "EXPLAIN " + sql)) return false;
+  TSqliteStatement explain;
+  if (!Prepared(db, "EXPLAIN " + sql, explain)) return false;
   int opens = 0;
   int rc;
   while ((rc = sqlite3_step(explain.S)) == SQLITE_ROW) {
@@ -107,8 +101,8 @@ std::optional<TSplitPlan> PlanSplitRead(sqlite3* db, sqlite3_stmt* s) {
   const char* file = sqlite3_db_filename(db, "main");
   if (!file || !*file) return std::nullopt;  // in memory or temporary
   {
-    TStatement mode;
-    if (!mode.Prepare(db, "PRAGMA main.journal_mode") || sqlite3_step(mode.S) != SQLITE_ROW) return std::nullopt;
+    TSqliteStatement mode;
+    if (!Prepared(db, "PRAGMA main.journal_mode", mode) || sqlite3_step(mode.S) != SQLITE_ROW) return std::nullopt;
     const char* m = reinterpret_cast<const char*>(sqlite3_column_text(mode.S, 0));
     if (!m || qstricmp(m, "wal") == 0) return std::nullopt;
   }
@@ -117,8 +111,8 @@ std::optional<TSplitPlan> PlanSplitRead(sqlite3* db, sqlite3_stmt* s) {
   int root = 0, restRoot = -1;
   if (sql.isEmpty() || !IsPlainScan(db, sql, false, root) || !IsPlainScan(db, rest, true, restRoot) || root != restRoot)
     return std::nullopt;
-  TStatement owner;
-  if (!owner.Prepare(db, "SELECT tbl_name FROM main.sqlite_schema WHERE rootpage = ?1")) return std::nullopt;
+  TSqliteStatement owner;
+  if (!Prepared(db, "SELECT tbl_name FROM main.sqlite_schema WHERE rootpage = ?1", owner)) return std::nullopt;
   sqlite3_bind_int(owner.S, 1, root);
   if (sqlite3_step(owner.S) != SQLITE_ROW) return std::nullopt;
   const QByteArray table(reinterpret_cast<const char*>(sqlite3_column_text(owner.S, 0)));
@@ -186,30 +180,16 @@ void TSecondRead::Finish(TMemDataWriter& writer) {
 
 void TSecondRead::Run() {
   sqlite3* db = nullptr;
-  auto giveUp = [this] {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FState = TState::GaveUp;
-    FChanged.notify_all();
-  };
   try {
     // Read only: this connection never writes, and fails rather than waits for a lock.
-    if (sqlite3_open_v2(FPlan.File.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        ReadAheadVfsName()) != SQLITE_OK) {
-      sqlite3_close_v2(db);
-      return giveUp();
-    }
-    sqlite3_extended_result_codes(db, 1);
-    TStatement count, rest;
+    const bool opened = sqlite3_open_v2(FPlan.File.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                        ReadAheadVfsName()) == SQLITE_OK;
+    TSqliteStatement count, rest;
     bool begun = false;
-    {
+    if (opened) {
+      sqlite3_extended_result_codes(db, 1);
       std::unique_lock<std::mutex> lock(FMutex);
       FDb = db;
-      if (FStop) {
-        FDb = nullptr;
-        lock.unlock();
-        sqlite3_close_v2(db);
-        return giveUp();
-      }
       FState = TState::WantsHold;
       FChanged.notify_all();
       FChanged.wait(lock, [this] { return FState == TState::Held || FFirstDone; });
@@ -220,7 +200,7 @@ void TSecondRead::Run() {
       }
     }
     qint64 total = 0;
-    if (begun && count.Prepare(db, FPlan.CountSql) && rest.Prepare(db, FPlan.RestSql) &&
+    if (begun && Prepared(db, FPlan.CountSql, count) && Prepared(db, FPlan.RestSql, rest) &&
         sqlite3_step(count.S) == SQLITE_ROW)
       total = std::min<qint64>(sqlite3_column_int64(count.S, 0), INT_MAX / 2);
     bool reading = false;
@@ -257,5 +237,5 @@ void TSecondRead::Run() {
     if (FState != TState::Reading) FState = TState::GaveUp;
     FChanged.notify_all();
   }
-  sqlite3_close_v2(db);  // the read transaction ends with it
+  sqlite3_close_v2(db);  // the read transaction ends with it (a failed open leaves a handle too)
 }
