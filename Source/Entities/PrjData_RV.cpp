@@ -3,12 +3,16 @@
 #include "Library/quenbyError.h"
 #include "Library/quenbyMemIniFile.h"
 #include "Source/Entities/MergeItemBase_RV.h"
+#include "Source/System/Errors_RV.h"
 #include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
 #include "Source/System/GlobalPrjProperties_Prj.h"
 #include "Source/System/Impl/PrjIsDirtyVisitor_Prj.h"
 #include "Source/System/Impl/ProjectNotify_Prj.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace {
@@ -23,7 +27,77 @@ private:
   bool& FFlag;
 };
 
+[[noreturn]] void RaiseDamaged(const QString& sourceName, const QString& what) {
+  throw ERVNonFatalError(QStringLiteral("The project file \"%1\" is damaged: %2.").arg(sourceName, what));
+}
+
+// The node (and object) number of a node or object section as the writer names them ("Nodes3",
+// "Nodes3 Object0"); false for any other section, which the reader never looks at.
+bool ParseNodeSection(const QString& section, int& node, int& object) {
+  static const QRegularExpression pattern(QStringLiteral("^nodes(\\d+)(?: object(\\d+))?$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = pattern.match(section);
+  if (!match.hasMatch()) return false;
+  bool ok = false;
+  node = match.captured(1).toInt(&ok);
+  if (!ok || QString::number(node) != match.captured(1)) return false;
+  object = -1;
+  if (match.hasCaptured(2)) {
+    object = match.captured(2).toInt(&ok);
+    if (!ok || QString::number(object) != match.captured(2)) return false;
+  }
+  return true;
+}
+
+// The number of objects node i declares: ObjectCount of its section, 0 when absent. A count that
+// is present but no number of 0 or more is damage.
+int DeclaredObjects(const TFastMemIniFile& ini, const QString& section, const QString& sourceName) {
+  const QString key = QStringLiteral("ObjectCount");
+  if (!ini.ValueExists(section, key)) return 0;
+  const int count = ini.ReadInteger(section, key, -1);
+  if (count < 0) RaiseDamaged(sourceName, QStringLiteral("the key %1 of [%2] is not a number").arg(key, section));
+  return count;
+}
+
 }  // namespace
+
+// The counts a project file declares must agree with the sections that follow: [Nodes] with a
+// Count of 0 or more, no node section at or beyond Count, and for each node as many object
+// sections as its ObjectCount, no more and no fewer. A node section that is missing is found by
+// the reader (its kind is missing). Returns Count.
+int TPrjData::CheckLayout(const TFastMemIniFile& ini, const QString& sourceName) {
+  const QString nodes = QStringLiteral("Nodes");
+  if (!ini.SectionExists(nodes)) RaiseDamaged(sourceName, QStringLiteral("the section [Nodes] is missing"));
+  const int count = ini.ReadInteger(nodes, QStringLiteral("Count"), -1);
+  if (count < 0) RaiseDamaged(sourceName, QStringLiteral("the key Count of [Nodes] is missing or not a number"));
+  QHash<int, int> objectsOf;  // node -> declared objects, for the nodes met so far
+  for (const QString& section : ini.ReadSections()) {
+    int node = -1;
+    int object = -1;
+    if (!ParseNodeSection(section, node, object)) continue;
+    if (node >= count)
+      RaiseDamaged(sourceName,
+                   QStringLiteral("[Nodes] declares %1 items, but the section [%2] follows").arg(count).arg(section));
+    const QString nodeSection = TPrjIniFileSaver::SectionName(node);
+    auto declared = objectsOf.find(node);
+    if (declared == objectsOf.end()) {
+      const int objects = DeclaredObjects(ini, nodeSection, sourceName);
+      declared = objectsOf.insert(node, objects);
+      // Every declared object has its section; the first one missing is named.
+      for (int j = 0; j < objects; ++j) {
+        const QString objectSection = nodeSection + QStringLiteral(" Object") + QString::number(j);
+        if (!ini.SectionExists(objectSection))
+          RaiseDamaged(sourceName, QStringLiteral("the section [%1] is missing").arg(objectSection));
+      }
+    }
+    if (object >= declared.value())
+      RaiseDamaged(sourceName, QStringLiteral("[%1] declares %2 objects, but the section [%3] follows")
+                                   .arg(nodeSection)
+                                   .arg(declared.value())
+                                   .arg(section));
+  }
+  return count;
+}
 
 const TPropDescrList& TPrjData::ProjectDescriptions() {
   static const TPropDescrList descriptions = [] {
@@ -200,11 +274,20 @@ void TPrjData::Assign(const TPrjData& other) {
 
 void TPrjData::LoadFromIniFile(const QString& fileName, bool flag) {
   FFileName = fileName;
+  if (!QFileInfo(fileName).isFile())
+    throw ERVNonFatalError(QStringLiteral("The project file \"%1\" does not exist.").arg(fileName));
+  const TFastMemIniFile ini(fileName);
+  LoadFromIni(ini, fileName, flag);
+}
+
+void TPrjData::LoadFromIni(const TFastMemIniFile& ini, const QString& sourceName, bool flag) {
   TFlagScope loading(FLoading);
   Clear();
-  const TFastMemIniFile ini(fileName);
+  // Until the whole file is read the document is not clean, whatever stops the reading.
+  SetModified(true);
+  // Nothing of a file that is no project, or whose counts disagree with its sections, is read.
+  const int count = CheckLayout(ini, sourceName);
   FValues->LoadFromIni(ini, -1, -1);
-  const int count = ini.ReadInteger(QStringLiteral("Nodes"), QStringLiteral("Count"), 0);
   for (int i = 0; i < count; ++i) {
     const int kind = ini.ReadInteger(TPrjIniFileSaver::SectionName(i), QStringLiteral("Kind"), -1);
     if (kind == -1)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class TFastMemIniFile;
 class TMergeItemBase;
 
 class TPrjData {
@@ -44,10 +45,14 @@ public:
   QString DestDBAlias() const { return FValues->GetText(piDestDBAlias); }
   void SetDestDBAlias(const QString& value) { FValues->SetText(piDestDBAlias, value); }
 
-  // Replaces the contents by the file's (a missing file reads as empty). Failures propagate; the
-  // document then keeps the new FileName, the values and the items read so far, and is modified.
-  // The flag is passed to the item readers.
+  // Replaces the contents by the file's. A missing file, and a file that is no project or whose
+  // counts disagree with its sections, raise ERVNonFatalError naming the file and what is wrong.
+  // Failures propagate; the document then keeps the new FileName, the values and the items read
+  // so far, and is modified. The flag is passed to the item readers.
   void LoadFromIniFile(const QString& fileName, bool flag = false);
+  // The same from text already read (the clipboard); sourceName names it in messages. FileName
+  // is left as it is.
+  void LoadFromIni(const TFastMemIniFile& ini, const QString& sourceName, bool flag = false);
   // Writes the whole document; afterwards it is clean. The previous file is replaced only by a
   // complete new one; a failure propagates and leaves the document modified.
   void SaveToFile(const QString& fileName);
@@ -92,6 +97,9 @@ public:
   void Assign(const TPrjData& other);
 
 private:
+  // Checks that the file is a project whose counts agree with its sections (ERVNonFatalError
+  // otherwise); returns the item count.
+  static int CheckLayout(const TFastMemIniFile& ini, const QString& sourceName);
   TMergeItemBase* FindItemByDestTable(const QString& name) const;
   TMergeItemBase* FindItemBySourceTable(const QString& name) const;
   // Every item from position from on learns its position.

@@ -360,19 +360,14 @@ void TestProjectFile::loadsWhatItCan_data() {
   QTest::addColumn<QByteArray>("text");
   QTest::addColumn<int>("items");
   QTest::addColumn<QString>("firstName");
-  QTest::newRow("empty file") << QByteArray() << 0 << QString();
   QTest::newRow("garbage lines")
       << QByteArray("%%%\r\n[Nodes]\r\n???\r\nCount=1\r\n=\r\n[Nodes0]\r\nKind=6\r\n!!!\r\nName=\"A\"\r\n[\r\n]\r\n")
       << 1 << "A";
   QTest::newRow("truncated in a value") << QByteArray("[Nodes]\r\nCount=1\r\n[Nodes0]\r\nKind=6\r\nName=\"Half") << 1
                                         << "Half";
   QTest::newRow("truncated in a header") << QByteArray("[Nodes]\r\nCount=1\r\n[Nodes0]\r\nKind=6\r\n[Nod") << 1 << "";
-  QTest::newRow("count not a number") << QByteArray("[Nodes]\r\nCount=lots\r\n[Nodes0]\r\nKind=6\r\n") << 0 << "";
   QTest::newRow("kind 263 is a possible merge item")
       << QByteArray("[Settings]\r\nVersion=1\r\n[Nodes]\r\nCount=1\r\n[Nodes0]\r\nKind=263\r\nName=P\r\n") << 1 << "P";
-  QTest::newRow("negative count") << QByteArray("[Nodes]\r\nCount=-5\r\n") << 0 << "";
-  QTest::newRow("object count not a number")
-      << QByteArray("[Nodes]\r\nCount=1\r\n[Nodes0]\r\nKind=6\r\nObjectCount=?\r\nName=N\r\n") << 1 << "N";
   QTest::newRow("binary zero in a value")
       << QByteArray("[Nodes]\r\nCount=1\r\n[Nodes0]\r\nKind=7\r\nName=a") + QByteArray(1, '\0') + QByteArray("b\r\n")
       << 1 << QString::fromLatin1("a\0b", 3);

@@ -1,11 +1,14 @@
 // Thousands of damaged project files (truncated, bytes changed, lines repeated, dropped or
 // shuffled), made from good ones with a fixed seed: each must load, or fail with one of the
 // documented errors. What loads must save, and what was saved must load again.
+// Files that are no project at all, or whose counts disagree with the sections that follow, are
+// refused; every file the writer produces is accepted.
 
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Entities/MergeSetupItem_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/Entities/RVObject_RV.h"
+#include "Source/System/Errors_RV.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -56,6 +59,20 @@ void BuildRichProject(TPrjData& project) {
       }
     }
   }
+}
+
+QByteArray GoldenBytes() { return ReadAll(QStringLiteral(ROWVANE_SOURCE_DIR "/Tests/Core/Golden/Customers.RVP")); }
+
+// The bytes with the one occurrence of what replaced by with.
+QByteArray Replaced(QByteArray bytes, const QByteArray& what, const QByteArray& with) {
+  if (bytes.count(what) != 1) qFatal("\"%s\" is not in the fixture exactly once", what.constData());
+  return bytes.replace(what, with);
+}
+
+// The bytes up to (not including) the one occurrence of what.
+QByteArray CutBefore(const QByteArray& bytes, const QByteArray& what) {
+  if (bytes.count(what) != 1) qFatal("\"%s\" is not in the fixture exactly once", what.constData());
+  return bytes.left(bytes.indexOf(what));
 }
 
 QList<QByteArray> SplitLines(const QByteArray& bytes) {
@@ -115,6 +132,7 @@ bool IsDocumentedFailure(const Exception& e) {
                                     QStringLiteral("6786586- Can't convert node kind"),
                                     QStringLiteral("Unknown node kind"), QStringLiteral("No type found in section"),
                                     QStringLiteral("Unknown type")};
+  if (dynamic_cast<const ERVNonFatalError*>(&e)) return e.Message().contains(QStringLiteral(" is damaged: "));
   const bool knownClass = dynamic_cast<const ERuntimeError*>(&e) || dynamic_cast<const EProgError*>(&e) ||
                           dynamic_cast<const EAssertionFailed*>(&e);
   if (!knownClass) return false;
@@ -130,10 +148,23 @@ class TestProjectFuzz : public QObject {
 
 private Q_SLOTS:
   void mutatedFiles();
+  void refusedFiles_data();
+  void refusedFiles();
+  void writtenFilesLoad_data();
+  void writtenFilesLoad();
 
 private:
+  QByteArray RichBytes();
   QTemporaryDir FDir;
 };
+
+QByteArray TestProjectFuzz::RichBytes() {
+  TPrjData rich;
+  BuildRichProject(rich);
+  const QString name = FDir.filePath(QStringLiteral("rich.RVP"));
+  rich.SaveToFile(name);
+  return ReadAll(name);
+}
 
 void TestProjectFuzz::mutatedFiles() {
   TqbScopedScriptedDialogs dialogs;  // any question asked would fail the test
@@ -180,6 +211,107 @@ void TestProjectFuzz::mutatedFiles() {
   QVERIFY(dialogs.Messages().isEmpty());
   // Both outcomes occur often enough for the run to mean something.
   QVERIFY2(loaded > cases / 10 && failed > cases / 20, qPrintable(QStringLiteral("%1 loaded, %2 failed").arg(loaded).arg(failed)));
+}
+
+void TestProjectFuzz::refusedFiles_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("failure");  // class name and a part of the message
+  const QByteArray golden = GoldenBytes();
+  const QByteArray rich = RichBytes();
+  QVERIFY(!golden.isEmpty() && !rich.isEmpty());
+  QByteArray noise(20 * 1024, Qt::Uninitialized);
+  QRandomGenerator random(77u);
+  for (char& c : noise) c = char(random.bounded(256));
+
+  const QString noNodes = QStringLiteral("ERVNonFatalError: the section [Nodes] is missing");
+  const QString badCount = QStringLiteral("ERVNonFatalError: the key Count of [Nodes] is missing or not a number");
+  QTest::newRow("empty file") << QByteArray() << noNodes;
+  QTest::newRow("20 KB of random bytes") << noise << noNodes;
+  QTest::newRow("cut after 200 bytes") << golden.left(200) << noNodes;
+  QTest::newRow("without the [Nodes] section") << Replaced(golden, "[Nodes]\r\nCount=1\r\n\r\n", "") << noNodes;
+  QTest::newRow("Count missing") << Replaced(golden, "\nCount=1\r\n", "\n") << badCount;
+  QTest::newRow("Count not a number") << Replaced(golden, "\nCount=1\r\n", "\nCount=one\r\n") << badCount;
+  QTest::newRow("Count negative") << Replaced(golden, "\nCount=1\r\n", "\nCount=-1\r\n") << badCount;
+  QTest::newRow("cut after the item count")
+      << CutBefore(rich, "[Nodes0]") << QStringLiteral("ERuntimeError: Illegal nodekind");
+  QTest::newRow("Count above the items")
+      << Replaced(golden, "\nCount=1\r\n", "\nCount=2\r\n") << QStringLiteral("ERuntimeError: Illegal nodekind");
+  QTest::newRow("Count below the items")
+      << Replaced(rich, "\nCount=4\r\n", "\nCount=3\r\n")
+      << QStringLiteral("ERVNonFatalError: [Nodes] declares 3 items, but the section [Nodes3] follows");
+  QTest::newRow("cut inside the objects")
+      << CutBefore(rich, "[Nodes3 Object2]") << QStringLiteral("ERVNonFatalError: the section [Nodes3 Object2] is missing");
+  QTest::newRow("ObjectCount above the objects")
+      << Replaced(golden, "ObjectCount=1", "ObjectCount=2")
+      << QStringLiteral("ERVNonFatalError: the section [Nodes0 Object1] is missing");
+  QTest::newRow("ObjectCount below the objects")
+      << Replaced(golden, "ObjectCount=1", "ObjectCount=0")
+      << QStringLiteral("ERVNonFatalError: [Nodes0] declares 0 objects, but the section [Nodes0 Object0] follows");
+  QTest::newRow("ObjectCount not a number")
+      << Replaced(golden, "ObjectCount=1", "ObjectCount=x")
+      << QStringLiteral("ERVNonFatalError: the key ObjectCount of [Nodes0] is not a number");
+  QTest::newRow("objects without ObjectCount")
+      << Replaced(golden, "ObjectCount=1\r\n", "")
+      << QStringLiteral("ERVNonFatalError: [Nodes0] declares 0 objects, but the section [Nodes0 Object0] follows");
+  QTest::newRow("objects of an item that has none")
+      << Replaced(rich, "[Nodes3]\r\n", "[Nodes2 Object0]\r\nType=0\r\n\r\n[Nodes3]\r\n")
+      << QStringLiteral("ERVNonFatalError: [Nodes2] declares 0 objects, but the section [Nodes2 Object0] follows");
+}
+
+void TestProjectFuzz::refusedFiles() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, failure);
+  const QString name = FDir.filePath(QStringLiteral("refused.RVP"));
+  WriteAll(name, bytes);
+  TPrjData project;
+  QString raised;
+  try {
+    project.LoadFromIniFile(name);
+  } catch (const Exception& e) {
+    raised = e.ClassName() + QStringLiteral(": ") + e.Message();
+    QVERIFY2(IsDocumentedFailure(e), qPrintable(raised));
+  }
+  const QString className = failure.section(QStringLiteral(": "), 0, 0);
+  QVERIFY2(raised.startsWith(className + QStringLiteral(": ")), qPrintable(raised));
+  QVERIFY2(raised.contains(failure.section(QStringLiteral(": "), 1)), qPrintable(raised));
+  // The user learns which file it is.
+  if (className == QLatin1String("ERVNonFatalError")) QVERIFY2(raised.contains(name), qPrintable(raised));
+  QVERIFY(!project.Loading());
+  QVERIFY(project.IsModified());
+}
+
+void TestProjectFuzz::writtenFilesLoad_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("items");
+  QTest::addColumn<int>("lastItemObjects");  // -1: the last item is a possible merge item or there is none
+  TPrjData empty;
+  const QString emptyName = FDir.filePath(QStringLiteral("empty.RVP"));
+  empty.SaveToFile(emptyName);
+  TPrjData rich;
+  BuildRichProject(rich);
+  TPrjData bare;
+  bare.Add(TMergeItemBase::CreateItem(NodeKind::MergeSetupItem, &bare.Values(), &bare));
+  const QString bareName = FDir.filePath(QStringLiteral("bare.RVP"));
+  bare.SaveToFile(bareName);
+  QTest::newRow("no items") << ReadAll(emptyName) << 0 << -1;
+  QTest::newRow("an item without objects") << ReadAll(bareName) << 1 << 0;
+  QTest::newRow("both kinds, objects, texts") << RichBytes() << rich.Count()
+                                              << static_cast<TMergeSetupItem*>(rich.GetItem(3))->ObjectCount();
+  QTest::newRow("golden file") << GoldenBytes() << 1 << 1;
+}
+
+void TestProjectFuzz::writtenFilesLoad() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, items);
+  QFETCH(int, lastItemObjects);
+  const QString name = FDir.filePath(QStringLiteral("written.RVP"));
+  WriteAll(name, bytes);
+  TPrjData project;
+  project.LoadFromIniFile(name);
+  QCOMPARE(project.Count(), items);
+  if (lastItemObjects >= 0)
+    QCOMPARE(static_cast<TMergeSetupItem*>(project.GetItem(items - 1))->ObjectCount(), lastItemObjects);
+  QVERIFY(!project.IsModified());
 }
 
 QTEST_GUILESS_MAIN(TestProjectFuzz)
