@@ -68,7 +68,17 @@ bool TqbEditorDocHandler::OpenFile(const QString& fileName) {
   if (OnPrjNew) OnPrjNew(*this);
   if (!FController) TqbError::InvalidState(QStringLiteral("no document was created"), QStringLiteral("PrjOpen"));
   FController->SetFileName(fileName);
-  if (OnPrjOpen) OnPrjOpen(*this, fileName);
+  try {
+    if (OnPrjOpen) OnPrjOpen(*this, fileName);
+  } catch (...) {
+    // A half-read document must not stay open under the file's name: a later Save would write
+    // the items read so far over the file. The failure is what the caller hears of.
+    try {
+      CloseDocument();
+    } catch (...) {
+    }
+    throw;
+  }
   return true;
 }
 

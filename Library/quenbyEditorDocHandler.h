@@ -51,7 +51,7 @@ public:
   // An empty name is a precondition violation at "PrjOpen". A missing file only informs the
   // user ("The file %s does not exist.") and changes nothing. Otherwise the current document is
   // closed, OnPrjNew fires, the new controller gets the file name and OnPrjOpen fires; a failure
-  // there propagates and leaves the new controller current.
+  // there closes the half-opened document again (no document is left open) and propagates.
   bool OpenFile(const QString& fileName);
   // OnPrjSave under the controller's file name; SaveAs for an unnamed document.
   bool Save();

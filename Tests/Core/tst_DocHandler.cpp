@@ -69,7 +69,8 @@ private Q_SLOTS:
   void openedFileIsClean_data();
   void openedFileIsClean();
   void openFillsItemTableAndFiltersHidden();
-  void openFailureLeavesNewControllerAndRestoresCursor();
+  void openFailureLeavesNoDocument_data();
+  void openFailureLeavesNoDocument();
   void saveFailureKeepsNameAndModified();
   void saveFailureAbandonsClose();
   void bareHandlerEvents();
@@ -321,11 +322,20 @@ void TestDocHandler::openFillsItemTableAndFiltersHidden() {
   QCOMPARE(s.Frame.StatusTexts[2], QStringLiteral(" 3 merge setup items in project."));
 }
 
-void TestDocHandler::openFailureLeavesNewControllerAndRestoresCursor() {
+void TestDocHandler::openFailureLeavesNoDocument_data() {
+  QTest::addColumn<QByteArray>("text");
+  // The second node has no kind: reading stops after the first item.
+  QTest::newRow("node without kind")
+      << QByteArray("[Nodes]\r\nCount=2\r\n\r\n[Nodes0]\r\nKind=6\r\nName=\"A\"\r\n\r\n[Nodes1]\r\nName=\"B\"\r\n");
+  QTest::newRow("no project at all") << QByteArray("[Settings]\r\nVersion=1\r\nSourceDBAlias=\"Src\"\r\n");
+  QTest::newRow("empty file") << QByteArray();
+}
+
+void TestDocHandler::openFailureLeavesNoDocument() {
+  QFETCH(QByteArray, text);
   TMainStack s;
   const QString file = Path(QStringLiteral("Damaged.RVP"));
-  // The second node has no kind: reading stops there.
-  WriteText(file, "[Nodes]\r\nCount=2\r\n\r\n[Nodes0]\r\nKind=6\r\nName=\"A\"\r\n\r\n[Nodes1]\r\nName=\"B\"\r\n");
+  WriteText(file, text);
   s.Handler().New();
   bool failed = false;
   try {
@@ -334,13 +344,26 @@ void TestDocHandler::openFailureLeavesNewControllerAndRestoresCursor() {
     failed = true;
   }
   QVERIFY(failed);
-  QVERIFY(s.Controller());
-  QCOMPARE(s.Controller()->FileName(), file);
-  QCOMPARE(s.Project().Count(), 1);
+  QVERIFY(!s.Controller());
+  QVERIFY(!s.Main.ProjectOpen());
+  QVERIFY(!s.Handler().TestDirty());
   QCOMPARE(TqbUtils::BusyDepth(), 0);
   QVERIFY(!s.Main.Opening());
-  // The item table was not filled from it.
-  QVERIFY(s.DM.Project() != &s.Project());
+  QCOMPARE(s.DM.Project(), nullptr);
+  QVERIFY(!s.Main.RecentFiles().Files().contains(file));
+  // Nothing is left that Save or a closing question could write over the file.
+  QVERIFY(!s.Handler().Save());
+  QVERIFY(s.Handler().Close());
+  QCOMPARE(ReadText(file), text);
+  QVERIFY(s.Dialogs.Messages().isEmpty());
+  // The next open works as usual.
+  TPrjData good;
+  AddItem(good, QStringLiteral("A"));
+  const QString goodFile = Path(QStringLiteral("Good.RVP"));
+  good.SaveToFile(goodFile);
+  QVERIFY(s.Handler().OpenFile(goodFile));
+  QCOMPARE(s.Project().Count(), 1);
+  QVERIFY(!s.Handler().TestDirty());
 }
 
 void TestDocHandler::saveFailureKeepsNameAndModified() {
