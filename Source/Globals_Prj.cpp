@@ -8,8 +8,4 @@ QString DefaultTablesFileName() { return PrjUserDataFolder() + QStringLiteral("D
 
 QString DefaultDBSetupFileName() { return PrjUserDataFolder() + QStringLiteral("DefaultDBSetup.txt"); }
 
-QString ClipboardHelperFileName() {
-  return TqbEssentials::TempFolder() + QStringLiteral("Rowvane Clipboard Helper File.rvn");
-}
-
 QString JobLogFileName() { return TqbEssentials::ProgramFolderWithSlash() + QStringLiteral("JobLog.txt"); }

@@ -9,8 +9,6 @@ QString PrjUserDataFolder();
 // Saved default contents of the merge setup item table and of the alias row.
 QString DefaultTablesFileName();   // <user data folder>DefaultTables.txt
 QString DefaultDBSetupFileName();  // <user data folder>DefaultDBSetup.txt
-// The clipboard transfer file: <temp folder>Rowvane Clipboard Helper File.rvn
-QString ClipboardHelperFileName();
 // The job log beside the program: <program folder>/JobLog.txt
 QString JobLogFileName();
 

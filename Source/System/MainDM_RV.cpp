@@ -3,6 +3,7 @@
 #include "Library/quenbyError.h"
 #include "Library/quenbyEssentials.h"
 #include "Library/quenbyExceptions.h"
+#include "Library/quenbyMemIniFile.h"
 #include "Library/quenbyUtils.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/Globals_Prj.h"
@@ -151,33 +152,25 @@ void TMainDM::UpdateStatusSummary() { FFrame->SetStatusText(TFrameSeam::spSummar
 // ---- Clipboard
 
 void TMainDM::CopyItemsToClipboard(const QList<TMergeItemBase*>& items) {
-  const QString fileName = ClipboardHelperFileName();
-  QFile::remove(fileName);
-  TPrjIniFileSaver saver(fileName, nullptr);
+  // The items are written in the project file's layout straight into memory: no file in a
+  // shared folder that someone else could have put there (or linked elsewhere) is involved.
+  TPrjIniFileSaver saver(QString(), nullptr);
   saver.Open();
   saver.WriteNodeCount(int(items.size()));
   for (int i = 0; i < items.size(); ++i) {
     QB_ASSERT(items[i]);
     saver.WriteItem(*items[i], i);
   }
-  saver.FlushAndClose();
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EInOutError(QStringLiteral("Cannot read %1: %2").arg(fileName, file.errorString()));
-  Clipboard().SetData(QString::fromLatin1(ClipboardMimeType), file.readAll());
+  Clipboard().SetData(QString::fromLatin1(ClipboardMimeType), saver.Ini()->ToBytes());
 }
 
 std::unique_ptr<TPrjData> TMainDM::ClipboardProject() const {
   const QString mimeType = QString::fromLatin1(ClipboardMimeType);
   if (!Clipboard().HasFormat(mimeType)) return nullptr;
-  const QString fileName = ClipboardHelperFileName();
-  {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(Clipboard().Data(mimeType)) < 0)
-      throw EInOutError(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-  }
+  TFastMemIniFile ini(QString(), false);
+  ini.SetBytes(Clipboard().Data(mimeType));
   auto project = std::make_unique<TPrjData>();
-  project->LoadFromIniFile(fileName);
+  project->LoadFromIni(ini, QStringLiteral("(clipboard)"));
   return project;
 }
 

@@ -75,13 +75,13 @@ public:
   // Writes the item count into the status bar.
   void UpdateStatusSummary();
 
-  // Writes the items into the clipboard transfer file as a project-format text (Nodes/Count and
-  // one node section per item, in the order given) and hands its bytes to the clipboard under
-  // the MIME type of copied items.
+  // Writes the items as a project-format text (Nodes/Count and one node section per item, in the
+  // order given) in memory and hands its bytes to the clipboard under the MIME type of copied
+  // items. No file is written.
   void CopyItemsToClipboard(const QList<TMergeItemBase*>& items);
-  // The paste side: the clipboard's copied items read back as a project through the transfer
-  // file; nullptr when the clipboard holds no copied items. A damaged text raises as a damaged
-  // project file does.
+  // The paste side: the clipboard's copied items read back as a project, from memory; nullptr
+  // when the clipboard holds no copied items. A damaged text raises as a damaged project file
+  // does.
   std::unique_ptr<TPrjData> ClipboardProject() const;
 
   // ---- Application event hooks.

@@ -154,7 +154,6 @@ private Q_SLOTS:
     QCOMPARE(PrjUserDataFolder(), data);
     QCOMPARE(DefaultTablesFileName(), data + QStringLiteral("DefaultTables.txt"));
     QCOMPARE(DefaultDBSetupFileName(), data + QStringLiteral("DefaultDBSetup.txt"));
-    QCOMPARE(ClipboardHelperFileName(), QDir::tempPath() + QStringLiteral("/Rowvane Clipboard Helper File.rvn"));
     QCOMPARE(JobLogFileName(), FProgram + QStringLiteral("/JobLog.txt"));
     QCOMPARE(QString::fromLatin1(ClipboardFormatName), QStringLiteral("Rowvane Nodes"));
     QCOMPARE(QString::fromLatin1(ClipboardMimeType), QStringLiteral("application/x-rowvane-nodes"));

@@ -25,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -84,7 +85,9 @@ private Q_SLOTS:
   void itemCountText_data();
   void itemCountText();
   void hintAndActivation();
+  void copyItemsToClipboard_data();
   void copyItemsToClipboard();
+  void damagedClipboardText();
   void recentFiles();
   void modulesInEntryOrder();
 
@@ -335,33 +338,58 @@ void TestMainDM::hintAndActivation() {
   QCOMPARE(frame.StatusTexts[0], QStringLiteral("Open a project file"));
 }
 
+void TestMainDM::copyItemsToClipboard_data() {
+  QTest::addColumn<bool>("symlink");  // what waits at the name older versions wrote to
+  QTest::newRow("a file of someone else") << false;
+  QTest::newRow("a symbolic link to a file of the user") << true;
+}
+
 void TestMainDM::copyItemsToClipboard() {
+  QFETCH(bool, symlink);
   TMainStack s;
   const QString file = Path(QStringLiteral("Copy.RVP"));
   SaveProject(file, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
   s.Handler().OpenFile(file);
-  QVERIFY(ClipboardHelperFileName().startsWith(TestHome()));
-  WriteText(ClipboardHelperFileName(), QByteArray(5000, 'z'));  // an old, larger helper file
+  // Copy and Paste go through no file: whatever sits at the old fixed name in the shared
+  // temporary folder is neither written, nor followed, nor read.
+  const QString planted = TqbEssentials::TempFolder() + QStringLiteral("Rowvane Clipboard Helper File.rvn");
+  QVERIFY(planted.startsWith(TestHome()));
+  const QString victim = Path(QStringLiteral("victim.txt"));
+  const QByteArray victimText = "[Nodes]\r\nCount=0\r\n";
+  WriteText(victim, victimText);
+  QFile::remove(planted);
+  if (symlink)
+    QVERIFY(QFile::link(victim, planted));
+  else
+    WriteText(planted, victimText);
   s.Main.CopyItemsToClipboard({s.Project().GetItem(0), s.Project().GetItem(2)});
   const QByteArray bytes = Clipboard().Data(QString::fromLatin1(ClipboardMimeType));
-  QVERIFY(!bytes.isEmpty());
-  QCOMPARE(bytes, ReadText(ClipboardHelperFileName()));
-  QVERIFY(!bytes.contains("zzz"));
   QVERIFY(bytes.contains("Count=2"));
 
   // The clipboard text reads back as a project holding the copied items.
-  QFile::remove(ClipboardHelperFileName());
   std::unique_ptr<TPrjData> pasted = s.Main.ClipboardProject();
   QVERIFY(pasted);
   QCOMPARE(Names(*pasted), QStringList({"A", "C"}));
   QCOMPARE(pasted->GetItem(1)->DestTableName(), QStringLiteral("CTable"));
   QCOMPARE(pasted->GetItem(0)->GetKind(), NodeKind::MergeSetupItem);
+  QCOMPARE(ReadText(victim), victimText);
+  QCOMPARE(QFileInfo(planted).isSymLink(), symlink);
+  QCOMPARE(ReadText(planted), victimText);
+  QFile::remove(planted);
   // Without copied items on the clipboard there is nothing to paste.
   Clipboard().SetData(QStringLiteral("text/plain"), "[Nodes]\r\nCount=1\r\n");
   QCOMPARE(s.Main.ClipboardProject(), nullptr);
   // Copying removes nothing and changes nothing.
   QCOMPARE(s.Project().Count(), 3);
   QVERIFY(!s.Handler().TestDirty());
+}
+
+void TestMainDM::damagedClipboardText() {
+  TMainStack s;
+  Clipboard().SetData(QString::fromLatin1(ClipboardMimeType), "[Nodes]\r\nCount=1\r\n");
+  QVERIFY_THROWS_EXCEPTION(ERuntimeError, s.Main.ClipboardProject());
+  Clipboard().SetData(QString::fromLatin1(ClipboardMimeType), "no project");
+  QVERIFY_THROWS_EXCEPTION(ERVNonFatalError, s.Main.ClipboardProject());
 }
 
 void TestMainDM::recentFiles() {

@@ -6,7 +6,7 @@
 // file as it was.
 //
 // The steps Open, WriteNodeCount, WriteItem and FlushAndClose also serve on their own for a
-// single-item file (the clipboard helper file and ".rvn" files).
+// single-item file (".rvn" files) and for the copied items of the clipboard, which stay in memory.
 
 #include "Source/Entities/PrjVisitorU_RV.h"
 
