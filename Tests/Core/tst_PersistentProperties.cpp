@@ -2,6 +2,9 @@
 // text encoding and the reading and writing of one section.
 
 #include "Library/quenbyMemIniFile.h"
+#include "Source/Data/MemData_RV.h"
+#include "Source/System/Errors_RV.h"
+#include "Source/System/ExtraObjects/Utils_RV.h"
 #include "Source/System/DefaultPrjProperties_Prj.h"
 #include "Source/System/GlobalPrjProperties_Prj.h"
 #include "Source/System/Impl/PersistentPropertyList_Prj.h"
@@ -83,6 +86,8 @@ private Q_SLOTS:
   void saveSkipsDefaultsAndUnset();
   void loadMarksAbsentKeysSet();
   void globalDefaultsFile();
+  void recordIntegersToProps_data();
+  void recordIntegersToProps();
 };
 
 // ---------------------------------------------------------------- encoding
@@ -377,6 +382,55 @@ void TestPersistentProperties::globalDefaultsFile() {
   TGlobalPrjProperties::FreeInstance();
   QVERIFY(file.open(QIODevice::ReadOnly));
   QCOMPARE(file.readAll(), QByteArray("[Settings]\r\nWipeGroupIdx=0\r\nWipeIdx=3\r\n\r\n"));
+}
+
+void TestPersistentProperties::recordIntegersToProps_data() {
+  QTest::addColumn<qint64>("count");   // the row's value for the integer Count
+  QTest::addColumn<qint64>("offset");  // for the integer Offset, the column before Count
+  QTest::addColumn<bool>("fits");
+  QTest::newRow("largest 32-bit value") << qint64(2147483647) << qint64(5) << true;
+  QTest::newRow("smallest 32-bit value") << qint64(-2147483647 - 1) << qint64(5) << true;
+  QTest::newRow("one above") << qint64(2147483648) << qint64(5) << false;
+  QTest::newRow("one below") << qint64(-2147483649) << qint64(5) << false;
+  QTest::newRow("2^32 + 7, which cut to 32 bits is 7") << qint64(4294967303) << qint64(5) << false;
+  QTest::newRow("Offset too large, Count fits") << qint64(5) << (qint64(1) << 40) << false;
+}
+
+void TestPersistentProperties::recordIntegersToProps() {
+  QFETCH(qint64, count);
+  QFETCH(qint64, offset);
+  QFETCH(bool, fits);
+  TMemData table;
+  table.AddField(QStringLiteral("Offset"), ftLargeint);
+  table.AddField(QStringLiteral("Count"), ftLargeint);
+  table.Open();
+  table.Append();
+  table.FieldByName(QStringLiteral("Offset")).SetValue(offset);
+  table.FieldByName(QStringLiteral("Count")).SetValue(count);
+  table.Post();
+  TPropValueList values(&Sample());
+  values.ValueAt(iCount)->SetInteger(11);
+  values.ValueAt(iOffset)->SetInteger(12);
+  values.SetModified(false);
+  if (fits) {
+    TRVUtils::RecordToProps(values, table, false);
+    QCOMPARE(qint64(values.ValueAt(iCount)->GetInteger()), count);
+    QCOMPARE(qint64(values.ValueAt(iOffset)->GetInteger()), offset);
+    return;
+  }
+  // A value the property cannot hold is refused with its name and value; nothing is copied.
+  QString message;
+  try {
+    TRVUtils::RecordToProps(values, table, false);
+  } catch (const ERVNonFatalError& e) {
+    message = e.Message();
+  }
+  const bool countBad = count != qint32(count);
+  QVERIFY2(message.contains(QString::number(countBad ? count : offset)), qPrintable(message));
+  QVERIFY2(message.contains(countBad ? QStringLiteral("Count") : QStringLiteral("Offset")), qPrintable(message));
+  QCOMPARE(values.ValueAt(iCount)->GetInteger(), 11);
+  QCOMPARE(values.ValueAt(iOffset)->GetInteger(), 12);
+  QVERIFY(!values.Modified());
 }
 
 QTEST_GUILESS_MAIN(TestPersistentProperties)
