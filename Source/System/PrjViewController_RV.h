@@ -43,8 +43,9 @@ public:
   // The index of the item on the item table's current row (its RecId - 1), -1 without one.
   int CurrentItemIndex() const;
   // Moves the item table to the row of the item at index (RecId index + 1), when it is not
-  // already there. The table's controls must not be detached already, and the row must exist
-  // (assertions).
+  // already there. The table's controls must not be detached already (assertion). A hidden item
+  // filtered out of the table has no row: the cursor stays; any other missing row is an
+  // assertion failure.
   void SelectIndex(int index) override;
   void SelectItem(TMergeItemBase* item);
 

@@ -84,6 +84,7 @@ private Q_SLOTS:
   void providersAttachToDeclaredActions();
   void currentProjectWithoutProjectAsserts();
   void askSaveXMLFileName();
+  void disabledActionDoesNothing();
 };
 
 void TestActionCatalogue::initTestCase() {
@@ -494,6 +495,46 @@ void TestActionCatalogue::askSaveXMLFileName() {
   dialogs.CancelFile();
   QVERIFY(actions.AskSaveXMLFileName().isEmpty());
   QCOMPARE(FirstFilterExtension(QStringLiteral("SQL text files (*.SQL)|*.SQL|Text files (*.TXT)|*.TXT")), QStringLiteral("SQL"));
+}
+
+void TestActionCatalogue::disabledActionDoesNothing() {
+  // An action on its own: the handler runs only while the action is enabled.
+  int runs = 0;
+  TAction bare(QStringLiteral("BareAction"), QStringLiteral("ActionList"));
+  bare.SetHandler([&runs] { ++runs; });
+  bare.SetEnabled(false);
+  QVERIFY(!bare.Execute());
+  QCOMPARE(runs, 0);
+  bare.SetEnabled(true);
+  QVERIFY(bare.Execute());
+  QCOMPARE(runs, 1);
+
+  // Cut and Copy are disabled by the rules: run anyway, they remove nothing and leave the
+  // clipboard alone.
+  TModules m;
+  m.NewProject();
+  m.AddItem(QStringLiteral("A"));
+  m.AddItem(QStringLiteral("B"));
+  m.frame.SelectedRecIds = {1, 2};
+  Clipboard().SetData(QStringLiteral("text/plain"), "kept");
+  QVERIFY(!m.action("CutAction").Execute());
+  QVERIFY(!m.action("CopyAction").Execute());
+  QCOMPARE(m.modules.MainDM().CurrentProject()->Count(), 2);
+  QCOMPARE(Clipboard().Data(QStringLiteral("text/plain")), QByteArray("kept"));
+  QVERIFY(!Clipboard().HasFormat(QString::fromLatin1(ClipboardMimeType)));
+  QVERIFY(!TUndoHandler::Instance().CanUndo());
+
+  // The rules are applied when an action is run, not only when the window last refreshed: with
+  // the project closed since, deleting is disabled and does nothing.
+  m.actions().UpdateActions();
+  QVERIFY(m.action("DelSlideAction").Enabled());
+  m.dialogs.AnswerMessage(mrNo, false, QStringLiteral("Save changes"));
+  QVERIFY(m.modules.MainDM().DocHandler().Close());
+  const int beeps = m.view.Beeps;
+  QVERIFY(!m.action("DelSlideAction").Execute());
+  QVERIFY(!m.action("DelSlideAction").Enabled());
+  QCOMPARE(m.view.Beeps, beeps);
+  QVERIFY(!TUndoHandler::Instance().CanUndo());
 }
 
 QTEST_GUILESS_MAIN(TestActionCatalogue)

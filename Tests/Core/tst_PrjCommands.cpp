@@ -130,6 +130,8 @@ private Q_SLOTS:
   void viewToggles_data();
   void viewToggles();
   void hiddenItemsToggle();
+  void undoWithRecordedItemHidden_data();
+  void undoWithRecordedItemHidden();
   void preferencesDemoQuestion_data();
   void preferencesDemoQuestion();
   void closeDemoPanel();
@@ -225,12 +227,15 @@ void TestPrjCommands::deleteUndoRestoresAndCaptionFollows() {
   QCOMPARE(m.action("UndoAction").Caption(), QStringLiteral("&Undo "));
   // The restored project counts as modified.
   QVERIFY(m.project().IsModified());
-  // Nothing selected and no current row: a beep, no undo step.
+  // Without items the action is disabled and does nothing; the command itself, with nothing
+  // selected and no current row, beeps. No undo step either way.
   m.dialogs.AnswerMessage(mrNo, false, QStringLiteral("Save changes"));
   m.NewProject({});
   m.frame.SelectedRecIds.clear();
   const int beeps = m.view.Beeps;
   m.execute("DelSlideAction");
+  QCOMPARE(m.view.Beeps, beeps);
+  m.modules.Commands().DeleteSelectedItems(m.action("DelSlideAction").Caption());
   QCOMPARE(m.view.Beeps, beeps + 1);
   QVERIFY(!TUndoHandler::Instance().CanUndo());
 }
@@ -296,15 +301,18 @@ void TestPrjCommands::pasteCopiedItemsWithCtrlP() {
 void TestPrjCommands::cutRemovesAndPasteBrings() {
   TModules m;
   m.NewProject({"A", "B", "C"});
-  // Cut and Copy stay disabled in the window; run directly they copy the selected items.
+  // Cut and Copy stay disabled in the window, and as actions they do nothing; the commands
+  // behind them copy the selected items.
   m.modules.Actions().UpdateActions();
   QVERIFY(!m.action("CutAction").Enabled());
   m.frame.SelectedRecIds = {2};
   m.execute("CutAction");
+  QCOMPARE(m.Names(), (QStringList{"A", "B", "C"}));
+  m.modules.Commands().Cut();
   QCOMPARE(m.Names(), (QStringList{"A", "C"}));
   QCOMPARE(m.action("UndoAction").Caption(), QStringLiteral("&Undo 'Thumbnail -> Cut'"));
   m.frame.SelectedRecIds = {1};
-  m.execute("CopyAction");  // replaces the clipboard with A
+  m.modules.Commands().Copy();  // replaces the clipboard with A
   m.execute("PasteAction");
   QCOMPARE(m.Names(), (QStringList{"A", "C", "A"}));
 }
@@ -372,6 +380,7 @@ void TestPrjCommands::viewToggles() {
   QFETCH(QString, action);
   QFETCH(int, part);
   TModules m;
+  QVERIFY(m.modules.MainDM().DocHandler().New());  // the project window's toggle needs a project
   TAction& a = m.modules.Actions().Action(action);
   const bool before = a.Checked();
   a.Execute();
@@ -548,6 +557,35 @@ void TestPrjCommands::openBothNeverReusesATargetQueryAfterTheSourceFailed() {
   m.execute("OpenTargetAction");
   QVERIFY(m.dm().TargetTable().Active());
   QCOMPARE(m.dm().TargetTable().RecordCount(), 2);
+}
+
+void TestPrjCommands::undoWithRecordedItemHidden_data() {
+  QTest::addColumn<QList<bool>>("hidden");
+  QTest::addColumn<bool>("shownWhileRecorded");  // hidden items visible when the step is recorded
+  QTest::addColumn<int>("rowsAfterUndo");
+  QTest::newRow("every item hidden") << QList<bool>{true, true} << false << 0;
+  QTest::newRow("current item hidden since") << QList<bool>{true, false} << true << 1;
+}
+
+void TestPrjCommands::undoWithRecordedItemHidden() {
+  QFETCH(QList<bool>, hidden);
+  QFETCH(bool, shownWhileRecorded);
+  QFETCH(int, rowsAfterUndo);
+  TModules m;
+  m.NewProject({"A", "B"});
+  for (int i = 0; i < hidden.size(); ++i) m.project().GetItem(i)->SetHidden(hidden.at(i));
+  m.modules.MainDM().CopyItemsToClipboard({m.project().GetItem(1)});
+  if (shownWhileRecorded) m.execute("HiddenItemsVisibleAction");
+  m.dm().LoadProjectIntoTables(&m.project());
+  if (shownWhileRecorded) m.Select(0);
+  m.execute("PasteAction");
+  QCOMPARE(m.Names(), (QStringList{"A", "B", "B"}));
+  if (shownWhileRecorded) m.execute("HiddenItemsVisibleAction");
+  // The item that was current has no row to go back to: the project comes back all the same.
+  m.execute("UndoAction");
+  QCOMPARE(m.Names(), (QStringList{"A", "B"}));
+  QCOMPARE(m.dm().TablesMemData.RecordCount(), rowsAfterUndo);
+  QVERIFY(!m.action("UndoAction").Enabled());
 }
 
 QTEST_GUILESS_MAIN(TestPrjCommands)

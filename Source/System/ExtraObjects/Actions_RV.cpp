@@ -38,13 +38,17 @@ TAction& TAction::SetRunTimeHint(const QString& hint) {
   return SetHint(hint);
 }
 
-void TAction::Execute() {
-  if (!FHandler) return;
+bool TAction::Execute() {
+  // A command that is disabled stays undone whoever asks for it: the window, a short cut or a
+  // caller running the action by name.
+  if (OnUpdate) OnUpdate(*this);
+  if (!FEnabled || !FHandler) return false;
   try {
     FHandler();
   } catch (const EAbort&) {
     // Already spoken.
   }
+  return true;
 }
 
 // ---- Save dialog helpers
@@ -229,6 +233,7 @@ void TActionsDM::DeclareActions() {
         .SetChecked(d.Checked)
         .SetEnabled(d.Enabled)
         .SetVisible(d.Visible);
+    action->OnUpdate = [this](TAction&) { UpdateActions(); };
     FIndex[name.toLower()] = action.get();
     FActions.push_back(std::move(action));
   }

@@ -57,9 +57,13 @@ public:
   }
   bool HasHandler() const { return bool(FHandler); }
 
-  // Runs the handler (an action without one does nothing). A silent abort ends it quietly;
-  // every other exception goes to the caller.
-  void Execute();
+  // Brings the enabled state up to date (OnUpdate), then runs the handler when the action is
+  // enabled; a disabled action, or one without a handler, does nothing and answers false. A
+  // silent abort ends the handler quietly; every other exception goes to the caller.
+  bool Execute();
+
+  // Asked by Execute before it looks at Enabled; the catalogue applies its enabling rules here.
+  std::function<void(TAction&)> OnUpdate;
 
   // Told after any property changed (the window's QAction follows).
   std::function<void(TAction&)> OnChanged;
@@ -129,7 +133,7 @@ public:
   TAction& Action(const QString& name) const;  // assertion failure when missing
   const std::vector<std::unique_ptr<TAction>>& Actions() const { return FActions; }
   QList<TAction*> ActionsOfList(const QString& list) const;
-  void Execute(const QString& name) { Action(name).Execute(); }
+  bool Execute(const QString& name) { return Action(name).Execute(); }
 
   // The states the rules use.
   bool ProjectOpen() const;
