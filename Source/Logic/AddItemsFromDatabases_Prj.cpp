@@ -124,6 +124,22 @@ void TAddItemsFromDatabases::BuildIndexes() {
   FIndexed = true;
 }
 
+void TAddItemsFromDatabases::Unindex(TSide side, TMergeItemBase* item, const QString& table) {
+  const QString key = TableKey(table);
+  const auto found = FByTable[side].find(key);
+  if (found == FByTable[side].end() || found.value() != item) return;
+  FByTable[side].erase(found);
+  // Another item of that name, the first in project order, is the one found from now on.
+  const TPrjData& project = *FDM.Project();
+  for (int i = 0; i < project.Count(); ++i) {
+    TMergeItemBase* other = project.GetItem(i);
+    if (other != item && TableKey(TableNameOf(*other, side)) == key) {
+      FByTable[side].insert(key, other);
+      return;
+    }
+  }
+}
+
 void TAddItemsFromDatabases::ScanSide(TSide side) {
   FChanged = false;
   TDbConnection& db = *FDM.Connection(side);
@@ -169,7 +185,9 @@ bool TAddItemsFromDatabases::AddOrComplete(TSide side, const QString& table, con
 
   // The table pairs with an item of the other side.
   if (TMergeItemBase* paired = FByTable[other].value(tableKey)) {
+    const QString previous = TableNameOf(*paired, side);
     SetSide(*paired, side, table, query, key);
+    if (!previous.isEmpty() && TableKey(previous) != tableKey) Unindex(side, paired, previous);
     paired->FillKeySpec();
     Touch(paired);
     remember(paired);

@@ -63,6 +63,9 @@ private:
   void FillInMissingTableNames();
   void ScanSide(TSide side);
   void BuildIndexes();
+  // The item no longer carries table on side (pairing gave it another name): the index of that
+  // side stops finding it under table.
+  void Unindex(TSide side, TMergeItemBase* item, const QString& table);
   // AddTable without the reload of the item table; true when something was set.
   bool AddOrComplete(TSide side, const QString& table, const QString& key);
   void Touch(TMergeItemBase* item);

@@ -68,6 +68,8 @@ private Q_SLOTS:
   void pairingAcrossCase();
   void blankSingleItemReused_data() { AddCompareBackendRows(); }
   void blankSingleItemReused();
+  void pairingFreesPreviousName_data() { AddCompareBackendRows(); }
+  void pairingFreesPreviousName();
   void tableNamesFromQueries();
   void sameTableTwiceOnlyFillsKey();
   void connectingOffersScan();
@@ -126,6 +128,32 @@ void TestAddItems::pairingAcrossCase() {
   f.Populate();
   QCOMPARE(f.Items(), before);
   QCOMPARE(f.dialogs.Messages().size(), 0);
+}
+
+void TestAddItems::pairingFreesPreviousName() {
+  QFETCH(TCompareBackend, backend);
+  TScanFixture f(backend);
+  // In catalogue order the source's Cust comes before its Old.
+  f.Run(0, "CREATE TABLE Cust (Id INTEGER PRIMARY KEY); CREATE TABLE Old (Nr INTEGER PRIMARY KEY)");
+  f.Run(1, "CREATE TABLE Cust (Id INTEGER PRIMARY KEY)");
+  f.NewProjectOnAliases();
+  // An item for the target's Cust that still names Old as its source table.
+  TPrjData& project = f.Project();
+  auto item = TMergeItemBase::CreateItem(NodeKind::MergeSetupItem, &project.Values(), &project);
+  item->SetName("Customers");
+  item->SetSourceTableName("Old");
+  item->SetDestTableName("Cust");
+  project.Add(std::move(item));
+  f.session.DM.LoadProjectIntoTables(&project);
+  f.Populate();
+  // Cust of the source pairs with the item and takes over its source side; Old, no longer the
+  // item's, gets an item of its own.
+  QCOMPARE(f.Items(), QStringList({"Customers|Cust|SELECT * FROM Cust|Id|Cust|SELECT * FROM Cust|Id|Id|6",
+                                   "Old|Old|SELECT * FROM Old|Nr||||Nr|7"}));
+  // A second scan finds both known.
+  const QStringList before = f.Items();
+  f.Populate();
+  QCOMPARE(f.Items(), before);
 }
 
 void TestAddItems::blankSingleItemReused() {
