@@ -222,6 +222,9 @@ TCliItemSummary TCliJob::RunItem(TCliMode mode, const std::function<void(QString
   DM.PrefetchTargetQuery();
   OpenSide(sdSource);
   OpenSide(sdTarget);
+  // Rows that the key cannot single out make the statuses and the script unreliable: the
+  // command stops before anything is marked.
+  if (const QString problems = DM.KeyProblemText(); !problems.isEmpty()) throw ECliError(problems);
   DM.CountMarks();
   summary.Different = DM.Counts()[3];
   summary.TargetOnly = DM.Counts()[4];

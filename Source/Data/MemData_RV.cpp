@@ -96,7 +96,8 @@ QString TMemData::Name() const { return d->Name; }
 
 TField& TMemData::AddField(const QString& fieldName, TFieldType type, int size) {
   if (fieldName.isEmpty()) d->Raise(QStringLiteral("A field of table %1 has no name").arg(d->Name));
-  if (FindField(fieldName)) d->Raise(QStringLiteral("Duplicate field name '%1' in table %2").arg(fieldName, d->Name));
+  if (const TField* same = FindField(fieldName); same && same->Tag != TField::StatusTag)
+    d->Raise(QStringLiteral("Duplicate field name '%1' in table %2").arg(fieldName, d->Name));
   if (!CanStoreFieldType(type))
     d->Raise(QStringLiteral("Field '%1': the in-memory table cannot store fields of type %2")
                  .arg(fieldName, FieldTypeName(type)));
@@ -123,13 +124,15 @@ TField& TMemData::AddField(const QString& fieldName, TFieldType type, int size) 
   return result;
 }
 
-void TMemData::RemoveField(const QString& fieldName) {
-  const TField& field = FieldByName(fieldName);
-  if (field.Index() == 0) d->Raise(QStringLiteral("Field 'RecId' cannot be removed"));
+void TMemData::RemoveField(const QString& fieldName) { RemoveFieldAt(FieldByName(fieldName).Index()); }
+
+void TMemData::RemoveFieldAt(int index) {
+  const TField& field = Fields(index);
+  const QString fieldName = field.FieldName;
+  if (index == 0) d->Raise(QStringLiteral("Field 'RecId' cannot be removed"));
   if (d->State == dsEdit || d->State == dsInsert)
     d->Raise(QStringLiteral("Cannot remove field '%1' while table %2 is being edited").arg(fieldName, d->Name));
-  const int index = field.Index();
-  if (SortedField().compare(fieldName, Qt::CaseInsensitive) == 0) d->SortedField.clear();
+  if (SortedField().compare(fieldName, Qt::CaseInsensitive) == 0 && FindField(fieldName) == &field) d->SortedField.clear();
   d->Fields.erase(d->Fields.begin() + index);
   d->Columns.erase(d->Columns.begin() + index);
   d->FieldsChanged();
@@ -147,8 +150,18 @@ TField& TMemData::Fields(int index) const {
 }
 
 TField* TMemData::FindField(const QString& fieldName) const {
+  TField* status = nullptr;
   for (const auto& field : d->Fields)
-    if (field->FieldName.compare(fieldName, Qt::CaseInsensitive) == 0) return field.get();
+    if (field->FieldName.compare(fieldName, Qt::CaseInsensitive) == 0) {
+      if (field->Tag != TField::StatusTag) return field.get();
+      if (!status) status = field.get();
+    }
+  return status;
+}
+
+TField* TMemData::FindStatusField(const QString& fieldName) const {
+  for (const auto& field : d->Fields)
+    if (field->Tag == TField::StatusTag && field->FieldName.compare(fieldName, Qt::CaseInsensitive) == 0) return field.get();
   return nullptr;
 }
 
@@ -319,7 +332,7 @@ void TMemData::AddIndex(const QString& fieldName) {
 
 void TMemData::CopyFromDataSet(const TMemData& source) { CopyFromDataSet(source, QStringList()); }
 
-void TMemData::CopyFromDataSet(const TMemData& source, const QStringList& skipFields) {
+void TMemData::CopyFromDataSet(const TMemData& source, const QStringList& skipFields, bool skipStatusFields) {
   if (&source == this) d->Raise(QStringLiteral("Table %1 cannot be copied into itself").arg(d->Name));
   TImpl& s = *source.d;
   s.CheckActive();
@@ -330,7 +343,11 @@ void TMemData::CopyFromDataSet(const TMemData& source, const QStringList& skipFi
   for (int f = 1; f < d->FieldCount(); ++f) {
     const TField& field = *d->Fields[size_t(f)];
     if (!d->IsData(f) || skipFields.contains(field.FieldName, Qt::CaseInsensitive)) continue;
-    const TField* from = source.FindField(field.FieldName);
+    // A status field takes only the source's status field of its name (never a user's column
+    // named alike); any other field its namesake, a field that is no status field first.
+    const bool status = field.Tag == TField::StatusTag;
+    if (status && skipStatusFields) continue;
+    const TField* from = status ? source.FindStatusField(field.FieldName) : source.FindField(field.FieldName);
     if (!from || from->Index() == 0 || !CanStoreFieldType(from->DataType)) continue;
     sourceOf[size_t(f)] = from->Index();
     sameKind[size_t(f)] = s.IsData(from->Index()) && s.KindOf(from->Index()) == d->KindOf(f);

@@ -30,6 +30,11 @@ enum TFieldKind { fkData, fkCalculated, fkLookup };
 // One field of a table: its definition, and access to its value in the table's current row.
 class TField {
 public:
+  // The tag of a record status field. A table may hold a status field and a data field of the
+  // same name (a user's column can be called like a status field): name look-ups give the data
+  // field, FindStatusField the status field.
+  static constexpr int StatusTag = 555;
+
   // Definition, set before the table is opened (or while it is closed).
   QString FieldName;
   QString Name;               // component name: table name followed by field name
@@ -43,7 +48,7 @@ public:
   bool Visible = true;
   QString DisplayLabel;       // empty: the field name
   int DisplayWidth = 0;       // in characters; 0: default
-  int Tag = 0;                // 555 marks record status fields
+  int Tag = 0;                // StatusTag marks record status fields
   TFieldKind FieldKind = fkData;
   // Lookup fields: the value is LookupResultField of the LookupDataSet row whose
   // LookupKeyFields equal this table's KeyFields.
@@ -107,12 +112,19 @@ public:
   QString Name() const;
 
   // ---- Fields. RecId (ftInteger, read-only) is created by the table and is always field 0.
+  // A name may be taken twice only by a status field and a field that is none (a field is added
+  // untagged: a status field must be tagged before its namesake is added).
   TField& AddField(const QString& fieldName, TFieldType type, int size = 0);
   void RemoveField(const QString& fieldName);  // not RecId; only while closed or for fields with no values yet
+  void RemoveFieldAt(int index);               // the same, by position
   int FieldCount() const;
   TField& Fields(int index) const;
-  TField* FindField(const QString& fieldName) const;   // case-insensitive, nullptr when missing
+  // Case-insensitive, nullptr when missing. A field that is no status field goes before a
+  // status field of the same name.
+  TField* FindField(const QString& fieldName) const;
   TField& FieldByName(const QString& fieldName) const; // raises when missing
+  // Only status fields (StatusTag), case-insensitive; nullptr when missing.
+  TField* FindStatusField(const QString& fieldName) const;
   static bool CanStore(TFieldType type) { return CanStoreFieldType(type); }
 
   // ---- State.
@@ -162,9 +174,11 @@ public:
   // ---- Whole-table operations.
   // Appends every row of another open table, copying the fields whose names match (RecId and
   // fields this table cannot store excluded). Columns of equal type share storage until written.
+  // A status field is filled only from a status field of the source.
   void CopyFromDataSet(const TMemData& source);
-  // The same, leaving out the named fields of this table (status fields, lookup fields, ...).
-  void CopyFromDataSet(const TMemData& source, const QStringList& skipFields);
+  // The same, leaving out the named fields of this table (lookup fields, ...) and, when
+  // skipStatusFields, the status fields (they stay NULL).
+  void CopyFromDataSet(const TMemData& source, const QStringList& skipFields, bool skipStatusFields = false);
   // A new closed or open table with the same fields (and, with rows, the same rows and RecIds,
   // sharing column storage).
   std::unique_ptr<TMemData> Clone(const QString& name, bool withRows) const;

@@ -1,6 +1,9 @@
 #include "Source/System/MainView_RV.h"
 
 #include "Source/Data/MemData_RV.h"
+#include "Source/System/MsgDlg_Prj.h"
+
+void TMainViewSeam::ShowKeyProblems(const QString& text) { TPrjMsgViewer::Instance().ShowInfo(text); }
 
 static const char* QueryFieldOf(TSide side) { return side == sdSource ? "SourceQuerySQL" : "DestQuerySQL"; }
 
@@ -31,7 +34,10 @@ void THeadlessMainView::SetLargeTextColumn(TSide side, const QString& fieldName,
 }
 
 QString THeadlessMainView::TargetColumnCaption(const QString& fieldName) const {
-  if (Grid[sdTarget])
+  if (Grid[sdTarget]) {
+    // The status column of that name before a user's column named alike.
+    if (const TField* field = Grid[sdTarget]->FindStatusField(fieldName)) return field->DisplayName();
     if (const TField* field = Grid[sdTarget]->FindField(fieldName)) return field->DisplayName();
+  }
   return fieldName;
 }

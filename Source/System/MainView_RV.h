@@ -66,6 +66,9 @@ public:
 
   virtual void ShowDemoStep(int step, const QString& text) = 0;
   virtual void PostKeyProblem() = 0;
+  // Rows whose key does not single them out were found by a load that compared both sides: an
+  // information box of the message viewer, unless the window shows it otherwise.
+  virtual void ShowKeyProblems(const QString& text);
   virtual void Beep() = 0;
   // The query window forgets a connection that has gone.
   virtual void ConnectionGone(TSide side) = 0;
@@ -93,6 +96,7 @@ public:
   int Repaints = 0;
   int Beeps = 0;
   int KeyProblems = 0;
+  QStringList KeyProblemTexts;  // ShowKeyProblems
   int ItemListRefreshes = 0;
   int StateRefreshes = 0;
   bool Bulk = false;
@@ -134,6 +138,7 @@ public:
   void RestoreFocus() override {}
   void ShowDemoStep(int step, const QString& text) override { DemoSteps.append({step, text}); }
   void PostKeyProblem() override { ++KeyProblems; }
+  void ShowKeyProblems(const QString& text) override { KeyProblemTexts << text; }
   void Beep() override { ++Beeps; }
   void ConnectionGone(TSide side) override { GoneConnections.append(side); }
   void RefreshState() override { ++StateRefreshes; }

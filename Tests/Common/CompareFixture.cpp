@@ -66,7 +66,9 @@ void TCompareFixture::LoadProject(int index) {
 
 static QString StatusOf(const TMemData& table, const QString& keyField, const QString& key, const QString& status) {
   const int kf = table.FieldByName(keyField).Index();
-  const int sf = table.FieldByName(status).Index();
+  // The status field, also where a data column carries its name.
+  const TField* statusField = table.FindStatusField(status);
+  const int sf = statusField ? statusField->Index() : table.FieldByName(status).Index();
   for (int row = 0; row < table.RecordCount(); ++row)
     if (!table.IsNullAt(row, kf) && table.DisplayTextAt(row, kf) == key)
       return table.IsNullAt(row, sf) ? QString() : (table.BoolAt(row, sf) ? QStringLiteral("1") : QStringLiteral("0"));

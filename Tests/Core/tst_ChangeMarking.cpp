@@ -2,8 +2,10 @@
 // against real SQLite databases (embedded engine and ODBC).
 #include "Common/CompareFixture.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
+#include "Source/System/ExtraObjects/DMScript_Prj.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -34,6 +36,8 @@ private Q_SLOTS:
   void copySelectedSourceOnly();
   void truncationAnsweredNo_data() { AddCompareBackendRows(); }
   void truncationAnsweredNo();
+  void truncationAnsweredYesCuts_data();
+  void truncationAnsweredYesCuts();
   void copyChangeAndDelete_data() { AddCompareBackendRows(); }
   void copyChangeAndDelete();
   void markAllIncludingAppended_data() { AddCompareBackendRows(); }
@@ -97,6 +101,50 @@ void TestChangeMarking::truncationAnsweredNo() {
   QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), {"Id", "Name", "Amount", "NewField"}).mid(3),
            (QStringList{"1|one|1.5|True", "5||<null>|True"}));
   QCOMPARE(f.stat.Texts()[0], QString("Inserts: 2"));
+}
+
+// Answered Yes, the truncation question's promise is kept: the text is cut to the target field's
+// size in the target row and so in the statement (never inside a surrogate pair).
+void TestChangeMarking::truncationAnsweredYesCuts_data() {
+  AddCompareBackendColumn();
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<QString>("sourceText");
+  QTest::addColumn<QString>("cut");
+  const QString pairAtCut = QString("abcd") + QString::fromUcs4(U"\U0001F600") + "x";
+  const QString pairBeforeCut = QString("ab") + QString::fromUcs4(U"\U0001F600") + "cdef";
+  for (TCompareBackend b : {cbSqliteEngine, cbOdbcSqlite})
+    for (const char* command : {"CopySourceOnlyRecordsToDestAction", "ChangeRecsWithDifferencesToEqualSourceAction"}) {
+      const QString name = CompareBackendName(b) + ": " + command;
+      QTest::newRow(qPrintable(name + ", plain text")) << b << QString(command) << "a long name" << "a lon";
+      QTest::newRow(qPrintable(name + ", pair at the cut")) << b << QString(command) << pairAtCut << "abcd";
+      QTest::newRow(qPrintable(name + ", pair before the cut")) << b << QString(command) << pairBeforeCut << pairBeforeCut.left(5);
+    }
+}
+
+void TestChangeMarking::truncationAnsweredYesCuts() {
+  QFETCH(TCompareBackend, backend);
+  QFETCH(QString, command);
+  QFETCH(QString, sourceText);
+  QFETCH(QString, cut);
+  TCompareFixture f(backend);
+  const QString quoted = "'" + QString(sourceText).replace("'", "''") + "'";
+  f.RunSource("CREATE TABLE T (Id INTEGER, Name VARCHAR(20));INSERT INTO T VALUES (1, " + quoted + ")");
+  f.RunTarget(QString("CREATE TABLE T (Id INTEGER, Name VARCHAR(5));") +
+              (command.startsWith("Change") ? "INSERT INTO T VALUES (1, 'x')" : "INSERT INTO T VALUES (2, 'y')"));
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id").SetDestTableName("T");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  f.dialogs.AnswerMessage(mrYes, false, "Related field name: Name.");
+  f.actions.Execute(command);
+  QVERIFY(f.dialogs.AllAnswersUsed());
+  QCOMPARE(f.TargetStatus("Id", "1", "UpdateField") == "1" || f.TargetStatus("Id", "1", "NewField") == "1", true);
+  QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), {"Id", "Name"}).filter(QRegularExpression("^1\\|")), QStringList{"1|" + cut});
+  QStringList script;
+  GenerateCurrentItemStatements(f.dm, f.actions, "Target Table Name", [&](QString&& line) { script << line; });
+  const QString statement = command.startsWith("Change") ? QString("UPDATE T SET Name = '%1'/*  Was: x */ WHERE Id = 1;").arg(cut)
+                                                         : QString("INSERT INTO T (Id, Name) VALUES (1, '%1');").arg(cut);
+  QVERIFY2(script.contains(statement), qPrintable(script.join("\n")));
 }
 
 void TestChangeMarking::copyChangeAndDelete() {

@@ -167,6 +167,8 @@ private Q_SLOTS:
   void listItems();
   void helpAndStatuses();
   void unansweredQuestionEndsWithStatus2();
+  void keyProblemsEndWithStatus2_data();
+  void keyProblemsEndWithStatus2();
   void executeFailureRollsBack();
 };
 
@@ -492,6 +494,44 @@ void TestCliRoundTrip::unansweredQuestionEndsWithStatus2() {
   QCOMPARE(r.Status, 2);
   QCOMPARE(r.Err.count(QLatin1Char('\n')), 1);
   QVERIFY2(r.Err.contains(QStringLiteral("Some of the values will be truncated")), qPrintable(r.Err));
+  QVERIFY(!QFileInfo::exists(out));
+}
+
+void TestCliRoundTrip::keyProblemsEndWithStatus2_data() {
+  QTest::addColumn<bool>("odbc");
+  QTest::addColumn<QString>("mode");
+  for (bool odbc : {false, true})
+    for (const char* mode : {"sync", "none"})
+      QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(odbc ? QStringLiteral("odbc-sqlite3") : QStringLiteral("sqlite-engine"), QLatin1String(mode))))
+          << odbc << QString::fromLatin1(mode);
+}
+
+// NULL and repeated keys make the statuses and the script unreliable: the command stops with
+// status 2 and says how many rows and which keys, whatever the mode; no script is written.
+void TestCliRoundTrip::keyProblemsEndWithStatus2() {
+  QFETCH(bool, odbc);
+  QFETCH(QString, mode);
+  QTemporaryDir dir;
+  const QString src = dir.filePath(QStringLiteral("a.db")), dst = dir.filePath(QStringLiteral("b.db"));
+  {
+    TSqliteConnection a(src, TSqliteConnection::omCreate), b(dst, TSqliteConnection::omCreate);
+    a.Connect();
+    b.Connect();
+    a.ExecSQL(QStringLiteral("CREATE TABLE t (id INTEGER, v VARCHAR(20)); INSERT INTO t VALUES (NULL, 'a'), (1, 'a'), (1, 'b')"));
+    b.ExecSQL(QStringLiteral("CREATE TABLE t (id INTEGER, v VARCHAR(20)); INSERT INTO t VALUES (NULL, 'z'), (1, 'a')"));
+  }
+  auto alias = [&](const QString& path) {
+    return odbc ? QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(path) : QStringLiteral("sqlite:") + path;
+  };
+  const QString out = dir.filePath(QStringLiteral("never.sql"));
+  const TCliRun r = RunCli({QStringLiteral("diff"), QStringLiteral("--source"), alias(src), QStringLiteral("--target"), alias(dst),
+                            QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"), QStringLiteral("t"),
+                            QStringLiteral("--mode"), mode, QStringLiteral("--output"), out, QStringLiteral("--summary")});
+  QCOMPARE(r.Status, 2);
+  QCOMPARE(r.Err.count(QLatin1Char('\n')), 1);
+  QVERIFY2(r.Err.contains(QStringLiteral("The key \"id\" does not identify every row. Source: 1 row with a null key field, 2 rows "
+                                         "sharing 1 key (first: 1). Target: 1 row with a null key field.")),
+           qPrintable(r.Err));
   QVERIFY(!QFileInfo::exists(out));
 }
 

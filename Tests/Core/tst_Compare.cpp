@@ -50,6 +50,16 @@ private Q_SLOTS:
   void prefetchedTargetQuery();
   void bulkMarkingMatchesRowByRow_data();
   void bulkMarkingMatchesRowByRow();
+  void columnNamedLikeStatus_data();
+  void columnNamedLikeStatus();
+  void keyProblemsReported_data();
+  void keyProblemsReported();
+  void repeatedTargetKeyGetsNoUpdateOrDelete_data() { AddCompareBackendRows(); }
+  void repeatedTargetKeyGetsNoUpdateOrDelete();
+  void keysOfDifferentKinds_data();
+  void keysOfDifferentKinds();
+  void compositeKeyMissingFromTarget_data() { AddCompareBackendRows(); }
+  void compositeKeyMissingFromTarget();
 };
 
 void TestCompare::keySpecParsing_data() {
@@ -778,6 +788,229 @@ void TestCompare::sortedSourceOnTwoThreads() {
   QCOMPARE(actual.Target, expected.Target);
   QCOMPARE(actual.Source, expected.Source);
   QVERIFY(actual.Target.count("1/0") == 5000 && actual.Target.contains("0/1") && actual.Target.contains("0/0"));
+}
+
+namespace {
+
+// The statements of the current item, one line each.
+QStringList ScriptOf(TCompareFixture& f) {
+  QStringList lines;
+  GenerateCurrentItemStatements(f.dm, f.actions, "Target Table Name", [&](QString&& line) { lines << line; });
+  return lines;
+}
+
+}  // namespace
+
+// A user's column named like a status field, in any case, is a data column like any other: it is
+// loaded, compared and scripted, and the statuses stay apart from it.
+void TestCompare::columnNamedLikeStatus_data() {
+  AddCompareBackendColumn();
+  QTest::addColumn<QString>("column");
+  for (TCompareBackend b : {cbSqliteEngine, cbOdbcSqlite})
+    for (const char* name : {"Del", "del", "NewField", "updatefield", "OnlyInDest", "DIFFERENCE", "OnlyInSource"})
+      QTest::newRow(qPrintable(CompareBackendName(b) + ": " + name)) << b << QString(name);
+}
+
+void TestCompare::columnNamedLikeStatus() {
+  QFETCH(TCompareBackend, backend);
+  QFETCH(QString, column);
+  TCompareFixture f(backend);
+  const QString create = QString("CREATE TABLE Item (ID INTEGER, Name VARCHAR(10), %1 INTEGER);").arg(column);
+  f.RunSource(create + "INSERT INTO Item VALUES (1, 'a', 0), (2, 'b', 1), (3, 'c', 2), (4, 'd', 5), (5, 'e', 1)");
+  f.RunTarget(create + "INSERT INTO Item VALUES (1, 'a', 0), (2, 'b', 1), (3, 'c', 2), (4, 'd', 6)");
+  f.AddItem("Item", "SELECT * FROM Item", "SELECT * FROM Item", "ID").SetDestTableName("Item");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  const TMemData& source = f.dm.SourceTable();
+  const TMemData& target = f.dm.TargetTable();
+  for (const TMemData* table : {&source, &target}) {
+    const TField* data = table->FindField(column);
+    QVERIFY(data);
+    QCOMPARE(data->FieldName, column);
+    QCOMPARE(data->Tag, 0);
+    QCOMPARE(data->FieldKind, fkData);
+  }
+  QCOMPARE(TCompareFixture::Rows(target, {"ID", column}), (QStringList{"1|0", "2|1", "3|2", "4|6"}));
+  QCOMPARE(TCompareFixture::Rows(f.dm.OrigMemData, {"ID", column}), (QStringList{"1|0", "2|1", "3|2", "4|6"}));
+  QCOMPARE(TCompareFixture::Rows(f.dm.DestMemDataCopy, {"ID", column}), (QStringList{"1|0", "2|1", "3|2", "4|6"}));
+  // The status fields keep their places and tags, and their own values.
+  const QStringList statusNames{"OnlyInDest", "Difference", "NewField", "UpdateField", "Del"};
+  for (int i = 0; i < statusNames.size(); ++i) {
+    QCOMPARE(target.Fields(i + 1).FieldName, statusNames[i]);
+    QCOMPARE(target.Fields(i + 1).Tag, 555);
+    QCOMPARE(target.FindStatusField(statusNames[i]), &target.Fields(i + 1));
+  }
+  QCOMPARE(source.FindStatusField("OnlyInSource"), &source.Fields(TDM::sfOnlyInSource));
+  for (const char* id : {"1", "2", "3", "4"}) {
+    QCOMPARE(f.TargetStatus("ID", id, "Del"), QString());
+    QCOMPARE(f.TargetStatus("ID", id, "UpdateField"), QString());
+    QCOMPARE(f.TargetStatus("ID", id, "OnlyInDest"), QString("0"));
+    QCOMPARE(f.TargetStatus("ID", id, "NewField"), QString("0"));
+    QCOMPARE(f.TargetStatus("ID", id, "Difference"), QString(id == QString("4") ? "1" : "0"));
+  }
+  QCOMPARE(f.SourceStatus("ID", "5"), QString("1"));
+  QCOMPARE(f.SourceStatus("ID", "2"), QString("0"));
+  QCOMPARE(f.dm.Counts(), (std::array<int, 5>{0, 0, 0, 1, 0}));
+  // Loaded rows carry no marks: nothing but the differing value and the source-only row is scripted.
+  f.actions.Execute("ChangeDataToEqualSourceAction");
+  QCOMPARE(f.dialogs.Messages().size(), 0);
+  QCOMPARE(TCompareFixture::Rows(target, {"ID", column}), (QStringList{"1|0", "2|1", "3|2", "4|5", "5|1"}));
+  QCOMPARE(ScriptOf(f), (QStringList{"/* Statements for Merge Setup Item \"Item\" */",
+                                     QString("UPDATE Item SET %1 = 5/*  Was: 6 */ WHERE ID = 4;").arg(column),
+                                     QString("INSERT INTO Item (ID, Name, %1) VALUES (5, 'e', 1);").arg(column)}));
+}
+
+// Rows that the key cannot single out (a NULL key field, a key that several rows have) are
+// counted on both sides after the load and reported, with the first repeated keys.
+void TestCompare::keyProblemsReported_data() {
+  AddCompareBackendColumn();
+  QTest::addColumn<QString>("keySpec");
+  QTest::addColumn<QString>("sourceRows");
+  QTest::addColumn<QString>("targetRows");
+  QTest::addColumn<QString>("report");  // between the first and the last sentence; empty: none
+  struct TRow {
+    const char *name, *spec, *source, *target, *report;
+  };
+  const TRow rows[] = {
+      {"unique keys", "Id", "(1, 'a'), (2, 'b')", "(2, 'b'), (3, 'c')", ""},
+      {"null and repeated source keys", "Id", "(NULL, 'a'), (1, 'a'), (1, 'b')", "(NULL, 'z'), (1, 'a')",
+       "Source: 1 row with a null key field, 2 rows sharing 1 key (first: 1). Target: 1 row with a null key field."},
+      {"repeated target keys only", "Id", "(1, 'c')", "(2, 'x'), (1, 'a'), (2, 'y'), (1, 'b'), (2, 'z'), (3, 'q')",
+       "Target: 5 rows sharing 2 keys (first: 2; 1)."},
+      {"composite key, null part and repeat", "Id;Name", "(1, NULL), (1, 'a')", "(1, 'a'), (1, 'a'), (1, 'b')",
+       "Source: 1 row with a null key field. Target: 2 rows sharing 1 key (first: (1, a))."},
+      {"same text, other case, is another key", "Name", "('a', 'x'), ('A', 'y')", "('a', 'x')", ""},
+  };
+  for (TCompareBackend b : {cbSqliteEngine, cbOdbcSqlite})
+    for (const TRow& r : rows)
+      QTest::newRow(qPrintable(CompareBackendName(b) + ": " + r.name)) << b << r.spec << r.source << r.target << r.report;
+}
+
+void TestCompare::keyProblemsReported() {
+  QFETCH(TCompareBackend, backend);
+  QFETCH(QString, keySpec);
+  QFETCH(QString, sourceRows);
+  QFETCH(QString, targetRows);
+  QFETCH(QString, report);
+  TCompareFixture f(backend);
+  const QString create = keySpec == "Name" ? "CREATE TABLE T (Name VARCHAR(10), V VARCHAR(10));"
+                                           : "CREATE TABLE T (Id INTEGER, Name VARCHAR(10));";
+  f.RunSource(create + "INSERT INTO T VALUES " + sourceRows);
+  f.RunTarget(create + "INSERT INTO T VALUES " + targetRows);
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", keySpec);
+  f.LoadProject();
+  f.OpenSource();
+  // One side alone is not compared: nothing is reported yet.
+  QCOMPARE(f.view.KeyProblemTexts, QStringList());
+  f.OpenTarget();
+  const QString expected =
+      report.isEmpty() ? QString()
+                       : QString("The key \"%1\" does not identify every row. %2 These rows are not compared reliably, and no "
+                                 "UPDATE or DELETE is written for a key that more than one target row has.")
+                             .arg(keySpec, report);
+  QCOMPARE(f.dm.KeyProblemText(), expected);
+  QCOMPARE(f.view.KeyProblemTexts, expected.isEmpty() ? QStringList() : QStringList{expected});
+  QVERIFY(f.dialogs.Messages().isEmpty());
+  // Closing a side forgets its count.
+  f.dm.CloseTarget();
+  QCOMPARE(f.dm.KeyProblems(sdTarget).Any(), false);
+}
+
+// An UPDATE or DELETE whose key more than one target row has would change all of them: a comment
+// takes its place; the other statements are written as usual.
+void TestCompare::repeatedTargetKeyGetsNoUpdateOrDelete() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  f.RunSource("CREATE TABLE T (Id INTEGER, Name VARCHAR(10));INSERT INTO T VALUES (1, 'c'), (3, 'q'), (4, 'w')");
+  f.RunTarget("CREATE TABLE T (Id INTEGER, Name VARCHAR(10));"
+              "INSERT INTO T VALUES (1, 'a'), (1, 'b'), (2, 'x'), (4, 'v'), (NULL, 'n'), (NULL, 'm')");
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id").SetDestTableName("T");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  QCOMPARE(f.view.KeyProblemTexts.size(), 1);
+  f.actions.Execute("ChangeDataToEqualSourceAction");
+  const QString skipped = "/* No %1 written for the row where %2: more than one row of the target has this key */";
+  QCOMPARE(ScriptOf(f), (QStringList{"/* Statements for Merge Setup Item \"T\" */",
+                                     skipped.arg("UPDATE", "Id = 1"), skipped.arg("UPDATE", "Id = 1"),
+                                     "UPDATE T SET Name = 'w'/*  Was: v */ WHERE Id = 4;",
+                                     "INSERT INTO T (Id, Name) VALUES (3, 'q');",
+                                     "DELETE FROM T WHERE Id = 2 /* Record contents: \"Id\" = 2, \"Name\" = x */;"}));
+  // Marking every row for deletion: the rows of repeated keys, and of a NULL key that several rows
+  // have, get no DELETE.
+  f.dm.CloseTarget();
+  f.OpenTarget();
+  f.actions.Execute("DeleteAllRecordsFromDestinationAction");
+  const QStringList script = ScriptOf(f);
+  QCOMPARE(script.filter("DELETE FROM").size(), 2);
+  QCOMPARE(script.filter(skipped.arg("DELETE", "Id = 1")).size(), 2);
+  QCOMPARE(script.filter(skipped.arg("DELETE", "Id IS NULL")).size(), 2);
+}
+
+// Key fields of different kinds on the two sides match when their values read as the same text:
+// 2 matches '2', 1 does not match '01'. The statuses and the marking commands follow that rule.
+void TestCompare::keysOfDifferentKinds_data() {
+  AddCompareBackendColumn();
+  QTest::addColumn<QString>("sourceKeyType");
+  QTest::addColumn<QString>("targetKeyType");
+  QTest::addColumn<QString>("keySpec");
+  for (TCompareBackend b : {cbSqliteEngine, cbOdbcSqlite}) {
+    const QString name = CompareBackendName(b);
+    QTest::newRow(qPrintable(name + ": integer source, text target")) << b << "INTEGER" << "VARCHAR(5)" << "Id";
+    QTest::newRow(qPrintable(name + ": text source, integer target")) << b << "VARCHAR(5)" << "INTEGER" << "Id";
+    QTest::newRow(qPrintable(name + ": composite, integer source, text target")) << b << "INTEGER" << "VARCHAR(5)" << "Id;K";
+    QTest::newRow(qPrintable(name + ": composite, text source, integer target")) << b << "VARCHAR(5)" << "INTEGER" << "Id;K";
+  }
+}
+
+void TestCompare::keysOfDifferentKinds() {
+  QFETCH(TCompareBackend, backend);
+  QFETCH(QString, sourceKeyType);
+  QFETCH(QString, targetKeyType);
+  QFETCH(QString, keySpec);
+  TCompareFixture f(backend);
+  const QString create = "CREATE TABLE T (Id %1, K VARCHAR(5), Name VARCHAR(10));";
+  auto key = [](const QString& type, const char* text) { return type == "INTEGER" ? QString::number(QString(text).toInt()) : QString("'%1'").arg(text); };
+  // The text side holds '01' (no partner) and '2' (partner of 2).
+  const bool textTarget = targetKeyType != "INTEGER";
+  f.RunSource(create.arg(sourceKeyType) + QString("INSERT INTO T VALUES (%1, 'k', 'a'), (%2, 'k', 'b')")
+                                              .arg(key(sourceKeyType, textTarget ? "1" : "01"), key(sourceKeyType, "2")));
+  f.RunTarget(create.arg(targetKeyType) + QString("INSERT INTO T VALUES (%1, 'k', 'a'), (%2, 'k', 'x')")
+                                              .arg(key(targetKeyType, textTarget ? "01" : "1"), key(targetKeyType, "2")));
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", keySpec).SetDestTableName("T");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  const QString one = textTarget ? "01" : "1";
+  const QString sourceOne = textTarget ? "1" : "01";
+  QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), {"Id", "OnlyInDest", "Difference"}),
+           (QStringList{one + "|True|False", "2|False|True"}));
+  QCOMPARE(TCompareFixture::Rows(f.dm.SourceTable(), {"Id", "OnlyInSource"}), (QStringList{sourceOne + "|True", "2|False"}));
+  // The partner search of the marking finds what the comparison found.
+  f.actions.Execute("ChangeRecsWithDifferencesToEqualSourceAction");
+  f.actions.Execute("DeleteDestOnlyRecordsAction");
+  QCOMPARE(f.dialogs.Messages().size(), 0);
+  QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), {"Id", "Name", "NewField", "UpdateField", "Del"}),
+           (QStringList{one + "|a|False|<null>|True", "2|b|False|True|<null>"}));
+  QCOMPARE(f.dm.Counts(), (std::array<int, 5>{0, 1, 1, 0, 1}));
+}
+
+// A key field of a composite key that the target lacks: the key cannot be used, but the loaded
+// target rows are still no inserts.
+void TestCompare::compositeKeyMissingFromTarget() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  f.RunSource("CREATE TABLE T (A INTEGER, B INTEGER, V VARCHAR(5));INSERT INTO T VALUES (1, 1, 'x'), (2, 1, 'y')");
+  f.RunTarget("CREATE TABLE T (A INTEGER, V VARCHAR(5));INSERT INTO T VALUES (1, 'x'), (3, 'z')");
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "A;B");
+  f.LoadProject();
+  f.OpenSource();
+  f.dialogs.SetNonInteractive(true);
+  f.OpenTarget();
+  QVERIFY(f.MessageTexts().contains("Key field \"B\" not found."));
+  QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), {"A", "NewField", "OnlyInDest"}), (QStringList{"1|False|<null>", "3|False|<null>"}));
+  QCOMPARE(f.stat.Texts()[0], QString("No inserts"));
 }
 
 QTEST_GUILESS_MAIN(TestCompare)

@@ -40,6 +40,8 @@ private Q_SLOTS:
   void customQueryAndCase();
   void failingLookupQuery_data() { AddCompareBackendRows(); }
   void failingLookupQuery();
+  void failedSourceReloadDropsCopy_data() { AddCompareBackendRows(); }
+  void failedSourceReloadDropsCopy();
   void largeTextChoices();
 };
 
@@ -114,6 +116,32 @@ void TestCompareLookups::failingLookupQuery() {
   QVERIFY(!f.dm.TargetTable().Active());
   QCOMPARE(f.view.CountLabel[sdTarget], QString("Not open"));
   QVERIFY(!f.dm.Busy());
+}
+
+// A source reload that fails part way (a lookup's display column is not returned) frees the
+// lookup tables with the old row table: the copy of the source, whose lookup fields read them,
+// goes too, and a later reload works.
+void TestCompareLookups::failedSourceReloadDropsCopy() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  MakeTables(f);
+  TRVLookupObject& lookup = AddLookup(f.AddItem("Orders", "SELECT * FROM Orders", "SELECT * FROM Orders", "Id"), "StatusId");
+  f.LoadProject();
+  f.OpenSource();
+  QVERIFY(f.dm.SourceMemDataCopy.FindField("StatusId_Lookup"));
+  lookup.SetLookupDisplayFieldName("Missing");
+  lookup.SetCustomLookupSQLQuery("SELECT StatusId, Caption FROM Status");
+  f.dialogs.AnswerMessage(mrOk, false, "Failed to open source dataset.");
+  f.OpenSource();
+  QVERIFY(f.dialogs.AllAnswersUsed());
+  QVERIFY(!f.dm.SourceTable().Active());
+  QVERIFY(!f.dm.SourceMemDataCopy.Active());
+  QCOMPARE(f.dm.SourceMemDataCopy.FieldCount(), 1);
+  QVERIFY(f.dm.SourceMemDataCopy.FindField("RecId"));
+  lookup.SetLookupDisplayFieldName("Caption");
+  f.OpenSource();
+  f.OpenTarget();
+  QCOMPARE(TCompareFixture::Rows(f.dm.SourceMemDataCopy, {"Id", "StatusId_Lookup"}), (QStringList{"1|Open", "2|Fraud Detected", "3|<null>"}));
 }
 
 void TestCompareLookups::largeTextChoices() {

@@ -57,8 +57,19 @@ private:
 };
 
 // Gives the field being edited the source field's value. Date-times go over whole: a QDateTime
-// would cut the fraction to milliseconds and pass through local time.
+// would cut the fraction to milliseconds and pass through local time. A text longer than a
+// smaller target field is cut to the field's size, as the truncation question announced (never
+// between the two halves of a surrogate pair).
 void AssignValue(TField& to, const TField& from) {
+  if (!IsLargeObject(to.DataType) && to.Size > 0 && to.Size < from.Size && to.StorageKind() == skText && !from.IsNull()) {
+    const QString text = from.AsString();
+    if (text.size() > to.Size) {
+      qsizetype cut = to.Size;
+      if (text.at(cut - 1).isHighSurrogate()) --cut;
+      to.SetValue(text.left(cut));
+      return;
+    }
+  }
   if (to.StorageKind() == skTimeStamp && from.StorageKind() == skTimeStamp && !from.IsNull())
     to.SetValue(QVariant::fromValue(from.AsTimeStamp()));
   else
@@ -116,7 +127,7 @@ std::vector<std::pair<int, int>> TChangeMarking::MakeCopyPairs() const {
     const TField& to = target.Fields(f);
     if (to.FieldKind != fkData || to.Tag == TDM::StatusTag) continue;
     const TField* from = source.FindField(to.FieldName);
-    if (!from || from->Index() == 0) continue;
+    if (!from || from->Index() == 0 || from->Tag == TDM::StatusTag) continue;
     pairs.emplace_back(f, from->Index());
   }
   return pairs;

@@ -110,6 +110,14 @@ void TDM::ApplyTargetStatus(int row, bool write, bool found, bool different, boo
   target.Post();
 }
 
+void TDM::ClearNewFieldInPlace() {
+  TMemData& target = TargetTable();
+  constexpr int Block = CompareBlock;
+  const std::vector<qint8> cleared(size_t(Block), 0);
+  for (int first = 0; first < target.RecordCount(); first += Block)
+    target.SetBoolsAt(tfNewField, first, cleared.data(), std::min(Block, target.RecordCount() - first));
+}
+
 void TDM::CompareTargetWithSource() { CompareTargetRows(false, nullptr); }
 
 void TDM::CompareTargetWithSourceInPlace() {
@@ -206,6 +214,8 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
       matcher = std::make_unique<TPartnerMatcher>(source, target, PrimaryKeySpec(), false);
       pairs = SameNamedFields(target, source);
       if (matcher->SetupAborts() && !target.IsEmpty()) {
+        // The key cannot be used, but loaded rows are still no inserts.
+        if (clearNewField) ClearNewFieldInPlace();
         TPrjMsgViewer::Instance().ShowInfo(matcher->SetupProblem());
         Abort();
       }

@@ -7,6 +7,7 @@
 #include "Library/quenbyExceptions.h"
 
 #include <QVariantList>
+#include <algorithm>
 #include <cmath>
 
 int KeyFieldCount(const QString& spec) { return spec.isEmpty() ? 0 : int(spec.count(QLatin1Char(';'))) + 1; }
@@ -154,11 +155,85 @@ bool ValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, in
   return a.DisplayTextAt(rowA, fieldA) != b.DisplayTextAt(rowB, fieldB);
 }
 
+TKeyProblemCount CountKeyProblems(const TMemData& table, const QString& spec, int maxExamples) {
+  TKeyProblemCount count;
+  const int keys = KeyFieldCount(spec);
+  if (keys == 0 || !table.Active()) return count;
+  std::vector<int> fields;
+  for (int i = 0; i < keys; ++i) {
+    const TField* f = table.FindField(KeyFieldName(spec, i));
+    if (!f || f->Index() == 0 || f->Tag == TField::StatusTag) return count;
+    fields.push_back(f->Index());
+  }
+  const int n = table.RecordCount();
+  // Each row with a full key finds the first row with its key; a row that finds another one
+  // repeats that row's key.
+  const TMemLocator self(table, fields, table, fields);
+  std::vector<int> later(self.Usable() ? size_t(n) : 0, 0);
+  constexpr int Block = 4096;
+  std::vector<int> rows(Block), first(Block);
+  for (int start = 0; start < n; start += Block) {
+    const int m = std::min(Block, n - start);
+    int full = 0;
+    for (int row = start; row < start + m; ++row) {
+      bool null = false;
+      for (int f : fields) null = null || table.IsNullAt(row, f);
+      if (null) ++count.NullRows;
+      else rows[size_t(full++)] = row;
+    }
+    if (!self.Usable() || full == 0) continue;
+    self.FindMany(rows.data(), full, first.data());
+    for (int i = 0; i < full; ++i)
+      if (first[size_t(i)] >= 0 && first[size_t(i)] != rows[size_t(i)]) ++later[size_t(first[size_t(i)])];
+  }
+  for (int row = 0; row < int(later.size()); ++row) {
+    if (later[size_t(row)] == 0) continue;
+    ++count.RepeatedKeys;
+    count.RepeatedRows += later[size_t(row)] + 1;
+    if (count.Examples.size() >= maxExamples) continue;
+    QStringList parts;
+    for (int f : fields) parts << table.DisplayTextAt(row, f);
+    count.Examples << (parts.size() == 1 ? parts.first() : QStringLiteral("(%1)").arg(parts.join(QStringLiteral(", "))));
+  }
+  return count;
+}
+
+namespace {
+
+QString RowsText(int n) { return n == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(n); }
+
+QString SideProblemText(const QString& side, const TKeyProblemCount& c) {
+  QStringList parts;
+  if (c.NullRows > 0) parts << QStringLiteral("%1 with a null key field").arg(RowsText(c.NullRows));
+  if (c.RepeatedRows > 0)
+    parts << QStringLiteral("%1 sharing %2 (first: %3)")
+                 .arg(RowsText(c.RepeatedRows),
+                      c.RepeatedKeys == 1 ? QStringLiteral("1 key") : QStringLiteral("%1 keys").arg(c.RepeatedKeys),
+                      c.Examples.join(QStringLiteral("; ")));
+  return QStringLiteral("%1: %2.").arg(side, parts.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+QString KeyProblemText(const QString& spec, const TKeyProblemCount* source, const TKeyProblemCount* target) {
+  const bool inSource = source && source->Any(), inTarget = target && target->Any();
+  if (!inSource && !inTarget) return QString();
+  QString text = QStringLiteral("The key \"%1\" does not identify every row.").arg(spec);
+  if (inSource) text += QLatin1Char(' ') + SideProblemText(QStringLiteral("Source"), *source);
+  if (inTarget) text += QLatin1Char(' ') + SideProblemText(QStringLiteral("Target"), *target);
+  text += QStringLiteral(" These rows are not compared reliably, and no UPDATE or DELETE is written for a key that more than "
+                         "one target row has.");
+  return text;
+}
+
 std::vector<std::pair<int, int>> SameNamedFields(const TMemData& a, const TMemData& b) {
+  // Status fields are never compared, also not with a user's column that carries their name.
   std::vector<std::pair<int, int>> pairs;
-  for (int f = 1; f < a.FieldCount(); ++f)
-    if (const TField* other = b.FindField(a.Fields(f).FieldName); other && other->Index() != 0)
+  for (int f = 1; f < a.FieldCount(); ++f) {
+    if (a.Fields(f).Tag == TField::StatusTag) continue;
+    if (const TField* other = b.FindField(a.Fields(f).FieldName); other && other->Index() != 0 && other->Tag != TField::StatusTag)
       pairs.emplace_back(f, other->Index());
+  }
   return pairs;
 }
 
@@ -219,6 +294,18 @@ void TRowDiffer::DiffersMany(const int* rowsA, const int* rowsB, int n, quint8* 
 }
 
 // ---- TPartnerMatcher
+
+bool KeyTextsEqual(const TMemData& s, int sRow, const std::vector<int>& sFields, const TMemData& k, int kRow,
+                   const std::vector<int>& kFields) {
+  for (size_t i = 0; i < sFields.size() && i < kFields.size(); ++i) {
+    const TField& sf = s.Fields(sFields[i]);
+    const TField& kf = k.Fields(kFields[i]);
+    if (sf.FieldKind == fkData && kf.FieldKind == fkData && sf.StorageKind() == kf.StorageKind()) continue;
+    if (s.IsNullAt(sRow, sFields[i]) || k.IsNullAt(kRow, kFields[i])) return false;
+    if (s.DisplayTextAt(sRow, sFields[i]) != k.DisplayTextAt(kRow, kFields[i])) return false;
+  }
+  return true;
+}
 
 TPartnerMatcher::TPartnerMatcher(const TMemData& search, const TMemData& keySource, const QString& spec,
                                  bool requireBoth)
@@ -364,5 +451,6 @@ TPartnerMatcher::TResult TPartnerMatcher::Match(int kRow, int& foundRow) {
     for (size_t i = 0; i < n; ++i) values.append(keyValue(i));
     foundRow = S.LocateRow(FSpec, values);
   }
+  if (foundRow >= 0 && !KeyTextsEqual(S, foundRow, FSFields, K, kRow, FKFields)) foundRow = -1;
   return foundRow >= 0 ? mrFound : mrNotFound;
 }

@@ -23,7 +23,23 @@ QString KeyFieldName(const QString& spec, int index);
 // on data, calculated and lookup fields.
 bool ValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, int rowB, int fieldB);
 
-// Pairs (field of a, namesake in b) for every field of a but RecId that b has.
+// The rows of one side whose key does not single them out.
+struct TKeyProblemCount {
+  int NullRows = 0;      // rows with a NULL in a key field
+  int RepeatedRows = 0;  // rows whose key another row has too (all of them)
+  int RepeatedKeys = 0;  // keys that more than one row has
+  QStringList Examples;  // the first repeated keys in row order, as text ("1", "(1, a)")
+  bool Any() const { return NullRows > 0 || RepeatedRows > 0; }
+};
+// Counts them over the visible rows through the table's hash index (linear in rows). Nothing is
+// counted when a key field is missing (the searches report that themselves).
+TKeyProblemCount CountKeyProblems(const TMemData& table, const QString& spec, int maxExamples = 5);
+// What the user is told of them (empty when neither side has any); a side that is not loaded
+// passes nullptr.
+QString KeyProblemText(const QString& spec, const TKeyProblemCount* source, const TKeyProblemCount* target);
+
+// Pairs (field of a, namesake in b) for every field of a but RecId and the status fields that b
+// has as a field that is no status field.
 std::vector<std::pair<int, int>> SameNamedFields(const TMemData& a, const TMemData& b);
 // Some pair of fields differs between row rowA of a and row rowB of b.
 bool RowDiffers(const TMemData& a, int rowA, const TMemData& b, int rowB, const std::vector<std::pair<int, int>>& pairs);
@@ -49,6 +65,13 @@ private:
   bool FDataOnly = true;
   std::unique_ptr<TMemRowComparer> FComparer;
 };
+
+// Key fields of different kinds on the two sides (an integer against a text, say) match when
+// their values read as the same text, exactly as the grids show them: 1 matches '1' but not '01'
+// or '1.0'. Fields of one kind match by their typed equality. True when every pair of key fields
+// of row sRow of s and row kRow of k that differ in kind reads alike (and neither is NULL).
+bool KeyTextsEqual(const TMemData& s, int sRow, const std::vector<int>& sFields, const TMemData& k, int kRow,
+                   const std::vector<int>& kFields);
 
 // Finds, for a row of the key-source table K, the first row of the search table S that has its
 // key. The tables must stay open and keep their fields while the matcher is used.

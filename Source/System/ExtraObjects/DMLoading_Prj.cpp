@@ -43,6 +43,14 @@ bool IsStringField(const TField& field) {
   return field.DataType == ftString || field.DataType == ftFixedChar || field.DataType == ftGuid;
 }
 
+// The field of table that stands for field of another table: a status field's status field, any
+// other field's namesake that is no status field.
+const TField* NamesakeOf(const TMemData& table, const TField& field) {
+  if (field.Tag == TField::StatusTag) return table.FindStatusField(field.FieldName);
+  const TField* same = table.FindField(field.FieldName);
+  return same && same->Tag != TField::StatusTag ? same : nullptr;
+}
+
 QString MessageOf(const std::exception& e) {
   if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
   return QString::fromLocal8Bit(e.what());
@@ -59,6 +67,11 @@ QString TDM::PrimaryKeySpec() const {
 }
 
 int TDM::KeyFieldCount() const { return ::KeyFieldCount(PrimaryKeySpec()); }
+
+QString TDM::KeyProblemText() const {
+  return ::KeyProblemText(PrimaryKeySpec(), SourceTable().Active() ? &FKeyProblems[sdSource] : nullptr,
+                          TargetTable().Active() ? &FKeyProblems[sdTarget] : nullptr);
+}
 QString TDM::KeyFieldName(int index) const { return ::KeyFieldName(PrimaryKeySpec(), index); }
 
 // ---- Positions
@@ -108,10 +121,9 @@ void TDM::RebuildSnapshot(TMemData& snapshot, const TMemData& rowTable, bool ski
   snapshot.Close();
   while (snapshot.FieldCount() > 1) {
     QB_ASSERT(snapshot.FieldCount() - 1 != 0);
-    snapshot.RemoveField(snapshot.Fields(snapshot.FieldCount() - 1).FieldName);
+    snapshot.RemoveFieldAt(snapshot.FieldCount() - 1);
   }
   const bool isSourceCopy = &snapshot == &SourceMemDataCopy;
-  QStringList skip;
   for (int f = 1; f < rowTable.FieldCount(); ++f) {
     const TField& from = rowTable.Fields(f);
     if (from.FieldKind == fkLookup && !isSourceCopy) continue;
@@ -128,10 +140,14 @@ void TDM::RebuildSnapshot(TMemData& snapshot, const TMemData& rowTable, bool ski
     to.LookupKeyFields = from.LookupKeyFields;
     to.LookupResultField = from.LookupResultField;
     to.LookupCache = from.LookupCache;
-    if (skipStatus && from.Tag == StatusTag) skip << from.FieldName;
   }
   snapshot.Open();
-  if (rowTable.Active()) snapshot.CopyFromDataSet(rowTable, skip);
+  if (rowTable.Active()) snapshot.CopyFromDataSet(rowTable, QStringList(), skipStatus);
+}
+
+void TDM::ClearSnapshot(TMemData& snapshot) {
+  snapshot.Close();
+  while (snapshot.FieldCount() > 1) snapshot.RemoveFieldAt(snapshot.FieldCount() - 1);
 }
 
 void TDM::RebuildDestMemDataCopy() { RebuildSnapshot(DestMemDataCopy, TargetTable(), false); }
@@ -240,6 +256,10 @@ void TDM::OpenSide(TSide side, bool askBeforeScanning) {
     FView->AttachGrid(side, RowTable(side).Active() ? &RowTable(side) : nullptr);
     FView->RefreshGrid(side);
   }
+  if (FBothOpen) {
+    const QString problems = KeyProblemText();
+    if (!problems.isEmpty()) FView->ShowKeyProblems(problems);
+  }
   AfterLoad(side);
   RefreshLargeTextChoices();
 }
@@ -265,7 +285,9 @@ void TDM::LoadSide(TSide side) {
   // Where the side was, by RecId, to come back to after the reload.
   const QString oldBookmark = old.Active() && !old.IsEmpty() ? old.Bookmark() : QString();
   ReloadLookupDefinitions();
-  // A new row table; the old one's lookup tables go with it.
+  // A new row table; the old one's lookup tables go with it, and so does the source copy, whose
+  // lookup fields read them.
+  if (side == sdSource) ClearSnapshot(SourceMemDataCopy);
   FRowTable[side] = NewRowTable(side);
   FLookupTables[side].clear();
   PushPosition(side);
@@ -278,8 +300,11 @@ void TDM::LoadSide(TSide side) {
                                        : QString());
   for (int f = 1; f < query.FieldCount(); ++f) {
     const TField& from = query.Fields(f);
+    // A column named like a status field is a data field beside it; a second column of a name
+    // already taken by a data field is left out.
+    const TField* taken = table.FindField(from.FieldName);
     if (!TMemData::CanStore(from.DataType) || from.FieldName.compare(QLatin1String("RecId"), Qt::CaseInsensitive) == 0 ||
-        from.FieldName == identity || table.FindField(from.FieldName))
+        from.FieldName == identity || (taken && taken->Tag != StatusTag))
       continue;
     TField& to = table.AddField(from.FieldName, from.DataType, from.Size);
     to.Precision = from.Precision;
@@ -294,6 +319,10 @@ void TDM::LoadSide(TSide side) {
   // The query's rows, sharing its columns.
   table.CopyFromDataSet(query);
   table.SetSortedField(QString());
+  // Rows whose key does not single them out, on both sides, for the user to be told.
+  const QString spec = PrimaryKeySpec();
+  for (TSide s : {sdSource, sdTarget})
+    FKeyProblems[s] = RowTable(s).Active() ? CountKeyProblems(RowTable(s), spec) : TKeyProblemCount();
   // Loaded target rows are no inserts: NewField is cleared in the comparison's pass over the rows.
   std::vector<quint8> hits;
   CompareTargetRows(side == sdTarget, &hits);
@@ -327,13 +356,14 @@ void TDM::CloseSide(TSide side) {
   ++FLoadGeneration;
   FPostMatch.Matcher.reset();
   FBothOpen = false;
+  FKeyProblems[side] = TKeyProblemCount();
   TMemData& table = RowTable(side);
   if (table.Active() && table.State() != dsBrowse) table.Cancel();
   table.Close();
   FView->ClearGrid(side);
   if (FQuery[side]) {
     for (int f = table.FieldCount() - 1; f >= 1; --f)
-      if (table.Fields(f).Tag != StatusTag) table.RemoveField(table.Fields(f).FieldName);
+      if (table.Fields(f).Tag != StatusTag) table.RemoveFieldAt(f);
     FQuery[side].reset();
   }
   if (side == sdTarget) {
@@ -341,6 +371,10 @@ void TDM::CloseSide(TSide side) {
     OrigMemData.Close();
     FRowBits.clear();
     FCountedRows = -1;
+  } else {
+    // The copy of the source goes with it: its lookup fields read the source's lookup tables,
+    // which the next load frees.
+    ClearSnapshot(SourceMemDataCopy);
   }
   FView->SetCountLabel(side, QStringLiteral("Not open"));
   FView->RefreshGrid(side);
@@ -380,9 +414,18 @@ bool TDM::FindPartner(TMemData& search, TMemData& keySource, bool requireBoth, b
       }
       values.append(KeyValueOf(*field));
     }
-    for (int i = 0; i < count; ++i)
-      if (!S.FindField(::KeyFieldName(spec, i))) return false;
-    return S.Locate(spec, values);
+    std::vector<int> sFields, kFields;
+    for (int i = 0; i < count; ++i) {
+      const TField* sf = S.FindField(::KeyFieldName(spec, i));
+      if (!sf) return false;
+      sFields.push_back(sf->Index());
+      kFields.push_back(K.FindField(::KeyFieldName(spec, i))->Index());
+    }
+    // Key fields of different kinds match by their text, as the comparison matches them.
+    const int row = S.LocateRow(spec, values);
+    if (row < 0 || K.RecNo() < 1 || !KeyTextsEqual(S, row, sFields, K, K.RecNo() - 1, kFields)) return false;
+    S.SetRecNo(row + 1);
+    return true;
   }
   const TField* kf = K.FindField(spec);
   const TField* sf = S.FindField(spec);
@@ -578,7 +621,7 @@ void TDM::SyncDestCopyRow(int row) {
     // Nothing to write when the rows agree already.
     bool same = true;
     for (int f = 1; f < copy.FieldCount() && same; ++f) {
-      const TField* from = target.FindField(copy.Fields(f).FieldName);
+      const TField* from = NamesakeOf(target, copy.Fields(f));
       if (from && copy.Fields(f).FieldKind == fkData) same = !ValuesDiffer(copy, copyRow, f, target, row, from->Index());
     }
     if (same) return;
@@ -588,7 +631,7 @@ void TDM::SyncDestCopyRow(int row) {
   for (int f = 1; f < copy.FieldCount(); ++f) {
     TField& to = copy.Fields(f);
     if (to.FieldKind != fkData) continue;
-    const TField* from = target.FindField(to.FieldName);
+    const TField* from = NamesakeOf(target, to);
     if (!from) continue;
     if (copyRow >= 0 && !ValuesDiffer(copy, copyRow, f, target, row, from->Index())) continue;
     to.SetValue(target.ValueAt(row, from->Index()));

@@ -26,7 +26,7 @@ public:
   // Field positions of the row tables' status fields (tag 555).
   enum { sfOnlyInSource = 1 };
   enum { tfOnlyInDest = 1, tfDifference, tfNewField, tfUpdateField, tfDel, tfFirstData };
-  static constexpr int StatusTag = 555;
+  static constexpr int StatusTag = TField::StatusTag;
 
   TDM(TMainViewSeam* view = nullptr, TStatView* statView = nullptr);
   ~TDM();
@@ -152,6 +152,12 @@ public:
   bool FindPartner(TMemData& search, TMemData& keySource, bool requireBoth, bool silent, bool& keyUnusable);
   int KeyFieldCount() const;
   QString KeyFieldName(int index) const;
+  // The rows of a loaded side whose key does not single them out (NULL or repeated keys),
+  // counted after every load before the statuses are used; empty for a side not loaded.
+  const TKeyProblemCount& KeyProblems(TSide side) const { return FKeyProblems[side]; }
+  // What the user is told of them after a load that compared both sides (the main window shows
+  // it, TMainViewSeam::ShowKeyProblems); empty when there are none.
+  QString KeyProblemText() const;
   QString PrimaryKeySpec() const;
   void CountMarks();
   // The counts CountMarks last showed: inserts, updates, deletes, differences, local rows.
@@ -202,11 +208,15 @@ private:
   void LoadSide(TSide side);
   void AfterLoad(TSide side);
   void RebuildSnapshot(TMemData& snapshot, const TMemData& rowTable, bool skipStatus);
+  // Closes a snapshot and removes every field but RecId.
+  static void ClearSnapshot(TMemData& snapshot);
   void AddOneLookupField(TMemData& rowTable, const QString& dataFieldName, TSide side);
   // CompareTargetWithSource; with clearNewField also NewField false on every row (a fresh load).
   // sourceHits, when given, receives per source row whether some target row found it (only when
   // the key search is the prepared, symmetric one), for CompareSourceRows right after.
   void CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits);
+  // NewField false on every target row, written in place (a fresh load).
+  void ClearNewFieldInPlace();
   // CompareSourceWithTarget; rows marked in hits are known to have a partner.
   void CompareSourceRows(const std::vector<quint8>* hits);
   // One target row against the source: its statuses written when usable and changed.
@@ -239,6 +249,7 @@ private:
   std::unique_ptr<TPrefetch> FPrefetch;
   std::unique_ptr<TMemData> FRowTable[2];
   std::vector<std::unique_ptr<TMemData>> FLookupTables[2];  // belong to the row table of the side
+  TKeyProblemCount FKeyProblems[2];
   QStringList FPositions[2];
   QString FKnownAlias[2];
   bool FLoading = false, FKeepOpen = false, FBusy = false, FBothOpen = false;

@@ -7,6 +7,7 @@
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/MsgDlg_Prj.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <charconv>
@@ -636,6 +637,11 @@ private:
   void Update(int row, int partner);
   void Insert(int row);
   void Delete(int row);
+  // The key condition of target row `row` meets more than one row of the target as loaded
+  // (OrigMemData, what the database holds): no UPDATE or DELETE may be written for it, as it
+  // would change every one of them. A comment line takes the statement's place.
+  bool KeyMatchesSeveral(int row);
+  bool SkippedForRepeatedKey(int row, const char* statement);
   // The line buffer, emptied; it keeps its capacity from line to line unless the last line was
   // kept by the sink.
   QString& StartLine();
@@ -658,6 +664,13 @@ private:
   bool FPartnerPrepared = false;
   std::unique_ptr<TMemLocator> FPartnerLocator;  // the partner search over integer and text keys
   std::vector<int> FPartnerFields;               // its key fields in the target row table
+  // KeyMatchesSeveral: the key fields in T and in O, O searched by T's key, and the number of
+  // rows of O per key with a NULL part (written "IS NULL", which meets every such row).
+  bool FRepeatPrepared = false;
+  std::vector<int> FRepeatT, FRepeatO;
+  std::unique_ptr<TMemLocator> FRepeatLocator;
+  QHash<QString, int> FNullKeyRows;
+  bool FNullKeyRowsMade = false;
   QString FLine;
   // "INSERT INTO t (<columns>) VALUES (": with every column, and without the columns named like
   // the whole key specification (left out when null).
@@ -714,9 +727,10 @@ void TGenerator::Run() {
     Columns.push_back({f->FieldName, In.Dialect.Name(f->FieldName), f->Index(), of ? of->Index() : -1,
                        f->FieldName.compare(In.KeySpec, Qt::CaseInsensitive) == 0, LookupFieldFor(&T, f->FieldName)});
   }
-  const TField* upd = T.FindField(QStringLiteral("UpdateField"));
-  const TField* ins = T.FindField(QStringLiteral("NewField"));
-  const TField* del = T.FindField(QStringLiteral("Del"));
+  // The marks by their status fields: a user's column may carry one of their names.
+  const TField* upd = T.FindStatusField(QStringLiteral("UpdateField"));
+  const TField* ins = T.FindStatusField(QStringLiteral("NewField"));
+  const TField* del = T.FindStatusField(QStringLiteral("Del"));
   const int updField = upd ? upd->Index() : -1;
   const int insField = ins ? ins->Index() : -1;
   const int delField = del ? del->Index() : -1;
@@ -829,8 +843,72 @@ bool TGenerator::Differ(int row, int targetField, int origRow, int origField) co
   return ValuesDiffer(T, row, targetField, O, origRow, origField);
 }
 
+namespace {
+
+// The key of a row with a NULL part as one text: each part's text, or a mark for NULL.
+QString NullKeyText(const TMemData& table, int row, const std::vector<int>& fields) {
+  QString text;
+  for (int f : fields) {
+    if (table.IsNullAt(row, f)) text += QChar(0x2400);
+    else text += QLatin1Char('=') + table.DisplayTextAt(row, f);
+    text += QChar(0);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool TGenerator::KeyMatchesSeveral(int row) {
+  if (!FRepeatPrepared) {
+    FRepeatPrepared = true;
+    for (const TKeyPart& p : Key()) {
+      const TField* of = O.FindField(T.Fields(p.Field).FieldName);
+      if (!of) {
+        FRepeatT.clear();
+        FRepeatO.clear();
+        break;
+      }
+      FRepeatT.push_back(p.Field);
+      FRepeatO.push_back(of->Index());
+    }
+    if (!FRepeatT.empty()) {
+      auto locator = std::make_unique<TMemLocator>(O, FRepeatO, T, FRepeatT);
+      if (locator->Usable()) FRepeatLocator = std::move(locator);
+    }
+  }
+  if (FRepeatT.empty() || !O.Active()) return false;
+  bool null = false;
+  for (int f : FRepeatT) null = null || T.IsNullAt(row, f);
+  // O is made from T's fields, so the search is usable for every key of data fields.
+  if (!null) return FRepeatLocator && FRepeatLocator->Repeated(row);
+  if (!FNullKeyRowsMade) {
+    FNullKeyRowsMade = true;
+    for (int r = 0; r < O.RecordCount(); ++r) {
+      bool anyNull = false;
+      for (int f : FRepeatO) anyNull = anyNull || O.IsNullAt(r, f);
+      if (anyNull) ++FNullKeyRows[NullKeyText(O, r, FRepeatO)];
+    }
+  }
+  return FNullKeyRows.value(NullKeyText(T, row, FRepeatT)) > 1;
+}
+
+bool TGenerator::SkippedForRepeatedKey(int row, const char* statement) {
+  if (!KeyMatchesSeveral(row)) return false;
+  QString& line = StartLine();
+  line += QLatin1String("/* No ");
+  line += QLatin1String(statement);
+  line += QLatin1String(" written for the row where ");
+  QString condition;
+  AppendKeyCondition(condition, T, row, Key(), In.Dialect);
+  line += CommentSafe(QuotesPaired(condition));
+  line += QLatin1String(": more than one row of the target has this key */");
+  EmitLine();
+  return true;
+}
+
 void TGenerator::Update(int row, int partner) {
   // "UPDATE t SET a = v/* Was: w */, ... WHERE key = k;" written into one string.
+  if (SkippedForRepeatedKey(row, "UPDATE")) return;
   QString& line = StartLine();
   int origRow = -2;  // -2: not looked for yet
   bool any = false;
@@ -923,6 +1001,7 @@ int RowOfRecId(const TMemData& table, int recId) {
 
 void TGenerator::Delete(int row) {
   // "DELETE FROM t WHERE key = k /* Record contents: "a" = v, ... */;"
+  if (SkippedForRepeatedKey(row, "DELETE")) return;
   const int recId = T.RecIdAt(row);
   const TMemData* from = &O;
   int fromRow = RowOfRecId(O, recId);
