@@ -169,6 +169,8 @@ private Q_SLOTS:
   void unansweredQuestionEndsWithStatus2();
   void keyProblemsEndWithStatus2_data();
   void keyProblemsEndWithStatus2();
+  void columnsNamedLikeStatusesRoundTrip_data();
+  void columnsNamedLikeStatusesRoundTrip();
   void executeFailureRollsBack();
 };
 
@@ -533,6 +535,79 @@ void TestCliRoundTrip::keyProblemsEndWithStatus2() {
                                          "sharing 1 key (first: 1). Target: 1 row with a null key field.")),
            qPrintable(r.Err));
   QVERIFY(!QFileInfo::exists(out));
+}
+
+void TestCliRoundTrip::columnsNamedLikeStatusesRoundTrip_data() {
+  QTest::addColumn<int>("backend");
+  QTest::newRow("sqlite-engine") << int(cbEngine);
+  QTest::newRow("odbc-sqlite3") << int(cbOdbcSqlite);
+  QTest::newRow("odbc-postgresql") << int(cbOdbcPostgres);
+}
+
+// Columns that carry the names of the row statuses are compared and written like any others:
+// one sync makes the target equal, and nothing is left to do after it.
+void TestCliRoundTrip::columnsNamedLikeStatusesRoundTrip() {
+  QFETCH(int, backend);
+  QTemporaryDir dir;
+  const QString create = QStringLiteral(
+      "CREATE TABLE %1 (id INTEGER PRIMARY KEY, del INTEGER, \"NewField\" VARCHAR(10), updatefield INTEGER, "
+      "onlyindest INTEGER, \"Difference\" INTEGER, onlyinsource INTEGER)");
+  const QString sourceRows = QStringLiteral("INSERT INTO %1 VALUES (1, 0, 'a', 1, 1, 1, 1), (2, 1, 'b', 0, 0, 0, 0), (3, 2, 'c', 1, 0, 1, 1)");
+  const QString targetRows = QStringLiteral("INSERT INTO %1 VALUES (1, 0, 'a', 1, 1, 1, 1), (2, 5, 'b', 0, 0, 0, 0), (4, 1, 'x', 1, 1, 1, 1)");
+  QString sourceAlias, targetAlias, schema, left, right;
+  QStringList diffArgs;
+  std::unique_ptr<TDbConnection> check;
+  if (backend == cbOdbcPostgres) {
+    const QString pg = qEnvironmentVariable("ROWVANE_TEST_PG");
+    if (pg.isEmpty()) {
+      if (qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1")) QFAIL("ROWVANE_TEST_PG is not set");
+      QSKIP("ROWVANE_TEST_PG is not set");
+    }
+    sourceAlias = targetAlias = pg;
+    schema = QStringLiteral("rv_cli_st_%1").arg(QCoreApplication::applicationPid());
+    check = Connect(pg);
+    check->ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+    check->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    left = schema + QStringLiteral(".st_src");
+    right = schema + QStringLiteral(".st_dst");
+    for (const QString& t : {left, right}) check->ExecSQL(create.arg(t));
+    check->ExecSQL(sourceRows.arg(left));
+    check->ExecSQL(targetRows.arg(right));
+    diffArgs = QStringList{QStringLiteral("--source-query"), QStringLiteral("SELECT * FROM %1").arg(left),
+                           QStringLiteral("--target-query"), QStringLiteral("SELECT * FROM %1").arg(right),
+                           QStringLiteral("--target-table"), right};
+  } else {
+    const QString src = dir.filePath(QStringLiteral("source.db")), dst = dir.filePath(QStringLiteral("target.db"));
+    for (const auto& [file, rows] : {std::pair{src, sourceRows}, std::pair{dst, targetRows}}) {
+      TSqliteConnection db(file, TSqliteConnection::omCreate);
+      db.Connect();
+      db.ExecSQL(create.arg(QStringLiteral("st")));
+      db.ExecSQL(rows.arg(QStringLiteral("st")));
+    }
+    const QString prefix = backend == cbEngine ? QStringLiteral("sqlite:") : QString();
+    sourceAlias = backend == cbEngine ? prefix + src : QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(src);
+    targetAlias = backend == cbEngine ? prefix + dst : QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(dst);
+    diffArgs = QStringList{QStringLiteral("--table"), QStringLiteral("st")};
+    check = std::make_unique<TSqliteConnection>(src, TSqliteConnection::omExisting);
+    check->Connect();
+    check->ExecSQL(QStringLiteral("ATTACH DATABASE %1 AS dst").arg(Text(dst)));
+    left = QStringLiteral("main.st");
+    right = QStringLiteral("dst.st");
+  }
+  const QStringList common = QStringList{QStringLiteral("--source"), sourceAlias, QStringLiteral("--target"), targetAlias,
+                                         QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--summary")} + diffArgs;
+  const QString script = dir.filePath(QStringLiteral("sync.sql"));
+  const TCliRun first = RunCli(QStringList{QStringLiteral("diff"), QStringLiteral("--output"), script} + common);
+  QVERIFY2(first.Status == 1, qPrintable(first.Err));
+  QVERIFY2(first.Err.contains(QStringLiteral(": 1 inserts, 1 updates, 1 deletes, 1 different, 1 target-only")), qPrintable(first.Err));
+  const TCliRun exec = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), targetAlias, script});
+  QVERIFY2(exec.Status == 0, qPrintable(exec.Err));
+  const TCliRun second = RunCli(QStringList{QStringLiteral("diff")} + common);
+  QVERIFY2(second.Status == 0, qPrintable(second.Err + second.Out));
+  const QString differing = QStringLiteral("SELECT 0, COUNT(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x");
+  QCOMPARE(CountOf(*check, differing.arg(left, right)), 0);
+  QCOMPARE(CountOf(*check, differing.arg(right, left)), 0);
+  if (backend == cbOdbcPostgres) check->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
 }
 
 void TestCliRoundTrip::executeFailureRollsBack() {
