@@ -171,6 +171,56 @@ private Q_SLOTS:
     QVERIFY(!ErrorOf([&] { t->RemoveField(QStringLiteral("RecId")); }).isEmpty());
   }
 
+  // A status field and a field that is none may share a name: name look-ups give the other field,
+  // FindStatusField the status field; a copy fills each from its own kind, and only data fields
+  // can clash with each other.
+  void statusAndDataFieldOfOneName() {
+    TMemData source(QStringLiteral("S"));
+    TField& status = source.AddField(QStringLiteral("Del"), ftBoolean);
+    status.Tag = TField::StatusTag;
+    TField& data = source.AddField(QStringLiteral("del"), ftInteger);
+    QCOMPARE(source.FindField(QStringLiteral("DEL")), &data);
+    QCOMPARE(&source.FieldByName(QStringLiteral("Del")), &data);
+    QCOMPARE(source.FindStatusField(QStringLiteral("del")), &status);
+    QCOMPARE(source.FindStatusField(QStringLiteral("Other")), nullptr);
+    QVERIFY(!ErrorOf([&] { source.AddField(QStringLiteral("DEL"), ftString); }).isEmpty());
+    source.Open();
+    source.Append();
+    status.SetValue(true);
+    data.SetValue(7);
+    source.Post();
+
+    TMemData copy(QStringLiteral("C"));
+    copy.AddField(QStringLiteral("Del"), ftBoolean).Tag = TField::StatusTag;
+    copy.AddField(QStringLiteral("Del"), ftInteger);
+    copy.CopyFromDataSet(source);
+    QCOMPARE(copy.BoolAt(0, 1), true);
+    QCOMPARE(copy.Int64At(0, 2), 7);
+    TMemData withoutStatus(QStringLiteral("W"));
+    withoutStatus.AddField(QStringLiteral("Del"), ftBoolean).Tag = TField::StatusTag;
+    withoutStatus.AddField(QStringLiteral("Del"), ftInteger);
+    withoutStatus.CopyFromDataSet(source, {}, true);
+    QVERIFY(withoutStatus.IsNullAt(0, 1));
+    QCOMPARE(withoutStatus.Int64At(0, 2), 7);
+    // A status field never takes a data column of its name (a query's columns, say).
+    TMemData query(QStringLiteral("Q"));
+    query.AddField(QStringLiteral("DEL"), ftBoolean);
+    query.Open();
+    query.Append();
+    query.Fields(1).SetValue(true);
+    query.Post();
+    TMemData rows(QStringLiteral("R"));
+    rows.AddField(QStringLiteral("Del"), ftBoolean).Tag = TField::StatusTag;
+    rows.CopyFromDataSet(query);
+    QVERIFY(rows.IsNullAt(0, 1));
+    // Removing by position takes exactly that field.
+    copy.Close();
+    copy.RemoveFieldAt(1);
+    QCOMPARE(copy.FieldCount(), 2);
+    QCOMPARE(copy.Fields(1).Tag, 0);
+    QCOMPARE(copy.FindStatusField(QStringLiteral("Del")), nullptr);
+  }
+
   void fieldsAddedAndRemovedOnAnOpenTable() {
     auto t = MakeTable({{1, "a"}, {2, "b"}});
     TField& extra = t->AddField(QStringLiteral("Extra"), ftFloat);
