@@ -28,12 +28,17 @@ struct TCliRun {
 };
 
 // locale: the user's locale of the program (LC_ALL and LANG); empty keeps the test's own.
-TCliRun RunCli(const QStringList& args, const QByteArray& input = QByteArray(), const QString& locale = QString()) {
+// timeZone: the PostgreSQL session's time zone (PGTZ); empty keeps the server's.
+TCliRun RunCli(const QStringList& args, const QByteArray& input = QByteArray(), const QString& locale = QString(),
+               const QString& timeZone = QString()) {
   QProcess p;
-  if (!locale.isEmpty()) {
+  if (!locale.isEmpty() || !timeZone.isEmpty()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), locale);
-    env.insert(QStringLiteral("LANG"), locale);
+    if (!locale.isEmpty()) {
+      env.insert(QStringLiteral("LC_ALL"), locale);
+      env.insert(QStringLiteral("LANG"), locale);
+    }
+    if (!timeZone.isEmpty()) env.insert(QStringLiteral("PGTZ"), timeZone);
     p.setProcessEnvironment(env);
   }
   p.start(QStringLiteral(ROWVANE_CLI), args);
@@ -164,6 +169,8 @@ private Q_SLOTS:
   void compareProject();
   void binaryValues_data();
   void binaryValues();
+  void awkwardValues_data();
+  void awkwardValues();
   void listItems();
   void helpAndStatuses();
   void unansweredQuestionEndsWithStatus2();
@@ -413,6 +420,128 @@ void TestCliRoundTrip::binaryValues() {
   QCOMPARE(CountOf(*check, differing.arg(dst, src)), 0);
   QCOMPARE(CountOf(*check, QStringLiteral("SELECT 0, COUNT(*) FROM %1").arg(dst)), 4);
   if (pg) check->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(src.section(QLatin1Char('.'), 0, 0)));
+}
+
+void TestCliRoundTrip::awkwardValues_data() {
+  QTest::addColumn<int>("backend");
+  QTest::newRow("sqlite-engine") << int(cbEngine);
+  QTest::newRow("odbc-sqlite3") << int(cbOdbcSqlite);
+  QTest::newRow("odbc-postgresql") << int(cbOdbcPostgres);
+}
+
+// Values at the edges of what the databases hold reach the target exactly, in updates, inserts
+// and deletes (whose comments carry them too): text that is not valid UTF-8 and text with a zero
+// character (SQLite), the largest and smallest 64-bit integers, doubles that need 17 digits,
+// denormals, infinities and not-a-number (REAL infinities on SQLite, numeric and floating NaN
+// and infinities on PostgreSQL), binary values, and on PostgreSQL time stamps with a time zone
+// around the hour that New York's clocks go back: the diff and the second diff run in New York,
+// the script in Kolkata, and each instant must stay the same.
+void TestCliRoundTrip::awkwardValues() {
+  QFETCH(int, backend);
+  QTemporaryDir dir;
+  const bool pg = backend == cbOdbcPostgres;
+  QString sourceAlias, targetAlias, src, dst, schema;
+  std::unique_ptr<TDbConnection> check;
+  QStringList sourceRows, targetRows;
+  if (pg) {
+    const QString alias = qEnvironmentVariable("ROWVANE_TEST_PG");
+    if (alias.isEmpty()) {
+      if (qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1")) QFAIL("ROWVANE_TEST_PG is not set");
+      QSKIP("ROWVANE_TEST_PG is not set");
+    }
+    sourceAlias = targetAlias = alias;
+    schema = QStringLiteral("rv_awk_%1").arg(QCoreApplication::applicationPid());
+    check = Connect(alias);
+    check->ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+    check->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+    src = schema + QStringLiteral(".awk_src");
+    dst = schema + QStringLiteral(".awk_dst");
+    for (const QString& t : {src, dst})
+      check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, t TEXT, big BIGINT, d DOUBLE PRECISION, "
+                                    "r REAL, n NUMERIC, ts TIMESTAMPTZ, b BYTEA)").arg(t));
+    // id, t, big, d, r, n, ts, b
+    sourceRows = QStringList{
+        "1, 'x', 9223372036854775807, 'NaN', 'NaN', 'NaN', '2026-11-01 05:30:00+00', decode('00ff27', 'hex')",
+        "2, 'y', -9223372036854775807 - 1, 'Infinity', 'Infinity', 'Infinity', '2026-11-01 06:30:00+00', NULL",
+        "3, NULL, 0, '-Infinity', '-Infinity', '-Infinity', '2026-11-01 06:30:00.123456+00', decode('', 'hex')",
+        "4, 'z', 1, 0.30000000000000004, 0.1, 0.1, '1999-12-31 23:59:59+05:30', NULL",
+        "5, 'w', 2, 4.9406564584124654e-324, 1.17549435e-38, 12345678901234567890.123456789, '2026-03-08 07:00:00+00', NULL",
+        "6, 'v', 3, 2.2250738585072009e-308, 3.4028235e38, -0.000000001, '2026-11-01 05:59:59.999999+00', NULL",
+        "7, 'u', 4, -1.7976931348623157e308, -1.4e-45, 0, '2026-11-01 01:30:00-04', NULL"};
+    targetRows = QStringList{
+        "1, 'x', 1, 1, 1, 1, '2026-11-01 06:30:00+00', decode('00', 'hex')",
+        "2, 'y', 1, 1, 1, 1, '2026-11-01 05:30:00+00', NULL",
+        "3, 'a', 1, 1, 1, 1, NULL, NULL",
+        "4, 'z', 1, 0.30000000000000002, 0.2, 0.2, '1999-12-31 23:59:59+00', NULL",
+        "8, 'gone', -9223372036854775807 - 1, 'NaN', 'Infinity', 'NaN', '2026-11-01 05:30:00+00', decode('ff', 'hex')",
+        "9, 'gone', 9223372036854775807, '-Infinity', 'NaN', '-Infinity', '2026-11-01 06:30:00+00', NULL"};
+  } else {
+    const QString a = dir.filePath(QStringLiteral("a.db")), b = dir.filePath(QStringLiteral("b.db"));
+    { TSqliteConnection create(b, TSqliteConnection::omCreate); create.Connect(); }
+    check = std::make_unique<TSqliteConnection>(a, TSqliteConnection::omCreate);
+    check->Connect();
+    check->ExecSQL(QStringLiteral("ATTACH DATABASE %1 AS dst").arg(Text(b)));
+    src = QStringLiteral("main.awk");
+    dst = QStringLiteral("dst.awk");
+    sourceAlias = backend == cbEngine ? QStringLiteral("sqlite:") + a : QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(a);
+    targetAlias = backend == cbEngine ? QStringLiteral("sqlite:") + b : QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(b);
+    for (const QString& t : {src, dst})
+      check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, t TEXT, big BIGINT, d DOUBLE, n NUMERIC(20,6), b BLOB)").arg(t));
+    // The SQLite3 ODBC driver hands REAL values over with 15 significant digits: doubles that
+    // need more are read through the engine only.
+    const QString d17 = backend == cbEngine ? QStringLiteral("0.30000000000000004") : QStringLiteral("0.125");
+    const QString dMax = backend == cbEngine ? QStringLiteral("1.7976931348623157e308") : QStringLiteral("1e308");
+    // id, t, big, d, n, b
+    sourceRows = QStringList{
+        "1, CAST(X'FF' AS TEXT), 9223372036854775807, 9e999, 9e999, X'00FF27'",
+        "2, CAST(X'41FF42' AS TEXT), -9223372036854775807 - 1, -9e999, -9e999, NULL",
+        "3, CAST(X'410042' AS TEXT), 0, " + d17 + ", 0.5, X''",
+        "4, 'a''b', 1, 4.9406564584124654e-324, 12345678901234.123456, NULL",
+        "5, CAST(X'C3' AS TEXT), 2, " + dMax + ", -0.000001, NULL",
+        "6, CAST(X'EDA080' AS TEXT) || '*/;' || CAST(X'00' AS TEXT), 3, 2.2250738585072009e-308, 1, NULL",
+        "7, 'ok ' || CAST(X'F09F9880' AS TEXT), 4, -0.0, 2, NULL"};
+    targetRows = QStringList{
+        "1, CAST(X'FE' AS TEXT), 1, 1, 1, X'00FF28'",
+        "2, CAST(X'41FE42' AS TEXT), 1, 1, 1, NULL",
+        "3, 'A', 1, 1, 1, NULL",
+        "4, 'a''b', 1, 1, 1, NULL",
+        "8, CAST(X'FF00FE' AS TEXT), -9223372036854775807 - 1, 9e999, -9e999, X'FF'",
+        "9, CAST(X'2A2F' AS TEXT) || CAST(X'80' AS TEXT), 9223372036854775807, -9e999, 9e999, NULL"};
+  }
+  for (const QString& r : sourceRows) check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(src, r));
+  for (const QString& r : targetRows) check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(dst, r));
+
+  const QString table = pg ? dst : QStringLiteral("awk");
+  const QStringList common{QStringLiteral("--source"), sourceAlias, QStringLiteral("--target"), targetAlias,
+                           QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--source-query"),
+                           QStringLiteral("SELECT * FROM %1").arg(pg ? src : table), QStringLiteral("--target-query"),
+                           QStringLiteral("SELECT * FROM %1").arg(table), QStringLiteral("--target-table"), table,
+                           QStringLiteral("--summary")};
+  const QString newYork = pg ? QStringLiteral("America/New_York") : QString();
+  const QString kolkata = pg ? QStringLiteral("Asia/Kolkata") : QString();
+  const QString script = dir.filePath(QStringLiteral("awk.sql"));
+  const TCliRun first = RunCli(QStringList{QStringLiteral("diff"), QStringLiteral("--output"), script} + common, QByteArray(), QString(), newYork);
+  QVERIFY2(first.Status == 1, qPrintable(first.Err));
+  QVERIFY2(first.Err.contains(QStringLiteral(": 3 inserts, 4 updates, 2 deletes")), qPrintable(first.Err));
+  const TCliRun exec = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), targetAlias, script}, QByteArray(), QString(), kolkata);
+  QFile f(script);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QByteArray scriptText = f.readAll();
+  QVERIFY2(exec.Status == 0, qPrintable(exec.Err + QString::fromUtf8(scriptText)));
+  const TCliRun second = RunCli(QStringList{QStringLiteral("diff")} + common, QByteArray(), QString(), newYork);
+  QVERIFY2(second.Status == 0, qPrintable(second.Err + second.Out + QString::fromUtf8(scriptText)));
+  // The tables hold the same rows, as the databases themselves compare them (NaN equals NaN in
+  // PostgreSQL's ordering; SQLite compares texts byte by byte).
+  const QString differing = QStringLiteral("SELECT 0, COUNT(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x");
+  QCOMPARE(CountOf(*check, differing.arg(src, dst)), 0);
+  QCOMPARE(CountOf(*check, differing.arg(dst, src)), 0);
+  QCOMPARE(CountOf(*check, QStringLiteral("SELECT 0, COUNT(*) FROM %1").arg(dst)), sourceRows.size());
+  if (!pg)  // and with the same storage classes
+    QCOMPARE(CountOf(*check, QStringLiteral("SELECT 0, COUNT(*) FROM %1 s JOIN %2 t ON s.id = t.id WHERE typeof(s.t) = typeof(t.t) "
+                                            "AND typeof(s.d) = typeof(t.d) AND typeof(s.n) = typeof(t.n) AND hex(s.t) = hex(t.t)")
+                             .arg(src, dst)),
+             sourceRows.size());
+  if (pg) check->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
 }
 
 void TestCliRoundTrip::listItems() {

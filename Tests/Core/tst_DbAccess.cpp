@@ -5,10 +5,12 @@
 #include "Source/Data/SqliteConnection_RV.h"
 #include "Source/Data/SqliteReader_RV.h"
 #include "Source/Data/SqliteSplitRead_RV.h"
+#include "Source/Data/TextBytes_RV.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <cstring>
 #include <thread>
 #include <sqlite3.h>
@@ -38,6 +40,8 @@ QString TypeOf(const TDbScratch& s, const QString& kind) {
   return s.IsPostgres() ? t.second : t.first;
 }
 
+TTimeStamp Instant(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, quint32 ns = 0);
+
 QString HexLiteral(const TDbScratch& s, const QByteArray& bytes) {
   const QString hex = QString::fromLatin1(bytes.toHex());
   return s.IsPostgres() ? QStringLiteral("'\\x%1'::bytea").arg(hex) : QStringLiteral("X'%1'").arg(hex);
@@ -57,6 +61,13 @@ TTimeStamp Ts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, quint32 ns
   TTimeStamp t;
   t.Year = qint16(y); t.Month = quint8(mo); t.Day = quint8(d);
   t.Hour = quint8(h); t.Minute = quint8(mi); t.Second = quint8(s); t.Fraction = ns;
+  return t;
+}
+
+// A moment in UTC.
+TTimeStamp Instant(int y, int mo, int d, int h, int mi, int s, quint32 ns) {
+  TTimeStamp t = Ts(y, mo, d, h, mi, s, ns);
+  t.Instant = 1;
   return t;
 }
 
@@ -143,6 +154,10 @@ private Q_SLOTS:
   void nullAndEmptyText();
   void roundTrip_data();
   void roundTrip();
+  void valuesAtTheEdges_data();
+  void valuesAtTheEdges();
+  void textBytes_data();
+  void textBytes();
   void longValues_data() { AddDbBackendRows(); }
   void longValues();
   void transactions_data() { AddDbBackendRows(); }
@@ -395,6 +410,118 @@ void TDbAccessTest::roundTrip() {
       QVERIFY(t->TimeStampAt(0, 1) == expected.value<TTimeStamp>());
       break;
   }
+}
+
+// Values a database holds that ordinary text and numbers do not cover load as what they are:
+// PostgreSQL's numeric and floating not-a-number and infinities, SQLite's REAL infinities (in a
+// DOUBLE and in a NUMERIC column), and time stamps with a time zone as instants whatever the
+// session's time zone (New York here, on the night its clocks go back).
+void TDbAccessTest::valuesAtTheEdges_data() {
+  AddDbBackendColumn();
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("literal");
+  QTest::addColumn<QVariant>("expected");
+  const double inf = std::numeric_limits<double>::infinity();
+  struct TCase { const char* name; bool sqlite, pg; const char* kind; QString literal; QVariant expected; };
+  const TCase cases[] = {
+      {"double infinity", true, false, "double", "9e999", inf},
+      {"double minus infinity", true, false, "double", "-9e999", -inf},
+      {"decimal infinity", true, false, "numeric", "9e999", QStringLiteral("Infinity")},
+      {"decimal minus infinity", true, false, "decimal", "-9e999", QStringLiteral("-Infinity")},
+      {"double not a number", false, true, "double", "'NaN'", std::nan("")},
+      {"double infinity", false, true, "double", "'Infinity'", inf},
+      {"double minus infinity", false, true, "double", "'-Infinity'", -inf},
+      {"numeric not a number", false, true, "numeric", "'NaN'", QStringLiteral("NaN")},
+      {"constrained numeric not a number", false, true, "decimal", "'NaN'", QStringLiteral("NaN")},
+      {"numeric infinity", false, true, "numeric", "'Infinity'", QStringLiteral("Infinity")},
+      {"numeric minus infinity", false, true, "numeric", "'-Infinity'", QStringLiteral("-Infinity")},
+      {"time stamp with time zone, first 01:30", false, true, "timestamptz", "'2026-11-01 05:30:00+00'",
+       QVariant::fromValue(Instant(2026, 11, 1, 5, 30))},
+      {"time stamp with time zone, second 01:30", false, true, "timestamptz", "'2026-11-01 06:30:00.123456+00'",
+       QVariant::fromValue(Instant(2026, 11, 1, 6, 30, 0, 123456000))},
+      {"time stamp with time zone, another offset", false, true, "timestamptz", "'1999-12-31 23:59:59+05:30'",
+       QVariant::fromValue(Instant(1999, 12, 31, 18, 29, 59))},
+  };
+  for (TDbBackend b : AllDbBackends())
+    for (const TCase& c : cases)
+      if (b == dbOdbcPostgres ? c.pg : c.sqlite)
+        QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), c.name) << b << QString(c.kind) << c.literal << c.expected;
+}
+
+void TDbAccessTest::valuesAtTheEdges() {
+  DB_SCRATCH(s);
+  QFETCH(QString, kind);
+  QFETCH(QString, literal);
+  QFETCH(QVariant, expected);
+  TDbConnection& db = s.Db();
+  if (s.IsPostgres()) db.ExecSQL("SET TIME ZONE 'America/New_York'");
+  const QString type = kind == QLatin1String("timestamptz") ? QStringLiteral("TIMESTAMP(6) WITH TIME ZONE") : TypeOf(s, kind);
+  db.ExecSQL(QStringLiteral("CREATE TABLE edge (id INTEGER NOT NULL PRIMARY KEY, v %1)").arg(type));
+  db.ExecSQL(QStringLiteral("INSERT INTO edge (id, v) VALUES (1, %1)").arg(literal));
+  std::unique_ptr<TMemData> t = db.OpenQuery("SELECT v FROM edge");
+  QCOMPARE(t->RecordCount(), 1);
+  QVERIFY(!t->IsNullAt(0, 1));
+  switch (expected.typeId()) {
+    case QMetaType::Double: {
+      QCOMPARE(t->Fields(1).StorageKind(), skDouble);
+      const double got = t->DoubleAt(0, 1), want = expected.toDouble();
+      QVERIFY2(got == want || (std::isnan(got) && std::isnan(want)), qPrintable(QString::number(got)));
+      break;
+    }
+    case QMetaType::QString:
+      QCOMPARE(t->Fields(1).StorageKind(), skDecimal);
+      QCOMPARE(t->TextAt(0, 1).toString(), expected.toString());
+      break;
+    default:
+      QCOMPARE(t->Fields(1).StorageKind(), skTimeStamp);
+      QCOMPARE(t->TimeStampAt(0, 1).ToIsoText(ftDateTime), expected.value<TTimeStamp>().ToIsoText(ftDateTime));
+      QVERIFY(t->TimeStampAt(0, 1) == expected.value<TTimeStamp>());
+      break;
+  }
+}
+
+// SQLite keeps any bytes in a TEXT value. Each byte that is not valid UTF-8 comes through as a
+// character of its own, so that texts differ exactly as their bytes do, and goes back to the
+// same bytes.
+void TDbAccessTest::textBytes_data() {
+  AddDbBackendColumn();
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QString>("text");
+  const auto kept = [](uchar b) { return QChar(char16_t(0xDC00 + b)); };
+  struct TCase { const char* name; QByteArray bytes; QString text; };
+  const TCase cases[] = {
+      {"a lone FF", "\xFF", QString(kept(0xFF))},
+      {"FF between letters", "A\xFF" "B", QStringLiteral("A") + kept(0xFF) + QStringLiteral("B")},
+      {"zero character", QByteArray("A\0B", 3), QString(QStringView(u"A\0B", 3))},
+      {"cut sequence at the end", "\xC3", QString(kept(0xC3))},
+      {"overlong slash", "\xC0\xAF", QString(kept(0xC0)) + kept(0xAF)},
+      {"encoded surrogate", "\xED\xA0\x80", QString(kept(0xED)) + kept(0xA0) + kept(0x80)},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", QString(kept(0xF4)) + kept(0x90) + kept(0x80) + kept(0x80)},
+      {"valid four bytes beside a kept byte", "\xF0\x9F\x98\x80\x80", QStringLiteral("😀") + kept(0x80)},
+      {"Latin-1 text as SQLite may hold it", "Gr\xFC\xDF" "e", QStringLiteral("Gr") + kept(0xFC) + kept(0xDF) + QStringLiteral("e")},
+  };
+  for (TDbBackend b : AllDbBackends())
+    if (b != dbOdbcPostgres)
+      for (const TCase& c : cases) QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), c.name) << b << c.bytes << c.text;
+}
+
+void TDbAccessTest::textBytes() {
+  DB_SCRATCH(s);
+  QFETCH(QByteArray, bytes);
+  QFETCH(QString, text);
+  TDbConnection& db = s.Db();
+  db.ExecSQL("CREATE TABLE tb (id INTEGER NOT NULL PRIMARY KEY, v TEXT, w VARCHAR(20))");
+  const QString literal = QStringLiteral("CAST(X'%1' AS TEXT)").arg(QString::fromLatin1(bytes.toHex()));
+  db.ExecSQL(QStringLiteral("INSERT INTO tb VALUES (1, %1, %1)").arg(literal));
+  std::unique_ptr<TMemData> t = db.OpenQuery("SELECT v, w, hex(v) FROM tb");
+  QCOMPARE(t->RecordCount(), 1);
+  QCOMPARE(t->DisplayTextAt(0, 3), QString::fromLatin1(bytes.toHex().toUpper()));  // SQLite holds the bytes
+  for (int f : {1, 2}) {
+    const QString got = t->TextAt(0, f).toString();
+    QCOMPARE(got, text);
+    QCOMPARE(StringToUtf8Bytes(got), bytes);
+  }
+  QCOMPARE(Utf8BytesToString(bytes), text);
 }
 
 void TDbAccessTest::longValues() {
@@ -843,7 +970,16 @@ void TDbAccessTest::timeStampText_data() {
   QTest::newRow("blanks around") << " 23:59:59 " << true << Ts(0, 0, 0, 23, 59, 59);
   QTest::newRow("February 29 of a common year") << "2025-02-29" << false << TTimeStamp();
   QTest::newRow("hour 24") << "24:00:00" << false << TTimeStamp();
-  QTest::newRow("time zone offset") << "2026-03-01 13:45:07+02:00" << false << TTimeStamp();
+  // A date and time with an offset is the instant in UTC.
+  QTest::newRow("offset east") << "2026-03-01 13:45:07+02:00" << true << TTimeStamp::InstantOf(Ts(2026, 3, 1, 13, 45, 7), 7200);
+  QTest::newRow("offset east, UTC") << "2026-03-01 13:45:07+00:00" << true << Instant(2026, 3, 1, 13, 45, 7);
+  QTest::newRow("offset west in hours, as PostgreSQL writes it")
+      << "2026-11-01 01:30:00.25-04" << true << Instant(2026, 11, 1, 5, 30, 0, 250000000);
+  QTest::newRow("offset moves the year") << "2027-01-01 02:00:00+05:30" << true << Instant(2026, 12, 31, 20, 30);
+  QTest::newRow("offset without colon") << "2026-03-01 00:30:00+0100" << true << Instant(2026, 2, 28, 23, 30);
+  QTest::newRow("offset with seconds") << "1900-01-01 00:00:00+05:53:28" << true << Instant(1899, 12, 31, 18, 6, 32);
+  QTest::newRow("offset of a lone hour digit") << "2026-03-01 13:45:07+2" << false << TTimeStamp();
+  QTest::newRow("offset of a time alone") << "13:45:07+02" << false << TTimeStamp();
   QTest::newRow("empty") << "" << false << TTimeStamp();
   QTest::newRow("point without digits") << "13:45:07." << false << TTimeStamp();
 }

@@ -6,6 +6,8 @@
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
+#include "Source/System/Errors_RV.h"
+#include "Source/Data/TextBytes_RV.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -124,6 +126,8 @@ private Q_SLOTS:
   void textInCommentsAsCommentSafeForEveryShortText();
   void binaryLiteralPerDialect_data();
   void binaryLiteralPerDialect();
+  void edgeValuePerDialect_data();
+  void edgeValuePerDialect();
   void statementsOfAwkwardValues();
   void partnersInAnyOrderAndNullKey();
   void quoteIdentifier_data();
@@ -474,6 +478,72 @@ void TSqlGenTest::binaryLiteralPerDialect() {
   QCOMPARE(out.Lines, QStringList({"/* Statements for Merge Setup Item \"Bin\" */",
                                    "INSERT INTO t (id, data) VALUES (1, " + literal + ");",
                                    "DELETE FROM t WHERE id = 1 /* Record contents: \"id\" = 1, \"data\" = X'" + hex + "' */;"}));
+}
+
+// Values that cannot be written as an ordinary literal, in each target's own form, and in a
+// comment. A text with a zero character or bytes that are not UTF-8 goes as its bytes (the
+// comment shows U+2400 and U+FFFD); PostgreSQL stores neither in text, so writing one for it is
+// an error rather than another value. Not-a-number and the infinities go as SQLite stores them
+// and by name elsewhere; an instant carries its offset.
+void TSqlGenTest::edgeValuePerDialect_data() {
+  QTest::addColumn<int>("dbms");
+  QTest::addColumn<int>("type");
+  QTest::addColumn<QVariant>("value");
+  QTest::addColumn<QString>("literal");  // empty: the value cannot be written for the target
+  QTest::addColumn<QString>("comment");
+  const double inf = std::numeric_limits<double>::infinity();
+  const QString notUtf8 = Utf8BytesToString("A\xFF" "B");
+  const QString withZero = QString(QStringView(u"it's\0", 5));
+  const auto row = [](const char* name, TSqlDialect::TDbms d, TFieldType t, const QVariant& v, const QString& lit,
+                      const QString& comment) { QTest::newRow(name) << int(d) << int(t) << v << lit << comment; };
+  TTimeStamp instant = Ts(2026, 11, 1, 5, 30);
+  instant.Instant = 1;
+  row("SQLite, byte not UTF-8", TSqlDialect::dmSqlite, ftMemo, notUtf8, "CAST(X'41FF42' AS TEXT)", QString::fromUtf16(u"A\uFFFDB"));
+  row("SQLite, zero character and quote", TSqlDialect::dmSqlite, ftString, withZero, "CAST(X'6974277300' AS TEXT)",
+      QString::fromUtf16(u"it''s\u2400"));
+  row("SQLite, valid text stays quoted", TSqlDialect::dmSqlite, ftWideMemo, QString("Zoë 😀 'q'"), "'Zoë 😀 ''q'''",
+      "Zoë 😀 ''q''");
+  row("standard, byte not UTF-8", TSqlDialect::dmStandard, ftString, notUtf8, "CAST(X'41FF42' AS TEXT)", QString::fromUtf16(u"A\uFFFDB"));
+  row("SQL Server, byte not UTF-8", TSqlDialect::dmSqlServer, ftString, notUtf8, "CAST(0x41FF42 AS VARCHAR(MAX))",
+      QString::fromUtf16(u"A\uFFFDB"));
+  row("Oracle, byte not UTF-8", TSqlDialect::dmOracle, ftString, notUtf8, "UTL_RAW.CAST_TO_VARCHAR2(HEXTORAW('41FF42'))",
+      QString::fromUtf16(u"A\uFFFDB"));
+  row("PostgreSQL, byte not UTF-8", TSqlDialect::dmPostgreSQL, ftMemo, notUtf8, "", QString::fromUtf16(u"A\uFFFDB"));
+  row("PostgreSQL, zero character", TSqlDialect::dmPostgreSQL, ftString, withZero, "", QString::fromUtf16(u"it''s\u2400"));
+  row("SQLite, double infinity", TSqlDialect::dmSqlite, ftFloat, inf, "9e999", "Infinity");
+  row("SQLite, double minus infinity", TSqlDialect::dmSqlite, ftFloat, -inf, "-9e999", "-Infinity");
+  row("SQLite, double not a number", TSqlDialect::dmSqlite, ftFloat, std::nan(""), "NULL", "NaN");
+  row("SQLite, decimal infinity", TSqlDialect::dmSqlite, ftFMTBcd, QString("Infinity"), "9e999", "Infinity");
+  row("PostgreSQL, double not a number", TSqlDialect::dmPostgreSQL, ftFloat, std::nan(""), "'NaN'", "NaN");
+  row("PostgreSQL, double minus infinity", TSqlDialect::dmPostgreSQL, ftFloat, -inf, "'-Infinity'", "-Infinity");
+  row("PostgreSQL, decimal not a number", TSqlDialect::dmPostgreSQL, ftFMTBcd, QString("NaN"), "'NaN'", "NaN");
+  row("PostgreSQL, decimal minus infinity", TSqlDialect::dmPostgreSQL, ftBCD, QString("-Infinity"), "'-Infinity'",
+      "-Infinity");
+  row("PostgreSQL, instant", TSqlDialect::dmPostgreSQL, ftDateTime, QVariant::fromValue(instant),
+      "'2026-11-01 05:30:00+00:00'", "'2026-11-01 05:30:00+00:00'");
+}
+
+void TSqlGenTest::edgeValuePerDialect() {
+  QFETCH(int, dbms);
+  QFETCH(int, type);
+  QFETCH(QVariant, value);
+  QFETCH(QString, literal);
+  QFETCH(QString, comment);
+  std::unique_ptr<TMemData> t = OneValue(TFieldType(type), value);
+  TSqlDialect dialect;
+  dialect.Dbms = TSqlDialect::TDbms(dbms);
+  if (literal.isEmpty()) {
+    try {
+      dialect.Value(*t, 0, 1);
+      QFAIL("a value the target cannot store was written");
+    } catch (const ERVNonFatalError& e) {
+      QVERIFY2(e.Message().contains(QLatin1String("\"F\"")), qPrintable(e.Message()));
+    }
+  } else {
+    QCOMPARE(dialect.Value(*t, 0, 1), literal);
+  }
+  QCOMPARE(SQLValue(*t, 0, 1, true), comment);
+  QCOMPARE(FieldComment(*t, 0, 1, true), CommentSafe(comment));
 }
 
 // Every kind of value in each kind of statement, against the text the generator has always
