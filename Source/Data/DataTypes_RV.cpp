@@ -140,11 +140,37 @@ TTimeStamp TTimeStamp::FromDateTime(const QDateTime& dt) {
   return ts;
 }
 
+TTimeStamp TTimeStamp::FromInstant(const QDateTime& dt) {
+  TTimeStamp ts = FromDateTime(dt.toUTC());
+  ts.Instant = dt.isValid() ? 1 : 0;
+  return ts;
+}
+
 QDate TTimeStamp::ToDate() const { return QDate(Year, Month, Day); }
 
 QTime TTimeStamp::ToTime() const { return QTime(Hour, Minute, Second, int(Fraction / 1000000u)); }
 
-QDateTime TTimeStamp::ToDateTime() const { return QDateTime(ToDate(), ToTime()); }
+QDateTime TTimeStamp::ToDateTime() const {
+  return Instant ? QDateTime(ToDate(), ToTime(), Qt::UTC) : QDateTime(ToDate(), ToTime());
+}
+
+TTimeStamp TTimeStamp::InstantOf(TTimeStamp ts, int offsetSeconds) {
+  // Seconds of the day in UTC, and the days it moves the date by.
+  qint64 secs = qint64(ts.Hour) * 3600 + ts.Minute * 60 + ts.Second - offsetSeconds;
+  qint64 days = secs >= 0 ? secs / 86400 : -((-secs + 86399) / 86400);
+  secs -= days * 86400;
+  if (days != 0) {
+    const QDate d = QDate(ts.Year, ts.Month, ts.Day).addDays(days);
+    ts.Year = qint16(d.year());
+    ts.Month = quint8(d.month());
+    ts.Day = quint8(d.day());
+  }
+  ts.Hour = quint8(secs / 3600);
+  ts.Minute = quint8(secs / 60 % 60);
+  ts.Second = quint8(secs % 60);
+  ts.Instant = 1;
+  return ts;
+}
 
 namespace {
 
@@ -192,6 +218,8 @@ char16_t* TTimeStamp::WriteIsoText(char16_t* p, TFieldType type) const {
     p = PutPadded(p, Fraction, 9);
     while (p > digits && p[-1] == u'0') --p;  // no trailing zeros (the fraction is not zero)
   }
+  if (Instant && type != ftTime && type != ftDate)
+    for (const char16_t c : u"+00:00") if (c) *p++ = c;
   return p;
 }
 
@@ -208,7 +236,19 @@ bool TTimeStamp::FromIsoText(QStringView text, TTimeStamp& out) {
   if (pos < text.size()) {
     if (text[pos] != QLatin1Char(' ') && text[pos] != QLatin1Char('T')) return false;
     ++pos;
-    if (!ParseTimePart(text, pos, ts) || pos != text.size()) return false;
+    if (!ParseTimePart(text, pos, ts)) return false;
+    if (pos < text.size()) {
+      // "+HH:MM" or "-HH:MM": the instant.
+      const bool west = text[pos] == QLatin1Char('-');
+      if (!west && text[pos] != QLatin1Char('+')) return false;
+      ++pos;
+      int hours = 0, minutes = 0;
+      if (!ReadDigits(text, pos, 2, hours) || !Expect(text, pos, ':') || !ReadDigits(text, pos, 2, minutes) ||
+          pos != text.size() || minutes > 59)
+        return false;
+      const int offset = (hours * 3600 + minutes * 60) * (west ? -1 : 1);
+      ts = InstantOf(ts, offset);
+    }
   }
   out = ts;
   return true;

@@ -41,9 +41,13 @@ bool IsNumericFieldType(TFieldType type);  // integers, floats, currency, decima
 
 // A date, a time or a date-time with a fraction down to nanoseconds, as databases hand it over.
 // A date has a zero time; a time has Year 0, Month 0, Day 0.
+// A date-time that a database keeps with its time zone is an instant: it is held in UTC with
+// Instant set, so that two such values are equal exactly when they name the same moment, and
+// its text carries the offset "+00:00", so that a statement means the same in every session.
 struct TTimeStamp {
   qint16 Year = 0;
   quint8 Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
+  quint8 Instant = 0;    // 1: a moment in UTC (takes the place of padding)
   quint32 Fraction = 0;  // nanoseconds
 
   friend bool operator==(const TTimeStamp&, const TTimeStamp&) = default;
@@ -51,17 +55,22 @@ struct TTimeStamp {
 
   static TTimeStamp FromDate(const QDate& d);
   static TTimeStamp FromTime(const QTime& t);
-  static TTimeStamp FromDateTime(const QDateTime& dt);
+  static TTimeStamp FromDateTime(const QDateTime& dt);  // its wall-clock date and time
+  static TTimeStamp FromInstant(const QDateTime& dt);   // the instant it names
   QDate ToDate() const;
   QTime ToTime() const;          // milliseconds precision
-  QDateTime ToDateTime() const;  // milliseconds precision, local time spec
+  QDateTime ToDateTime() const;  // milliseconds precision, local time spec (UTC for an instant)
+  // The instant of a wall-clock date-time that lies offsetSeconds east of UTC.
+  static TTimeStamp InstantOf(TTimeStamp local, int offsetSeconds);
   // ISO 8601 text: "2026-03-01", "13:45:00", "2026-03-01 13:45:00.125" (fraction without
-  // trailing zeros, left out when zero), chosen by the field type.
+  // trailing zeros, left out when zero), chosen by the field type; an instant ends in "+00:00".
   QString ToIsoText(TFieldType type) const;
   // The same text written to out (room for IsoTextMax characters); returns its end.
   static constexpr int IsoTextMax = 48;
   char16_t* WriteIsoText(char16_t* out, TFieldType type) const;
-  // Parses what ToIsoText writes (also with a "T" separator); false when it is no such text.
+  // Parses what ToIsoText writes (also with a "T" separator, and a date-time with any offset
+  // "+HH:MM", which gives its instant); false when it is no such text.
   static bool FromIsoText(QStringView text, TTimeStamp& out);
 };
+static_assert(sizeof(TTimeStamp) == 12, "time stamps are stored by the million: keep them small");
 Q_DECLARE_METATYPE(TTimeStamp)

@@ -133,6 +133,11 @@ public:
         if (*p != ' ' && *p != 'T') return false;
         ++p;
         if (!Time(ts)) return false;
+        if (p < end && (*p == '+' || *p == '-')) {
+          int offset = 0;
+          if (!Offset(offset)) return false;
+          ts = TTimeStamp::InstantOf(ts, offset);
+        }
       }
     }
     if (p < end && *p == 'Z') ++p;
@@ -169,6 +174,28 @@ private:
     ts.Year = qint16(y);
     ts.Month = quint8(m);
     ts.Day = quint8(d);
+    return true;
+  }
+
+  // "+HH", "+HHMM", "+HH:MM" or "+HH:MM:SS" (or with "-"), as databases write the offset of a
+  // time stamp with a time zone; seconds east of UTC.
+  bool Offset(int& seconds) {
+    const bool west = *p == '-';
+    ++p;
+    int h = 0, m = 0, s = 0;
+    if (!Digits(2, h)) return false;
+    if (p < end && *p == ':') {
+      ++p;
+      if (!Digits(2, m)) return false;
+      if (p < end && *p == ':') {
+        ++p;
+        if (!Digits(2, s)) return false;
+      }
+    } else if (Remaining() >= 2 && !Digits(2, m)) {
+      return false;
+    }
+    if (h > 23 || m > 59 || s > 59) return false;
+    seconds = (h * 3600 + m * 60 + s) * (west ? -1 : 1);
     return true;
   }
 

@@ -63,7 +63,9 @@ std::unique_ptr<TMemData> CreateSchemaTable(TSchemaKind kind);
 QString UniqueFieldName(const TMemData& table, const QString& name, int position);
 // Reads a date ("2026-03-01"), a time ("13:45:00.123456") or a date and time ("2026-03-01
 // 13:45:00.5", also with "T" and a closing "Z") as databases keep them in text; fractions up
-// to nanoseconds. False for anything else (and for impossible dates and times).
+// to nanoseconds. A date and time followed by an offset ("-04", "+05:30", "+0100") is the
+// instant it names (TTimeStamp::Instant). False for anything else (and for impossible dates and
+// times).
 bool ParseDbTimeStamp(QStringView text, TTimeStamp& out);
 bool ParseDbTimeStamp(QByteArrayView text, TTimeStamp& out);
 // A decimal number in exponent notation ("1.5E-7") written out in positional notation

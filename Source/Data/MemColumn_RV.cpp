@@ -1,5 +1,7 @@
 #include "Source/Data/MemColumn_RV.h"
 
+#include "Source/Data/TextBytes_RV.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHashFunctions>
@@ -30,6 +32,7 @@ inline size_t HashInt(qint64 v) { return Mix(quint64(v)); }
 
 inline size_t HashDouble(double v) {
   if (v == 0) v = 0;  // -0.0 equals 0.0
+  if (v != v) v = std::numeric_limits<double>::quiet_NaN();  // every not-a-number equals every other
   quint64 bits;
   std::memcpy(&bits, &v, sizeof bits);
   return Mix(bits ^ 0x9e3779b97f4a7c15ULL);
@@ -230,7 +233,25 @@ bool TextToDouble(QStringView text, double& out) {
 
 bool IsDecimalText(QStringView text) {
   QVarLengthArray<char, 64> digits;
-  return SplitDecimal(text, digits).Valid;
+  return SplitDecimal(text, digits).Valid || IsNonFiniteDecimalText(text);
+}
+
+QLatin1StringView NonFiniteDecimalText(QStringView text) {
+  text = text.trimmed();
+  bool negative = false;
+  if (!text.isEmpty() && (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+'))) {
+    negative = text[0] == QLatin1Char('-');
+    text = text.sliced(1);
+  }
+  if (text.compare(QLatin1String("nan"), Qt::CaseInsensitive) == 0) return QLatin1StringView("NaN");
+  if (text.compare(QLatin1String("inf"), Qt::CaseInsensitive) == 0 ||
+      text.compare(QLatin1String("infinity"), Qt::CaseInsensitive) == 0)
+    return negative ? QLatin1StringView("-Infinity") : QLatin1StringView("Infinity");
+  return QLatin1StringView();
+}
+
+bool IsNonFiniteDecimalText(QStringView text) {
+  return text == QLatin1String("NaN") || text == QLatin1String("Infinity") || text == QLatin1String("-Infinity");
 }
 
 bool VariantToCell(const QVariant& value, TStorageKind kind, TCellValue& out, QString* error) {
@@ -304,8 +325,11 @@ bool VariantToCell(const QVariant& value, TStorageKind kind, TCellValue& out, QS
       if (stamp) out.Stamp = value.value<TTimeStamp>();
       else if (id == QMetaType::QDate) out.Stamp = TTimeStamp::FromDate(value.toDate());
       else if (id == QMetaType::QTime) out.Stamp = TTimeStamp::FromTime(value.toTime());
-      else if (id == QMetaType::QDateTime) out.Stamp = TTimeStamp::FromDateTime(value.toDateTime());
-      else if (!textLike || !TTimeStamp::FromIsoText(text, out.Stamp))
+      else if (id == QMetaType::QDateTime) {
+        // An instant comes back as a date-time in UTC (TTimeStamp::ToDateTime).
+        const QDateTime dt = value.toDateTime();
+        out.Stamp = dt.timeSpec() == Qt::LocalTime ? TTimeStamp::FromDateTime(dt) : TTimeStamp::FromInstant(dt);
+      } else if (!textLike || !TTimeStamp::FromIsoText(text, out.Stamp))
         return Fail(error, QStringLiteral("'%1' is not a valid date or time").arg(value.toString()));
       return true;
     case skBlob:
@@ -356,7 +380,7 @@ bool CellValuesEqual(const TCellValue& a, const TCellValue& b, TStorageKind kind
   if (a.Null || b.Null) return false;
   switch (kind) {
     case skInt64: return a.Int == b.Int;
-    case skDouble: return a.Dbl == b.Dbl;
+    case skDouble: return SameDouble(a.Dbl, b.Dbl);
     case skBool: return a.Bool == b.Bool;
     case skText: return TextEqual(a.Text, b.Text, ci);
     case skDecimal: return DecimalEqual(a.Text, b.Text);
@@ -676,7 +700,13 @@ void TMemColumn::AppendUtf8(const char* data, qsizetype size) {
     high |= word;
   }
   for (; i < size; ++i) high |= p[i];
-  if (high & 0x8080808080808080ULL) return AppendText(QString::fromUtf8(data, size));  // invalid sequences become U+FFFD
+  if (high & 0x8080808080808080ULL) {
+    // Decoded keeping the bytes that are not valid UTF-8 (TextBytes_RV.h), on the stack for
+    // the usual lengths.
+    QVarLengthArray<char16_t, 1024> wide(size);
+    const char16_t* end = DecodeUtf8Bytes(data, size, wide.data());
+    return AppendText(QStringView(wide.constData(), end - wide.constData()));
+  }
   // ASCII, the usual case: copied straight into the arena.
   TChunk& c = TextTail(size_t(size), false);
   const size_t at = ArenaSize(c);
@@ -889,7 +919,7 @@ bool TMemColumn::CellEquals(int row, const TCellValue& v, bool ci) const {
   if (v.Null || IsNull(row)) return false;
   switch (FKind) {
     case skInt64: return Int64(row) == v.Int;
-    case skDouble: return Double(row) == v.Dbl;
+    case skDouble: return SameDouble(Double(row), v.Dbl);
     case skBool: return Bool(row) == v.Bool;
     case skText: return TextEqual(Text(row), v.Text, ci);
     case skDecimal: return DecimalEqual(Text(row), v.Text);
@@ -904,7 +934,7 @@ bool TMemColumn::CellEqualsRow(int row, const TMemColumn& o, int orow, bool ci) 
   if (IsNull(row) || o.IsNull(orow)) return false;
   switch (FKind) {
     case skInt64: return Int64(row) == o.Int64(orow);
-    case skDouble: return Double(row) == o.Double(orow);
+    case skDouble: return SameDouble(Double(row), o.Double(orow));
     case skBool: return Bool(row) == o.Bool(orow);
     case skText: return ci ? TextEqual(Text(row), o.Text(orow), true) : TextCellsEqual(row, o, orow);
     case skDecimal: return TextCellsEqual(row, o, orow);

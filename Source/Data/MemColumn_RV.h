@@ -78,8 +78,17 @@ inline bool IsLatinText(QAnyStringView text) {
 // Doubles as the shortest text that reads back as the same number ("-0", "inf", "nan" included).
 QString DoubleToText(double value);
 bool TextToDouble(QStringView text, double& out);
-// Exact decimal text: optional sign, digits, optional point and digits (at least one digit).
+// Exact decimal text: optional sign, digits, optional point and digits (at least one digit), or
+// one of the numbers that are not finite as databases with such decimals write them: "NaN",
+// "Infinity", "-Infinity".
 bool IsDecimalText(QStringView text);
+bool IsNonFiniteDecimalText(QStringView text);
+// "NaN", "Infinity" or "-Infinity" for the ways drivers write those numbers ("nan", "-inf",
+// "+Infinity", ...), blanks around allowed; empty for any other text.
+QLatin1StringView NonFiniteDecimalText(QStringView text);
+// Equality of stored doubles: by value (-0 equals 0), and a not-a-number equals another one, as
+// the databases that store it compare it, so that a row holding one is not different forever.
+inline bool SameDouble(double a, double b) { return a == b || (a != a && b != b); }
 // Typed equality of two values of one kind; ci applies to text only.
 bool CellValuesEqual(const TCellValue& a, const TCellValue& b, TStorageKind kind, bool caseInsensitive);
 size_t CellValueHash(const TCellValue& value, TStorageKind kind, bool caseInsensitive);
@@ -159,7 +168,8 @@ public:
   void AppendDouble(double value);
   void AppendBool(bool value);
   void AppendText(QAnyStringView value);
-  // Text given as UTF-8, decoded straight into the arena (invalid sequences become U+FFFD).
+  // Text given as UTF-8, decoded straight into the arena; bytes that are not valid UTF-8 are
+  // kept as TextBytes_RV.h describes.
   void AppendUtf8(const char* data, qsizetype size);
   void AppendStamp(const TTimeStamp& value);
   void AppendBytes(QByteArrayView value);

@@ -111,6 +111,7 @@ void AppendStamp(QByteArray& out, const TTimeStamp& ts) {
     out += '.';
     AppendDigits(out, fraction, digits);
   }
+  if (ts.Instant) out += "+00:00";
 }
 
 template <typename V>

@@ -14,7 +14,7 @@
 // surrogate as \uXXXX), so an empty text and NULL stay apart. Integers in decimal, Booleans 1
 // or 0, doubles as the shortest text that reads back exactly ("-0", "inf", "nan" included),
 // decimals as their exact text, date-times as "yyyy-MM-dd HH:mm:ss.fffffffff" (fraction without
-// trailing zeros), binary data in base64. The RecId cell is written for the reader's sake; a
+// trailing zeros; an instant followed by "+00:00"), binary data in base64. The RecId cell is written for the reader's sake; a
 // loading table numbers the rows itself.
 
 #include <QString>

@@ -2,6 +2,7 @@
 
 #include "Source/Data/MemDataImpl_RV.h"
 #include "Source/Data/MemDataText_RV.h"
+#include "Source/Data/TextBytes_RV.h"
 #include "Source/System/Errors_RV.h"
 
 #include <algorithm>
@@ -813,7 +814,7 @@ void TMemDataWriter::SetUtf8(int field, const char* data, qsizetype size) {
   TMemColumn& c = Column(field);
   const bool text = c.Kind() == skText || c.Kind() == skDecimal;
   if (text && c.Count() == FRow) return c.AppendUtf8(data, size);
-  SetText(field, QString::fromUtf8(data, size));
+  SetText(field, Utf8BytesToString(QByteArrayView(data, size)));
 }
 
 void TMemDataWriter::SetTimeStamp(int field, const TTimeStamp& value) {

@@ -220,7 +220,7 @@ void TMemRowComparer::NotSame(int pair, const int* physA, const int* physB, cons
       NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return x->Int64(a) == y->Int64(b); });
       break;
     case skDouble:
-      NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return x->Double(a) == y->Double(b); });
+      NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return SameDouble(x->Double(a), y->Double(b)); });
       break;
     case skTimeStamp:
       NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return x->Stamp(a) == y->Stamp(b); });

@@ -1,5 +1,8 @@
 #include "Source/Data/OdbcConnection_RV.h"
 
+#include "Source/Data/MemColumn_RV.h"
+#include "Source/Data/TextBytes_RV.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QVarLengthArray>
@@ -34,6 +37,11 @@ bool TypeNameIsFixedChar(const QString& typeName) {
 bool TypeNameIsBlob(const QString& typeName) {
   const QString t = Lower(typeName);
   return t.contains(QLatin1String("blob")) || t == QLatin1String("bytea") || t == QLatin1String("image");
+}
+
+bool TypeNameHasTimeZone(const QString& typeName) {
+  const QString t = Lower(typeName);
+  return t == QLatin1String("timestamptz") || t.contains(QLatin1String("with time zone"));
 }
 
 bool TypeNameIsDecimal(const QString& typeName) {
@@ -97,26 +105,27 @@ struct TFetchColumn {
   bool Long = false;           // read with SQLGetData in pieces
   bool Bound = false;
   bool TimeAsText = false;     // times arrive as text and are parsed (keeps the fraction)
+  bool Instant = false;        // date-times in UTC of a type with a time zone
   std::vector<char> Data;      // column-wise block buffer
   std::vector<SQLLEN> Ind;
 };
 
-// Text of the ANSI API (UTF-8) into UTF-16, in a buffer reused value after value.
+// Text of the ANSI API (UTF-8) into UTF-16, in a buffer reused value after value; bytes that are
+// not valid UTF-8 are kept (TextBytes_RV.h).
 class TUtf8Text {
 public:
   QStringView Decode(QByteArrayView bytes) {
     if (FBuffer.size() < bytes.size()) FBuffer.resize(bytes.size() * 2 + 16);
-    QChar* out = FBuffer.data();
+    char16_t* out = reinterpret_cast<char16_t*>(FBuffer.data());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     qsizetype i = 0;
-    for (; i < bytes.size() && p[i] < 0x80; ++i) out[i] = QChar(p[i]);
+    for (; i < bytes.size() && p[i] < 0x80; ++i) out[i] = p[i];
     if (i == bytes.size()) return QStringView(out, i);
-    QChar* end = FDecoder.appendToBuffer(out + i, bytes.sliced(i));
+    const char16_t* end = DecodeUtf8Bytes(bytes.data() + i, bytes.size() - i, out + i);
     return QStringView(out, end - out);
   }
 
 private:
-  QStringDecoder FDecoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
   QString FBuffer;
 };
 
@@ -177,9 +186,17 @@ void WriteTimeText(TMemDataWriter& w, int field, QStringView text) {
 // A value that arrived as text: times are parsed, decimals in exponent notation (the SQLite3
 // driver renders REAL values so) written out.
 void WriteText(TMemDataWriter& w, int field, const TFetchColumn& c, QStringView text) {
-  if (c.TimeAsText) WriteTimeText(w, field, text);
-  else if (StorageKindOf(c.Type) == skDecimal && HasExponent(text)) w.SetText(field, PlainDecimalText(text));
-  else w.SetText(field, text);
+  if (c.TimeAsText) {
+    WriteTimeText(w, field, text);
+  } else if (StorageKindOf(c.Type) == skDecimal) {
+    // Not-a-number and the infinities (PostgreSQL's numeric) in one spelling.
+    const QLatin1StringView nonFinite = NonFiniteDecimalText(text);
+    if (!nonFinite.isEmpty()) w.SetText(field, QString(nonFinite));
+    else if (HasExponent(text)) w.SetText(field, PlainDecimalText(text));
+    else w.SetText(field, text);
+  } else {
+    w.SetText(field, text);
+  }
 }
 
 // One bound value (or a fixed-size value read with SQLGetData) into the writer.
@@ -205,6 +222,7 @@ void WriteValue(TMemDataWriter& w, int field, const TFetchColumn& c, const char*
       ts.Year = qint16(t->year); ts.Month = quint8(t->month); ts.Day = quint8(t->day);
       ts.Hour = quint8(t->hour); ts.Minute = quint8(t->minute); ts.Second = quint8(t->second);
       ts.Fraction = quint32(t->fraction);
+      ts.Instant = c.Instant ? 1 : 0;
       w.SetTimeStamp(field, ts);
       break;
     }
@@ -375,6 +393,14 @@ void TOdbcConnection::Connect() {
   FNarrow = FDbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
   FEnv = std::move(env);
   FDbc = std::move(dbc);
+  // PostgreSQL hands a time stamp with a time zone over in the session's time zone without its
+  // offset, so that the two 01:30 of a night when clocks go back read alike. In UTC every
+  // instant has a wall-clock time of its own, whatever the session's time zone was set to.
+  FSessionInUtc = false;
+  if (FDbmsName.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
+    ExecSQL(QStringLiteral("SET TIME ZONE 'UTC'"));
+    FSessionInUtc = true;
+  }
 }
 
 void TOdbcConnection::Disconnect() {
@@ -448,6 +474,9 @@ std::unique_ptr<TMemData> TOdbcConnection::RunQuery(const QString& sql) {
       TFetchColumn& c = cols[size_t(i)];
       c.Type = FieldTypeOfSqlType(sqlType, typeText, unsignedInt, autoUnique == SQL_TRUE);
       PlanColumn(c, size, forceLong[size_t(i)], FNarrow);
+      // A time stamp with a time zone arrives as the session's wall-clock time, which is UTC
+      // (Connect): it is the instant.
+      c.Instant = c.Type == ftDateTime && FSessionInUtc && TypeNameHasTimeZone(typeText);
 
       const QString fieldName = UniqueFieldName(*table, columnName, i + 1);
       TField& f = table->AddField(fieldName, c.Type, 0);

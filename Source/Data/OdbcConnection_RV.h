@@ -49,6 +49,7 @@ private:
   void ReadForeignKeys(TMemData& out, const QString& pkTableName);
 
   QString FConnectionString;
+  bool FSessionInUtc = false;  // the session's time zone is UTC (PostgreSQL, set on connect)
   TOdbcEnv FEnv;
   TOdbcDbc FDbc;
   std::unique_ptr<TOdbcTransaction> FTransaction;

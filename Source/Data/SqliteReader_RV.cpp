@@ -4,6 +4,7 @@
 #include "Source/Data/MemData_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
 #include "Source/Data/SqliteSplitRead_RV.h"
+#include "Source/Data/TextBytes_RV.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -36,7 +37,8 @@ namespace {
 
 // The shortest text that reads back as the same double, in plain positional notation.
 QString DecimalTextOfDouble(double d) {
-  if (!std::isfinite(d)) return QString::number(d);
+  if (std::isnan(d)) return QStringLiteral("NaN");
+  if (std::isinf(d)) return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
   return QString::number(d, 'f', QLocale::FloatingPointShortest);
 }
 
@@ -130,8 +132,6 @@ inline void CaptureCell(sqlite3_stmt* s, int col, TStorageKind kind, TRawCell& c
 // loss; a value that cannot be held raises.
 class TCellReader {
 public:
-  TCellReader() : FDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless) {}
-
   void Write(const TRawCell& c, TStorageKind kind, TMemDataWriter& w, int field, const QString& fieldName) {
     const int type = c.Type;
     if (type == SQLITE_NULL) {
@@ -208,6 +208,11 @@ public:
           return;
         } else {
           const QByteArrayView bytes = Bytes(c).trimmed();
+          const QLatin1StringView nonFinite = NonFiniteDecimalText(Decode(bytes));
+          if (!nonFinite.isEmpty()) {
+            w.SetText(field, QString(nonFinite));
+            return;
+          }
           if (IsDecimalText(bytes)) {
             if (bytes.contains('e') || bytes.contains('E')) w.SetText(field, PlainDecimalText(Decode(bytes)));
             else w.SetUtf8(field, bytes.data(), bytes.size());
@@ -263,11 +268,10 @@ private:
     qsizetype i = 0;
     for (; i < n && p[i] < 0x80; ++i) out[i] = QChar(p[i]);  // ASCII, the usual case
     if (i == n) return QStringView(out, n);
-    QChar* end = FDecoder.appendToBuffer(out + i, bytes.sliced(i));
-    return QStringView(out, end - out);
+    const char16_t* end = DecodeUtf8Bytes(bytes.data() + i, n - i, reinterpret_cast<char16_t*>(out + i));
+    return QStringView(reinterpret_cast<const char16_t*>(out), end - reinterpret_cast<const char16_t*>(out));
   }
 
-  QStringDecoder FDecoder;
   QString FBuffer;
 };
 

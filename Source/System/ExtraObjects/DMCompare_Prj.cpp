@@ -117,7 +117,7 @@ bool ValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, in
   if (ka == kb) {
     switch (ka) {
       case skInt64: return a.Int64At(rowA, fieldA) != b.Int64At(rowB, fieldB);
-      case skDouble: return a.DoubleAt(rowA, fieldA) != b.DoubleAt(rowB, fieldB);
+      case skDouble: return !SameDouble(a.DoubleAt(rowA, fieldA), b.DoubleAt(rowB, fieldB));
       case skBool: return a.BoolAt(rowA, fieldA) != b.BoolAt(rowB, fieldB);
       case skText: return a.TextAt(rowA, fieldA) != b.TextAt(rowB, fieldB);
       case skTimeStamp: return a.TimeStampAt(rowA, fieldA) != b.TimeStampAt(rowB, fieldB);

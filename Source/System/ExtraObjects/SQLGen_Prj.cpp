@@ -3,6 +3,8 @@
 #include "Library/quenbyExceptions.h"
 #include "Source/Data/MemColumn_RV.h"
 #include "Source/Data/MemLocator_RV.h"
+#include "Source/Data/TextBytes_RV.h"
+#include "Source/System/Errors_RV.h"
 #include "Library/quenbyUtils.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/MsgDlg_Prj.h"
@@ -66,10 +68,6 @@ void AppendDoubledQuotesOf(QString& out, V text) {
   out += text.mid(from);
 }
 
-void AppendDoubledQuotes(QString& out, QAnyStringView text) {
-  VisitText(text, [&](auto v) { AppendDoubledQuotesOf(out, v); });
-}
-
 void AppendInt(QString& out, qint64 value) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
@@ -92,16 +90,24 @@ bool MayBeHalfway(double d) {
   return e[-1] == '5';
 }
 
-// Seventeen significant digits in the C locale, the text of QString::number(d, 'g', 17).
-void AppendDouble(QString& out, double d, bool raw) {
-  if (std::isnan(d)) {
-    out += raw ? QLatin1String("NaN") : QLatin1String("'NaN'");
+// Not-a-number (nan) or an infinity (else) as the target reads it: SQLite takes a number too
+// large for a double as an infinity and stores NULL for not-a-number; the others read the names
+// in quotes ('NaN', 'Infinity', '-Infinity'), which PostgreSQL takes for its floating and
+// numeric types. raw: the name alone.
+void AppendNonFinite(QString& out, const TSqlDialect& dialect, bool nan, bool negative, bool raw) {
+  if (!raw && dialect.Dbms == TSqlDialect::dmSqlite) {
+    out += nan ? QLatin1String("NULL") : negative ? QLatin1String("-9e999") : QLatin1String("9e999");
     return;
   }
-  if (std::isinf(d)) {
-    if (!raw) out += Quote;
-    out += d > 0 ? QLatin1String("Infinity") : QLatin1String("-Infinity");
-    if (!raw) out += Quote;
+  if (!raw) out += Quote;
+  out += nan ? QLatin1String("NaN") : negative ? QLatin1String("-Infinity") : QLatin1String("Infinity");
+  if (!raw) out += Quote;
+}
+
+// Seventeen significant digits in the C locale, the text of QString::number(d, 'g', 17).
+void AppendDouble(QString& out, const TSqlDialect& dialect, double d, bool raw) {
+  if (!std::isfinite(d)) {
+    AppendNonFinite(out, dialect, std::isnan(d), d < 0, raw);
     return;
   }
   if (d == 0) {
@@ -215,9 +221,27 @@ private:
   bool FSawMarkerCandidate = false;
 };
 
+// A text for a comment or a message: every byte kept from text that is not UTF-8 (and any other
+// lone surrogate) becomes U+FFFD and a zero character U+2400, so that the script's text stays
+// valid UTF-8 and is not cut at the zero.
+template <typename V>
+QString Printable(V text) {
+  QString out = WithUtf16(text, [](QStringView v) { return v.toString(); });
+  for (qsizetype i = 0; i < out.size(); ++i) {
+    if (out[i].unicode() == 0) out[i] = QChar(0x2400);
+    else if (IsLoneSurrogateAt(out, i)) out[i] = QChar(QChar::ReplacementCharacter);
+  }
+  return out;
+}
+
 // QuotesPaired and CommentSafe of a text, appended.
 template <typename V>
 void AppendCommentTextOf(QString& out, V text) {
+  if (NeedsTextBytes(text)) {
+    const QString printable = Printable(text);
+    AppendCommentTextOf(out, QStringView(printable));
+    return;
+  }
   if (text.size() > ShortText && !text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char(';'))) {
     AppendDoubledQuotesOf(out, text);
     return;
@@ -250,8 +274,57 @@ void AppendCommentText(QString& out, QAnyStringView text) {
   VisitText(text, [&](auto v) { AppendCommentTextOf(out, v); });
 }
 
-// SQLValue appended to out.
-void AppendSQLValue(QString& out, const TMemData& table, int row, int field, bool raw) {
+// A text that cannot go in quotes (NeedsTextBytes) as the target reads its bytes back as text;
+// false when the target cannot store it.
+bool AppendTextBytesLiteral(QString& out, const TSqlDialect& dialect, QStringView text) {
+  const QByteArray bytes = StringToUtf8Bytes(text);
+  switch (dialect.Dbms) {
+    case TSqlDialect::dmPostgreSQL:
+      return false;
+    case TSqlDialect::dmSqlServer:
+      out += QLatin1String("CAST(");
+      AppendBinaryLiteral(out, TSqlDialect::bsSqlServer, bytes);
+      out += QLatin1String(" AS VARCHAR(MAX))");
+      return true;
+    case TSqlDialect::dmOracle:
+      out += QLatin1String("UTL_RAW.CAST_TO_VARCHAR2(");
+      AppendBinaryLiteral(out, TSqlDialect::bsOracle, bytes);
+      out += QLatin1Char(')');
+      return true;
+    case TSqlDialect::dmMySql:  // a binary string: the column's character set takes the bytes
+      AppendBinaryLiteral(out, TSqlDialect::bsHexLiteral, bytes);
+      return true;
+    case TSqlDialect::dmStandard:
+    case TSqlDialect::dmSqlite:
+      break;
+  }
+  out += QLatin1String("CAST(");
+  AppendBinaryLiteral(out, TSqlDialect::bsHexLiteral, bytes);
+  out += QLatin1String(" AS TEXT)");
+  return true;
+}
+
+// The literal of a text in the dialect, the one place where text literals are made: in quotes,
+// quotes doubled, unless it needs its bytes written; raw: for a comment. False when the target
+// cannot store the text.
+bool AppendTextLiteral(QString& out, const TSqlDialect& dialect, QAnyStringView text, bool raw) {
+  return VisitText(text, [&](auto v) {
+    if (NeedsTextBytes(v)) {
+      if (raw) {
+        AppendDoubledQuotesOf(out, QStringView(Printable(v)));
+        return true;
+      }
+      return WithUtf16(v, [&](QStringView wide) { return AppendTextBytesLiteral(out, dialect, wide); });
+    }
+    if (!raw) out += Quote;
+    AppendDoubledQuotesOf(out, v);
+    if (!raw) out += Quote;
+    return true;
+  });
+}
+
+// SQLValue appended to out, in the dialect.
+void AppendSQLValue(QString& out, const TSqlDialect& dialect, const TMemData& table, int row, int field, bool raw) {
   if (table.IsNullAt(row, field)) {
     out += QLatin1String("NULL");
     return;
@@ -259,9 +332,11 @@ void AppendSQLValue(QString& out, const TMemData& table, int row, int field, boo
   const TField& f = table.Fields(field);
   switch (f.StorageKind()) {
     case skText:
-      if (!raw) out += Quote;
-      AppendDoubledQuotes(out, table.TextAt(row, field));
-      if (!raw) out += Quote;
+      if (!AppendTextLiteral(out, dialect, table.TextAt(row, field), raw))
+        throw ERVNonFatalError(
+            QStringLiteral("The value of the field \"%1\" cannot be written for the target: it holds a zero character or "
+                           "bytes that are not UTF-8, which the target does not store in text. Value: \"%2\"")
+                .arg(f.FieldName, Printable(table.TextAt(row, field))));
       return;
     case skTimeStamp:
       out += Quote;
@@ -277,18 +352,23 @@ void AppendSQLValue(QString& out, const TMemData& table, int row, int field, boo
       AppendInt(out, table.Int64At(row, field));
       return;
     case skDouble:
-      AppendDouble(out, table.DoubleAt(row, field), raw);
+      AppendDouble(out, dialect, table.DoubleAt(row, field), raw);
       return;
     case skDecimal: {
       VisitText(table.TextAt(row, field), [&](auto text) {
         const auto trimmed = text.trimmed();
+        const bool nan = trimmed.endsWith(QLatin1Char('N'));
+        if (nan || trimmed.endsWith(QLatin1Char('y'))) {  // "NaN", "Infinity", "-Infinity"
+          AppendNonFinite(out, dialect, nan, trimmed.startsWith(QLatin1Char('-')), raw);
+          return;
+        }
         if (!trimmed.contains(QLatin1Char('e')) && !trimmed.contains(QLatin1Char('E'))) out += trimmed;
         else out += WithUtf16(text, [](QStringView wide) { return PlainDecimalText(wide); });
       });
       return;
     }
     case skBlob:
-      AppendBinaryLiteral(out, TSqlDialect::bsHexLiteral, table.BytesAt(row, field));
+      AppendBinaryLiteral(out, raw ? TSqlDialect::bsHexLiteral : dialect.Binary, table.BytesAt(row, field));
       return;
     case skNone:
       break;
@@ -296,12 +376,15 @@ void AppendSQLValue(QString& out, const TMemData& table, int row, int field, boo
   out += table.DisplayTextAt(row, field);
 }
 
+// SQLValue without a dialect: the standard forms.
+void AppendSQLValue(QString& out, const TMemData& table, int row, int field, bool raw) {
+  static const TSqlDialect standard;
+  AppendSQLValue(out, standard, table, row, field, raw);
+}
+
 // TSqlDialect::Value appended to out.
 void AppendValue(QString& out, const TSqlDialect& dialect, const TMemData& table, int row, int field) {
-  if (dialect.Binary != TSqlDialect::bsHexLiteral && !table.IsNullAt(row, field) && table.Fields(field).StorageKind() == skBlob)
-    AppendBinaryLiteral(out, dialect.Binary, table.BytesAt(row, field));
-  else
-    AppendSQLValue(out, table, row, field, false);
+  AppendSQLValue(out, dialect, table, row, field, false);
 }
 
 [[noreturn]] void AbortWithInfo(const QString& text) {
@@ -316,12 +399,21 @@ void AppendValue(QString& out, const TSqlDialect& dialect, const TMemData& table
 TSqlDialect TSqlDialect::Of(const TDbConnection& db) {
   TSqlDialect d{db.IdentifierQuote(), db.IdentifierCase()};
   const QString dbms = db.DbmsName();
-  if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+  if (dbms.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
     d.Binary = bsPostgreSQL;
-  else if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+    d.Dbms = dmPostgreSQL;
+  } else if (dbms.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive)) {
     d.Binary = bsSqlServer;
-  else if (dbms.startsWith(QLatin1String("Oracle"), Qt::CaseInsensitive))
+    d.Dbms = dmSqlServer;
+  } else if (dbms.startsWith(QLatin1String("Oracle"), Qt::CaseInsensitive)) {
     d.Binary = bsOracle;
+    d.Dbms = dmOracle;
+  } else if (dbms.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive)) {
+    d.Dbms = dmSqlite;
+  } else if (dbms.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive) ||
+             dbms.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive)) {
+    d.Dbms = dmMySql;
+  }
   return d;
 }
 
@@ -408,8 +500,9 @@ QString FieldCommentWith(const TMemData& table, int row, int field, bool shortFo
       prefix = QStringLiteral("Lookup Value: \"%1\"")
                    .arg(QuotesPaired(lookup.Target->DisplayTextAt(lookup.TargetRow, lookupField->Index())));
   }
-  if (shortForm) return CommentSafe(v);
-  return CommentSafe(prefix + QLatin1String(" Was: ") + v);
+  // The lookup texts may hold what a script cannot carry, as values do.
+  if (shortForm) return CommentSafe(Printable(QStringView(v)));
+  return CommentSafe(Printable(QStringView(prefix + QLatin1String(" Was: ") + v)));
 }
 
 // FieldCommentWith appended to out; a field without a lookup field is written in place.

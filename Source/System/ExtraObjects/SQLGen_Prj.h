@@ -26,14 +26,24 @@ constexpr int StatusFieldTag = 555;
 //  - text kinds (string, wide string, fixed char, GUID, memo, wide memo, formatted memo): the
 //    text with every single quote doubled, in single quotes unless raw;
 //  - date, time, date-time and SQL time stamp: ISO 8601 text ('2026-03-01', '13:45:00',
-//    '2026-03-01 13:45:00.125'), always in single quotes;
+//    '2026-03-01 13:45:00.125'), always in single quotes; an instant (a time stamp with a time
+//    zone) with its offset, '2026-11-01 05:30:00+00:00';
 //  - Boolean: '1' or '0' (1 or 0 when raw); a quoted digit is read as a Boolean by databases
 //    whose Boolean type takes no integer, and as the number by the others;
 //  - integers whole, doubles and currency with 17 significant digits in the C locale (the
 //    shortest form that every double reads back from exactly), not-a-number and the infinities
-//    as 'NaN', 'Infinity', '-Infinity'; decimals with all their digits in positional notation;
+//    as 'NaN', 'Infinity', '-Infinity'; decimals with all their digits in positional notation
+//    (and decimals that are not finite like doubles);
 //  - byte kinds as the standard binary literal X'hex'.
 // raw is for comments: text is not enclosed in quotes there.
+// A text that holds a zero character or bytes that are not UTF-8 (TextBytes_RV.h) cannot be
+// quoted: it is written as its bytes, CAST(X'..' AS TEXT), which reads back exactly; in a
+// comment each such byte shows as U+FFFD and a zero character as U+2400.
+// In a target's dialect (TSqlDialect::Value) binary values take the target's form; SQLite
+// gets the infinities as 9e999 and -9e999 and not-a-number as NULL (what SQLite stores for it);
+// a text that the target cannot store (PostgreSQL keeps neither a zero character nor other
+// bytes than UTF-8 in text) raises ERVNonFatalError naming the field, rather than write
+// another value.
 QString SQLValue(const TMemData& table, int row, int field, bool raw = false);
 // The same for the current row of the field's table.
 QString SQLValue(const TField& field, bool raw = false);
@@ -92,13 +102,17 @@ struct TSqlDialect {
   // How the target reads a binary literal: X'..' (SQLite, MySQL and the SQL standard),
   // decode('..', 'hex') (PostgreSQL's bytea), 0x.. (SQL Server), HEXTORAW('..') (Oracle).
   enum TBinaryStyle { bsHexLiteral, bsPostgreSQL, bsSqlServer, bsOracle };
+  // The kind of database, where literals differ beyond the binary form: text that cannot go in
+  // quotes (a zero character, bytes that are not UTF-8) and numbers that are not finite.
+  enum TDbms { dmStandard, dmSqlite, dmPostgreSQL, dmSqlServer, dmOracle, dmMySql };
 
   QString Quote = QStringLiteral("\"");
   TIdentifierCase IdentifierCase = icMixed;
   TBinaryStyle Binary = bsHexLiteral;
+  TDbms Dbms = dmStandard;
   // The dialect of a connected target, from its driver's quote character, folding and DBMS name.
   static TSqlDialect Of(const TDbConnection& db);
-  // The literal of a value in a statement: SQLValue, with binary values in the target's form.
+  // The literal of a value in a statement: SQLValue in the target's own forms (below).
   QString Value(const TMemData& table, int row, int field) const;
   QString BinaryLiteral(const QByteArray& bytes) const;
   QString Name(const QString& identifier) const { return QuoteIdentifier(identifier, Quote, IdentifierCase); }
