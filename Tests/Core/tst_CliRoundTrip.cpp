@@ -487,25 +487,29 @@ void TestCliRoundTrip::awkwardValues() {
     targetAlias = backend == cbEngine ? QStringLiteral("sqlite:") + b : QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(b);
     for (const QString& t : {src, dst})
       check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, t TEXT, big BIGINT, d DOUBLE, n NUMERIC(20,6), b BLOB)").arg(t));
-    // The SQLite3 ODBC driver hands REAL values over with 15 significant digits: doubles that
-    // need more are read through the engine only.
+    // The SQLite3 ODBC driver hands REAL values over with 15 significant digits: doubles (and
+    // NUMERIC values SQLite keeps as REAL) that need more are read through the engine only.
     const QString d17 = backend == cbEngine ? QStringLiteral("0.30000000000000004") : QStringLiteral("0.125");
     const QString dMax = backend == cbEngine ? QStringLiteral("1.7976931348623157e308") : QStringLiteral("1e308");
+    const QString dMin = backend == cbEngine ? QStringLiteral("2.2250738585072009e-308") : QStringLiteral("1e-300");
+    const QString n17 = backend == cbEngine ? QStringLiteral("12345678901234.123456") : QStringLiteral("12345678901.125");
+    // It also cuts a text at its first zero character.
+    const QString zero = backend == cbEngine ? QStringLiteral("00") : QStringLiteral("01");
     // id, t, big, d, n, b
     sourceRows = QStringList{
         "1, CAST(X'FF' AS TEXT), 9223372036854775807, 9e999, 9e999, X'00FF27'",
         "2, CAST(X'41FF42' AS TEXT), -9223372036854775807 - 1, -9e999, -9e999, NULL",
-        "3, CAST(X'410042' AS TEXT), 0, " + d17 + ", 0.5, X''",
-        "4, 'a''b', 1, 4.9406564584124654e-324, 12345678901234.123456, NULL",
+        "3, CAST(X'41" + zero + "42' AS TEXT), 0, " + d17 + ", 0.5, X''",
+        "4, 'a''b', 1, 4.9406564584124654e-324, " + n17 + ", NULL",
         "5, CAST(X'C3' AS TEXT), 2, " + dMax + ", -0.000001, NULL",
-        "6, CAST(X'EDA080' AS TEXT) || '*/;' || CAST(X'00' AS TEXT), 3, 2.2250738585072009e-308, 1, NULL",
+        "6, CAST(X'EDA080' AS TEXT) || '*/;' || CAST(X'" + zero + "' AS TEXT), 3, " + dMin + ", 1, NULL",
         "7, 'ok ' || CAST(X'F09F9880' AS TEXT), 4, -0.0, 2, NULL"};
     targetRows = QStringList{
         "1, CAST(X'FE' AS TEXT), 1, 1, 1, X'00FF28'",
         "2, CAST(X'41FE42' AS TEXT), 1, 1, 1, NULL",
         "3, 'A', 1, 1, 1, NULL",
         "4, 'a''b', 1, 1, 1, NULL",
-        "8, CAST(X'FF00FE' AS TEXT), -9223372036854775807 - 1, 9e999, -9e999, X'FF'",
+        "8, CAST(X'FF" + zero + "FE' AS TEXT), -9223372036854775807 - 1, 9e999, -9e999, X'FF'",
         "9, CAST(X'2A2F' AS TEXT) || CAST(X'80' AS TEXT), 9223372036854775807, -9e999, 9e999, NULL"};
   }
   for (const QString& r : sourceRows) check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(src, r));

@@ -426,7 +426,7 @@ void TDbAccessTest::valuesAtTheEdges_data() {
   const TCase cases[] = {
       {"double infinity", true, false, "double", "9e999", inf},
       {"double minus infinity", true, false, "double", "-9e999", -inf},
-      {"decimal infinity", true, false, "numeric", "9e999", QStringLiteral("Infinity")},
+      {"decimal infinity", true, false, "decimal", "9e999", QStringLiteral("Infinity")},
       {"decimal minus infinity", true, false, "decimal", "-9e999", QStringLiteral("-Infinity")},
       {"double not a number", false, true, "double", "'NaN'", std::nan("")},
       {"double infinity", false, true, "double", "'Infinity'", inf},
@@ -449,12 +449,16 @@ void TDbAccessTest::valuesAtTheEdges_data() {
 }
 
 void TDbAccessTest::valuesAtTheEdges() {
+  // The session's time zone as a user's environment sets it for PostgreSQL.
+  struct TTimeZoneEnv {
+    TTimeZoneEnv() { qputenv("PGTZ", "America/New_York"); }
+    ~TTimeZoneEnv() { qunsetenv("PGTZ"); }
+  } timeZone;
   DB_SCRATCH(s);
   QFETCH(QString, kind);
   QFETCH(QString, literal);
   QFETCH(QVariant, expected);
   TDbConnection& db = s.Db();
-  if (s.IsPostgres()) db.ExecSQL("SET TIME ZONE 'America/New_York'");
   const QString type = kind == QLatin1String("timestamptz") ? QStringLiteral("TIMESTAMP(6) WITH TIME ZONE") : TypeOf(s, kind);
   db.ExecSQL(QStringLiteral("CREATE TABLE edge (id INTEGER NOT NULL PRIMARY KEY, v %1)").arg(type));
   db.ExecSQL(QStringLiteral("INSERT INTO edge (id, v) VALUES (1, %1)").arg(literal));
@@ -492,7 +496,7 @@ void TDbAccessTest::textBytes_data() {
   const TCase cases[] = {
       {"a lone FF", "\xFF", QString(kept(0xFF))},
       {"FF between letters", "A\xFF" "B", QStringLiteral("A") + kept(0xFF) + QStringLiteral("B")},
-      {"zero character", QByteArray("A\0B", 3), QString(QStringView(u"A\0B", 3))},
+      {"zero character", QByteArray("A\0B", 3), QStringView(u"A\0B", 3).toString()},
       {"cut sequence at the end", "\xC3", QString(kept(0xC3))},
       {"overlong slash", "\xC0\xAF", QString(kept(0xC0)) + kept(0xAF)},
       {"encoded surrogate", "\xED\xA0\x80", QString(kept(0xED)) + kept(0xA0) + kept(0x80)},
@@ -509,6 +513,8 @@ void TDbAccessTest::textBytes() {
   DB_SCRATCH(s);
   QFETCH(QByteArray, bytes);
   QFETCH(QString, text);
+  if (s.Backend() == dbOdbcSqlite && bytes.contains('\0'))
+    QSKIP("The SQLite3 ODBC driver cuts a text at its first zero character");
   TDbConnection& db = s.Db();
   db.ExecSQL("CREATE TABLE tb (id INTEGER NOT NULL PRIMARY KEY, v TEXT, w VARCHAR(20))");
   const QString literal = QStringLiteral("CAST(X'%1' AS TEXT)").arg(QString::fromLatin1(bytes.toHex()));

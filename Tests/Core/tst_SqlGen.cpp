@@ -493,7 +493,7 @@ void TSqlGenTest::edgeValuePerDialect_data() {
   QTest::addColumn<QString>("comment");
   const double inf = std::numeric_limits<double>::infinity();
   const QString notUtf8 = Utf8BytesToString("A\xFF" "B");
-  const QString withZero = QString(QStringView(u"it's\0", 5));
+  const QString withZero = QStringView(u"it's\0", 5).toString();
   const auto row = [](const char* name, TSqlDialect::TDbms d, TFieldType t, const QVariant& v, const QString& lit,
                       const QString& comment) { QTest::newRow(name) << int(d) << int(t) << v << lit << comment; };
   TTimeStamp instant = Ts(2026, 11, 1, 5, 30);
