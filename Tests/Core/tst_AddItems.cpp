@@ -66,6 +66,8 @@ private Q_SLOTS:
   void catalogueReaders();
   void pairingAcrossCase_data() { AddCompareBackendRows(); }
   void pairingAcrossCase();
+  void awkwardCatalogueNames_data() { AddCompareBackendRows(); }
+  void awkwardCatalogueNames();
   void blankSingleItemReused_data() { AddCompareBackendRows(); }
   void blankSingleItemReused();
   void pairingFreesPreviousName_data() { AddCompareBackendRows(); }
@@ -151,6 +153,26 @@ void TestAddItems::pairingFreesPreviousName() {
   QCOMPARE(f.Items(), QStringList({"Customers|Cust|SELECT * FROM Cust|Id|Cust|SELECT * FROM Cust|Id|Id|6",
                                    "Old|Old|SELECT * FROM Old|Nr||||Nr|7"}));
   // A second scan finds both known.
+  const QStringList before = f.Items();
+  f.Populate();
+  QCOMPARE(f.Items(), before);
+}
+
+// Catalogue names are names: the items hold them as SQL text, quoted where the database needs
+// it, so a name that looks quoted or holds SQL stays one name; sides pair by the name itself.
+void TestAddItems::awkwardCatalogueNames() {
+  QFETCH(TCompareBackend, backend);
+  TScanFixture f(backend);
+  f.Run(0, "CREATE TABLE \"\"\"x\"\"; DELETE FROM v\" (Id INTEGER PRIMARY KEY); CREATE TABLE \"Order Lines\" (Nr INTEGER PRIMARY KEY);"
+           "CREATE TABLE \"select\" (Id INTEGER)");
+  f.Run(1, "CREATE TABLE \"ORDER LINES\" (Nr INTEGER PRIMARY KEY); CREATE TABLE \"\"\"x\"\"; DELETE FROM v\" (Id INTEGER PRIMARY KEY)");
+  f.NewProjectOnAliases();
+  f.Populate();
+  QCOMPARE(f.Items(), QStringList({"\"x\"; DELETE FROM v|\"\"\"x\"\"; DELETE FROM v\"|SELECT * FROM \"\"\"x\"\"; DELETE FROM v\"|Id|"
+                                   "\"\"\"x\"\"; DELETE FROM v\"|SELECT * FROM \"\"\"x\"\"; DELETE FROM v\"|Id|Id|7",
+                                   "Order Lines|\"Order Lines\"|SELECT * FROM \"Order Lines\"|Nr|\"ORDER LINES\"|SELECT * FROM \"ORDER LINES\"|Nr|Nr|7",
+                                   "select|\"select\"|SELECT * FROM \"select\"||||||7"}));
+  // A second scan finds them all by their names.
   const QStringList before = f.Items();
   f.Populate();
   QCOMPARE(f.Items(), before);

@@ -150,6 +150,18 @@ qint64 CountOf(TDbConnection& db, const QString& sql) {
   return q->Fields(q->FieldCount() - 1).AsLargeInt();  // the last column: the count
 }
 
+// The rows of a query, cells joined with "|", rows with ";".
+QString QueryText(TDbConnection& db, const QString& sql) {
+  auto q = db.OpenQuery(sql);
+  QStringList rows;
+  for (int r = 0; r < q->RecordCount(); ++r) {
+    QStringList cells;
+    for (int f = 1; f < q->FieldCount(); ++f) cells << q->DisplayTextAt(r, f);
+    rows << cells.join(QLatin1Char('|'));
+  }
+  return rows.join(QLatin1Char(';'));
+}
+
 int CountStatements(const QString& script) {
   int n = 0;
   for (const QString& line : script.split(QLatin1Char('\n')))
@@ -179,6 +191,8 @@ private Q_SLOTS:
   void columnsNamedLikeStatusesRoundTrip_data();
   void columnsNamedLikeStatusesRoundTrip();
   void executeFailureRollsBack();
+  void awkwardNames_data();
+  void awkwardNames();
 };
 
 void TestCliRoundTrip::roundTrip_data() {
@@ -765,6 +779,123 @@ void TestCliRoundTrip::executeFailureRollsBack() {
                              QStringLiteral("--auto-commit")}, script);
   QCOMPARE(ac.Status, 2);
   QCOMPARE(CountOf(c, QStringLiteral("SELECT 0, COUNT(*) FROM t")), 1);
+}
+
+void TestCliRoundTrip::awkwardNames_data() {
+  QTest::addColumn<int>("backend");
+  QTest::newRow("sqlite-engine") << int(cbEngine);
+  QTest::newRow("odbc-sqlite3") << int(cbOdbcSqlite);
+  QTest::newRow("odbc-postgresql") << int(cbOdbcPostgres);
+}
+
+// Tables and columns whose names are reserved words, hold blanks, quotes, semicolons or
+// non-ASCII letters, or are made to read as SQL: read from the catalogues by init, they go
+// compare -> execute -> compare with nothing left to do, every table ends as its source, and the
+// table that the trap name names (victim) is never touched, by a read or by a script.
+void TestCliRoundTrip::awkwardNames() {
+  QFETCH(int, backend);
+  QTemporaryDir dir;
+  const bool pg = backend == cbOdbcPostgres;
+  // Two databases: two SQLite files, or two schemas of the PostgreSQL test database, each alias
+  // reading its own schema first (the catalogue is read from there too).
+  QString alias[2], area[2];
+  std::unique_ptr<TDbConnection> check;
+  if (pg) {
+    const QString server = qEnvironmentVariable("ROWVANE_TEST_PG");
+    if (server.isEmpty()) {
+      if (qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1")) QFAIL("ROWVANE_TEST_PG is not set");
+      QSKIP("ROWVANE_TEST_PG is not set");
+    }
+    check = Connect(server);
+    for (int side = 0; side < 2; ++side) {
+      area[side] = QStringLiteral("rv_awk%1_%2").arg(side).arg(QCoreApplication::applicationPid());
+      check->ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(area[side]));
+      check->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(area[side]));
+      QString base = server;
+      if (!base.endsWith(QLatin1Char(';'))) base += QLatin1Char(';');
+      alias[side] = base + QStringLiteral("ConnSettings=SET search_path TO %1;").arg(area[side]);
+    }
+  } else {
+    for (int side = 0; side < 2; ++side) {
+      const QString file = dir.filePath(side == 0 ? QStringLiteral("source.db") : QStringLiteral("target.db"));
+      TSqliteConnection(file, TSqliteConnection::omCreate).Connect();
+      alias[side] = backend == cbEngine ? QStringLiteral("sqlite:") + file : QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(file);
+    }
+    check = std::make_unique<TSqliteConnection>(dir.filePath(QStringLiteral("source.db")), TSqliteConnection::omExisting);
+    check->Connect();
+    check->ExecSQL(QStringLiteral("ATTACH DATABASE %1 AS dst").arg(Text(dir.filePath(QStringLiteral("target.db")))));
+    area[0] = QStringLiteral("main");
+    area[1] = QStringLiteral("dst");
+  }
+  auto quoted = [](const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); };
+  auto in = [&](int side, const QString& name) { return area[side] + QLatin1Char('.') + quoted(name); };
+  const QString trap = QStringLiteral("\"x\" SET v=v WHERE 0; DELETE FROM victim; UPDATE \"x\"");
+  const QStringList tables{trap, QStringLiteral("Order"), QStringLiteral("My Table"), QStringLiteral("Größe"),
+                           QStringLiteral("Customer"), QStringLiteral("victim")};
+  const QString awkwardColumns = QStringLiteral(
+      "id INTEGER PRIMARY KEY, \"Order Date\" VARCHAR(20), \"select\" INTEGER, \"a\"\"b\" VARCHAR(20), "
+      "\"semi;colon\" VARCHAR(20), \"Größe\" INTEGER, \"MixedCase\" VARCHAR(20)");
+  for (int side = 0; side < 2; ++side) {
+    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(40))").arg(in(side, trap)));
+    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (%2)").arg(in(side, QStringLiteral("Order")), awkwardColumns));
+    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(20))").arg(in(side, QStringLiteral("My Table"))));
+    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(20))").arg(in(side, QStringLiteral("Größe"))));
+    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (\"Id\" INTEGER PRIMARY KEY, \"Name\" VARCHAR(20))").arg(in(side, QStringLiteral("Customer"))));
+    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(20))").arg(in(side, QStringLiteral("victim"))));
+    check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1, 'keep'), (2, 'keep')").arg(in(side, QStringLiteral("victim"))));
+  }
+  // Every table differs: a row to update, one to insert, one to delete.
+  auto fill = [&](int side, const QString& table, const QStringList& rows) {
+    for (const QString& r : rows) check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(in(side, table), r));
+  };
+  for (const QString& t : {trap, QStringLiteral("My Table"), QStringLiteral("Größe"), QStringLiteral("Customer")}) {
+    fill(0, t, {QStringLiteral("1, 'a'"), QStringLiteral("2, 'b'")});
+    fill(1, t, {QStringLiteral("1, 'old'"), QStringLiteral("3, 'c'")});
+  }
+  fill(0, QStringLiteral("Order"), {QStringLiteral("1, '2026-03-01', 1, 'q\"', 'a;b', 5, 'Mx'"),
+                                    QStringLiteral("2, 'x', 2, 'it''s', ';', 6, 'Ny'")});
+  fill(1, QStringLiteral("Order"), {QStringLiteral("1, '2026-03-02', 0, 'q', 'a', 4, 'mx'"),
+                                    QStringLiteral("3, 'gone', 3, 'z', 'z', 7, 'Z'")});
+  const QString differing = QStringLiteral("SELECT 0, COUNT(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x");
+  auto victimIntact = [&] {
+    for (int side = 0; side < 2; ++side)
+      if (QueryText(*check, QStringLiteral("SELECT * FROM %1 ORDER BY id").arg(in(side, QStringLiteral("victim")))) !=
+          QStringLiteral("1|keep;2|keep"))
+        return false;
+    return true;
+  };
+
+  // A table named on the command line is read as that one table.
+  for (const QString& table : {trap, QStringLiteral("Order"), QStringLiteral("My Table")}) {
+    const TCliRun diff = RunCli({QStringLiteral("diff"), QStringLiteral("--source"), alias[0], QStringLiteral("--target"), alias[1],
+                                 QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"), table, QStringLiteral("--summary")});
+    QVERIFY2(diff.Status == 1, qPrintable(table + QLatin1Char('\n') + diff.Err + diff.Out));
+    QVERIFY2(diff.Err.contains(QStringLiteral(": 1 inserts, 1 updates, 1 deletes")), qPrintable(diff.Err));
+    QVERIFY(victimIntact());
+  }
+
+  const QString project = dir.filePath(QStringLiteral("awkward.RVP"));
+  const TCliRun init = RunCli({QStringLiteral("init"), QStringLiteral("--source"), alias[0], QStringLiteral("--target"), alias[1],
+                               QStringLiteral("--output"), project});
+  QVERIFY2(init.Status == 0, qPrintable(init.Err + init.Out));
+  const QString script = dir.filePath(QStringLiteral("awkward.sql"));
+  const TCliRun first = RunCli({QStringLiteral("compare"), project, QStringLiteral("--output"), script, QStringLiteral("--summary")});
+  QVERIFY2(first.Status == 1, qPrintable(first.Err + first.Out));
+  QCOMPARE(first.Err.count(QStringLiteral(": 1 inserts, 1 updates, 1 deletes")), 5);
+  const TCliRun exec = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), alias[1], script});
+  QVERIFY2(exec.Status == 0, qPrintable(exec.Err + exec.Out));
+  QVERIFY(victimIntact());
+  const TCliRun second = RunCli({QStringLiteral("compare"), project, QStringLiteral("--summary")});
+  QVERIFY2(second.Status == 0, qPrintable(second.Err + second.Out));
+  QCOMPARE(CountStatements(second.Out), 0);
+  // The databases themselves find each target table equal to its source.
+  for (const QString& t : tables) {
+    QCOMPARE(CountOf(*check, differing.arg(in(0, t), in(1, t))), 0);
+    QCOMPARE(CountOf(*check, differing.arg(in(1, t), in(0, t))), 0);
+  }
+  QVERIFY(victimIntact());
+  if (pg)
+    for (const QString& a : area) check->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(a));
 }
 
 QTEST_GUILESS_MAIN(TestCliRoundTrip)

@@ -43,6 +43,8 @@ private Q_SLOTS:
   void failedSourceReloadDropsCopy_data() { AddCompareBackendRows(); }
   void failedSourceReloadDropsCopy();
   void largeTextChoices();
+  void awkwardLookupNames_data() { AddCompareBackendRows(); }
+  void awkwardLookupNames();
 };
 
 void TestCompareLookups::displayDiffersBetweenSides() {
@@ -155,6 +157,30 @@ void TestCompareLookups::largeTextChoices() {
   QCOMPARE(f.dm.LargeTextChoices(), (QStringList{"Note"}));
   QCOMPARE(f.view.LargeTextField[sdTarget], QString("Note"));
   QCOMPARE(f.view.LargeTextField[sdSource], QString("Note"));
+}
+
+// A lookup table whose name and columns need quoting: the table name is SQL text (as the
+// catalogue scan stores it), the column names are names, a typed one matched without regard to
+// case.
+void TestCompareLookups::awkwardLookupNames() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  const QString sql = "CREATE TABLE Orders (Id INTEGER, StatusId INTEGER);"
+                      "INSERT INTO Orders VALUES (1, 10), (2, 20);"
+                      "CREATE TABLE \"Status List\" (\"Key\" INTEGER, \"Display; Name\" VARCHAR(30));"
+                      "INSERT INTO \"Status List\" VALUES (10, 'Open'), (20, 'Closed')";
+  f.RunSource(sql);
+  f.RunTarget(sql);
+  TRVLookupObject& lookup = AddLookup(f.AddItem("Orders", "SELECT * FROM Orders", "SELECT * FROM Orders", "Id"), "StatusId");
+  lookup.SetLookupTableName("\"Status List\"");
+  lookup.SetLookupKeyFieldName("key");
+  lookup.SetLookupDisplayFieldName("Display; Name");
+  f.LoadProject();
+  f.OpenSource();
+  f.OpenTarget();
+  QCOMPARE(f.dialogs.Messages().size(), 0);
+  QCOMPARE(TCompareFixture::Rows(f.dm.SourceTable(), {"Id", "StatusId_Lookup"}), (QStringList{"1|Open", "2|Closed"}));
+  QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), {"Id", "StatusId_Lookup"}), (QStringList{"1|Open", "2|Closed"}));
 }
 
 QTEST_GUILESS_MAIN(TestCompareLookups)

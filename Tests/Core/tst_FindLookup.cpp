@@ -158,6 +158,9 @@ void TestFindLookup::findItem_data() {
   QTest::newRow("none") << items << "Invoice" << -1;
   QTest::newRow("an earlier pass wins over an earlier item") << QStringList{"Foo|Country", "Country|Land"} << "Country" << 1;
   QTest::newRow("empty names never match") << QStringList{"|", "|T"} << "" << -1;
+  // Target tables read from a catalogue are stored quoted where the database needs it.
+  QTest::newRow("quoted target table") << QStringList{"X|\"Order\""} << "order" << 0;
+  QTest::newRow("rest of a quoted target table") << QStringList{"X|\"tblOrder Lines\"", "Y|[tblCountry]"} << "Country" << 1;
 }
 
 void TestFindLookup::findItem() {
@@ -234,6 +237,11 @@ void TestFindLookup::discovery_data() {
         << payment + "CREATE TABLE Country (ID INTEGER, Name VARCHAR(40));" << QStringList{"Country|Country", "|Payment"}
         << QStringList{"#2 - target table \"Payment\": CountryId -> Country.ID: Name (CountryLookup)"};
     row("referenced item on the same table", b) << payment << QStringList{"Payment|Payment", "Country|Payment"} << QStringList{};
+    // A table whose name is a reserved word, stored quoted as the catalogue scan stores it.
+    row("quoted target table", b)
+        << "CREATE TABLE Payment (ID INTEGER, OrderId INTEGER);CREATE TABLE \"Order\" (ID INTEGER, Name VARCHAR(40));"
+        << QStringList{"Payment|Payment", "Sales|\"Order\""}
+        << QStringList{"Payment: OrderId -> \"Order\".ID: Name (OrderLookup)"};
   }
 }
 

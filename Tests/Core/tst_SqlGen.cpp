@@ -137,6 +137,8 @@ private Q_SLOTS:
   void obrienUpdate_data() { AddDbBackendRows(); }
   void obrienUpdate();
   void quotedNamesOnPostgres();
+  void typedTableNameAsWritten_data() { AddDbBackendRows(); }
+  void typedTableNameAsWritten();
   void nullInEveryPosition_data() { AddDbBackendRows(); }
   void nullInEveryPosition();
   void nullSingleKeyLeftOutOfInsert_data() { AddDbBackendRows(); }
@@ -826,6 +828,36 @@ void TSqlGenTest::quotedNamesOnPostgres() {
   RunStatements(db, out.Lines);
   QCOMPARE(QueryRows(db, "SELECT \"ID\", \"NAME\", \"Order Date\", \"user\" FROM \"T\" ORDER BY 1"),
            QStringList({"7|Smith|2026-03-02|2", "9|New|<null>|3"}));
+}
+
+// A table name the user typed is SQL text: a table made unquoted is reached by the name as the
+// user wrote it (PostgreSQL stores Customer as customer), in every statement, as the item's own
+// query reaches it.
+void TSqlGenTest::typedTableNameAsWritten() {
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL("CREATE TABLE Customer (Id INTEGER NOT NULL PRIMARY KEY, Name VARCHAR(40))");
+  db.ExecSQL("INSERT INTO Customer (Id, Name) VALUES (1, 'a')");
+  db.ExecSQL("INSERT INTO Customer (Id, Name) VALUES (2, 'b')");
+  TRowTables rt(db, "SELECT * FROM Customer ORDER BY Id");
+  const QString id = rt.QueryFields.at(0), name = rt.QueryFields.at(1);
+  rt.Mark(id, 1, "UpdateField", {{name, QString("z")}});
+  rt.Mark(id, 2, "Del");
+  rt.AppendNew({{id, 3}, {name, QString("c")}});
+  TStatementInput in = rt.Input(db, "Customer", id);
+  const TStatementOutput out = GenerateStatements(in);
+  QCOMPARE(out.Lines.size(), 4);
+  QVERIFY2(out.Lines[1].startsWith("UPDATE Customer SET "), qPrintable(out.Lines[1]));
+  QVERIFY2(out.Lines[2].startsWith("INSERT INTO Customer ("), qPrintable(out.Lines[2]));
+  QVERIFY2(out.Lines[3].startsWith("DELETE FROM Customer WHERE "), qPrintable(out.Lines[3]));
+  RunStatements(db, out.Lines);
+  QCOMPARE(QueryRows(db, "SELECT Id, Name FROM Customer ORDER BY Id"), QStringList({"1|z", "3|c"}));
+  // The whole-table delete names it the same way.
+  in.DeleteAllArmed = true;
+  const TStatementOutput all = GenerateStatements(in);
+  QCOMPARE(all.Lines.last(), QString("DELETE FROM Customer;"));
+  RunStatements(db, all.Lines);
+  QCOMPARE(QueryRows(db, "SELECT Id, Name FROM Customer"), QStringList());
 }
 
 void TSqlGenTest::nullInEveryPosition() {
