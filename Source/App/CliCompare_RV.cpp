@@ -127,9 +127,10 @@ QString DiffHelp() {
       "                  one of the two demo aliases\n"
       "  --key KEYSPEC   the key field names, separated by \";\"\n"
       "  --table NAME    the table on both sides (SELECT * FROM NAME; the statements are written\n"
-      "                  for NAME)\n"
+      "                  for NAME); NAME is one table name, quoted where a side needs it\n"
       "  --source-query SQL, --target-query SQL, --target-table NAME\n"
-      "                  the two queries and the table the statements are written for\n"
+      "                  the two queries and the table the statements are written for, as SQL\n"
+      "                  text written into them as it is\n"
       "  --identity FIELD  a target column that is never written (an identity column)\n"
       "  --mode MODE     sync (the default), sync-no-delete, copy, change, delete-target-only, none\n"
       "  --output FILE   write the script to FILE (default: standard output)\n"
@@ -205,10 +206,15 @@ int RunDiffCommand(const QStringList& args) {
   job.ConnectSide(sdSource);
   job.ConnectSide(sdTarget);
   if (byTable) {
-    // The name as each side reads it back: quoted where that side needs it.
+    // --table names one table: a name, never SQL text. Each side reads it quoted by its own
+    // rules, and the statements name it as the target reads it (--target-table, like a typed
+    // target table name, is SQL text and used as written).
     for (TSide side : {sdSource, sdTarget})
       job.View.QueryOverride[side] =
-          QStringLiteral("SELECT * FROM ") + TSqlDialect::Of(*job.DM.Connection(side)).Table(table);
+          QStringLiteral("SELECT * FROM ") + TSqlDialect::Of(*job.DM.Connection(side)).Name(table);
+    project.GetItem(0)->SetDestTableName(TSqlDialect::Of(*job.DM.Connection(sdTarget)).Name(table));
+    job.Load(project);
+    job.GoToItem(0);
   } else {
     job.View.QueryOverride[sdSource] = a.Value(QStringLiteral("source-query"));
     job.View.QueryOverride[sdTarget] = a.Value(QStringLiteral("target-query"));

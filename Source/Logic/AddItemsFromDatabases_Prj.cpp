@@ -22,7 +22,10 @@ namespace {
 
 bool GScanning = false;
 
+// The key under which a table is found: its name without regard to case. Items hold table names
+// as SQL text (quoted where needed), catalogues give bare names; both come to the bare name.
 QString TableKey(const QString& table) { return table.toCaseFolded(); }
+QString ItemTableKey(const QString& sqlText) { return TableKey(UnquoteIdentifier(sqlText)); }
 
 QString SelectAllFrom(const QString& table) { return QStringLiteral("SELECT * FROM %1").arg(table); }
 
@@ -53,7 +56,10 @@ void SetSide(TMergeItemBase& item, TSide side, const QString& table, const QStri
 
 // ---------------------------------------------------------------- TAddItemsFromDatabases
 
-TAddItemsFromDatabases::TAddItemsFromDatabases(TDM& dm) : FDM(dm) {}
+TAddItemsFromDatabases::TAddItemsFromDatabases(TDM& dm) : FDM(dm) {
+  // Until a side's catalogue is read, names are quoted the standard way.
+  FQuote[sdSource] = FQuote[sdTarget] = QStringLiteral("\"");
+}
 
 bool TAddItemsFromDatabases::Scanning() { return GScanning; }
 
@@ -118,14 +124,14 @@ void TAddItemsFromDatabases::BuildIndexes() {
     for (int i = 0; i < project.Count(); ++i) {
       TMergeItemBase* item = project.GetItem(i);
       const QString table = TableNameOf(*item, side);
-      if (!table.isEmpty() && !FByTable[side].contains(TableKey(table))) FByTable[side].insert(TableKey(table), item);
+      if (!table.isEmpty() && !FByTable[side].contains(ItemTableKey(table))) FByTable[side].insert(ItemTableKey(table), item);
     }
   }
   FIndexed = true;
 }
 
 void TAddItemsFromDatabases::Unindex(TSide side, TMergeItemBase* item, const QString& table) {
-  const QString key = TableKey(table);
+  const QString key = ItemTableKey(table);
   const auto found = FByTable[side].find(key);
   if (found == FByTable[side].end() || found.value() != item) return;
   FByTable[side].erase(found);
@@ -133,7 +139,7 @@ void TAddItemsFromDatabases::Unindex(TSide side, TMergeItemBase* item, const QSt
   const TPrjData& project = *FDM.Project();
   for (int i = 0; i < project.Count(); ++i) {
     TMergeItemBase* other = project.GetItem(i);
-    if (other != item && TableKey(TableNameOf(*other, side)) == key) {
+    if (other != item && ItemTableKey(TableNameOf(*other, side)) == key) {
       FByTable[side].insert(key, other);
       return;
     }
@@ -145,7 +151,6 @@ void TAddItemsFromDatabases::ScanSide(TSide side) {
   TDbConnection& db = *FDM.Connection(side);
   FQuote[side] = db.IdentifierQuote();
   FCase[side] = db.IdentifierCase();
-  FDialectKnown[side] = true;
   const TTableInfoRecordArray tables = TableList(db);
   for (const TTableInfoRecord& table : tables)
     if (AddOrComplete(side, table.TableName, table.PrimaryKey)) FChanged = true;
@@ -172,10 +177,12 @@ bool TAddItemsFromDatabases::AddOrComplete(TSide side, const QString& table, con
   if (!FIndexed) BuildIndexes();
   const TSide other = side == sdSource ? sdTarget : sdSource;
   const QString tableKey = TableKey(table);
-  // A catalogue name that the database would not read back unquoted (blanks, a reserved word,
-  // letters its folding changes) is quoted in the query, so the query reaches that very table.
-  const QString query =
-      SelectAllFrom(FDialectKnown[side] ? QuoteIdentifier(table, FQuote[side], FCase[side]) : table);
+  // A catalogue name is a name, not SQL text: the item's table name and query get it as SQL text,
+  // quoted where the database would not read it back unquoted (blanks, quotes, a reserved word,
+  // letters its folding changes), so both reach that very table and nothing in the name is read
+  // as SQL. Ordinary names stay bare.
+  const QString sqlName = QuoteIdentifier(table, FQuote[side], FCase[side]);
+  const QString query = SelectAllFrom(sqlName);
   auto remember = [&](TMergeItemBase* item) {
     // The first item in project order stays the one found.
     auto found = FByTable[side].find(tableKey);
@@ -186,8 +193,8 @@ bool TAddItemsFromDatabases::AddOrComplete(TSide side, const QString& table, con
   // The table pairs with an item of the other side.
   if (TMergeItemBase* paired = FByTable[other].value(tableKey)) {
     const QString previous = TableNameOf(*paired, side);
-    SetSide(*paired, side, table, query, key);
-    if (!previous.isEmpty() && TableKey(previous) != tableKey) Unindex(side, paired, previous);
+    SetSide(*paired, side, sqlName, query, key);
+    if (!previous.isEmpty() && ItemTableKey(previous) != tableKey) Unindex(side, paired, previous);
     paired->FillKeySpec();
     Touch(paired);
     remember(paired);
@@ -216,7 +223,7 @@ bool TAddItemsFromDatabases::AddOrComplete(TSide side, const QString& table, con
   }
   Touch(item);
   if (TqbEssentials::IsBlank(item->Name())) item->SetName(table);
-  SetSide(*item, side, table, query, key);
+  SetSide(*item, side, sqlName, query, key);
   item->FillKeySpec();
   if (created) project.Add(std::move(created));
   remember(item);

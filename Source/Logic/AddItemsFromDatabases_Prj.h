@@ -41,7 +41,8 @@ public:
   bool Scan(bool noConnect, bool quiet);
 
   // Add or complete the item of a table of the source (target); the item table follows the
-  // project when something was set.
+  // project when something was set. The table is a catalogue name: the item gets it as SQL text,
+  // quoted as the side's database needs (see SQLGen_Prj.h).
   void AddSourceTable(const QString& table, const QString& key) { AddTable(sdSource, table, key); }
   void AddTargetTable(const QString& table, const QString& key) { AddTable(sdTarget, table, key); }
   void AddTable(TSide side, const QString& table, const QString& key);
@@ -76,11 +77,10 @@ private:
   TMergeItemBase* FFirstTouched = nullptr;
   bool FChanged = false;
   bool FIndexed = false;
-  // How each side's database spells names (its quote character and folding); unknown (no
-  // connection read) leaves table names in queries as they are.
+  // How each side's database spells names (its quote character and folding); until a side is
+  // read, the standard double quote and no folding.
   QString FQuote[2];
   TIdentifierCase FCase[2] = {icMixed, icMixed};
-  bool FDialectKnown[2] = {false, false};
   // The first item (project order) of each table name, lower case, per side.
   QHash<QString, TMergeItemBase*> FByTable[2];
 };

@@ -11,6 +11,7 @@
 #include "Source/System/Errors_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/Utils_RV.h"
 #include "Source/System/MsgDlg_Prj.h"
 
@@ -116,8 +117,10 @@ TMergeItemBase* TFindLookup::FindItemForBaseName(const TPrjData& project, const 
   const std::function<QString(const TMergeItemBase&)> passes[] = {
       [](const TMergeItemBase& item) { return item.Name(); },
       [](const TMergeItemBase& item) { return RestAfterFirstWord(item.Name()); },
-      [](const TMergeItemBase& item) { return item.DestTableName(); },
-      [](const TMergeItemBase& item) { return RestAfterFirstWord(item.DestTableName()); },
+      // Target table names are SQL text (quoted where the database needs it): the name they
+      // stand for is matched.
+      [](const TMergeItemBase& item) { return UnquoteIdentifier(item.DestTableName()); },
+      [](const TMergeItemBase& item) { return RestAfterFirstWord(UnquoteIdentifier(item.DestTableName())); },
   };
   for (const auto& pass : passes)
     for (int i = 0; i < project.Count(); ++i)
@@ -178,7 +181,7 @@ void TFindLookup::DiscoverItem(TMergeItemBase& item, TMemData& proposals) {
     const QString column = columns->Fields(f).FieldName;
     if (item.HasLookupFor(column)) continue;
     const std::optional<QString> base = BaseName(column);
-    if (!base || *base == ownTable) continue;
+    if (!base || *base == UnquoteIdentifier(ownTable)) continue;
     const TMergeItemBase* ref = FindItemForBaseName(*project, *base);
     // A referenced item without a target table has nothing to look up in.
     if (!ref || ref->DestTableName() == ownTable || ref->DestTableName().trimmed().isEmpty()) continue;

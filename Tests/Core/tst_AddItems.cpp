@@ -118,8 +118,8 @@ void TestAddItems::pairingAcrossCase() {
   f.Populate();
   QCOMPARE(f.Items(), QStringList({"Customer|Customer|SELECT * FROM Customer|Id|CUSTOMER|SELECT * FROM CUSTOMER|Id|Id|7",
                                    "Extra|Extra|SELECT * FROM Extra||||||7",
-                                   // a name the database reads back only quoted is quoted in the query
-                                   "Order Lines|Order Lines|SELECT * FROM \"Order Lines\"|Nr||||Nr|7",
+                                   // a name the database reads back only quoted is stored quoted, as SQL text
+                                   "Order Lines|\"Order Lines\"|SELECT * FROM \"Order Lines\"|Nr||||Nr|7",
                                    "Other||||Other|SELECT * FROM Other|Nr|Nr|7"}));
   QCOMPARE(f.session.DM.TablesMemData.RecordCount(), 4);
   QCOMPARE(f.session.DM.CurrentMergeItem(), f.Project().GetItem(0));

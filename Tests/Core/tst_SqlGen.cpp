@@ -134,6 +134,8 @@ private Q_SLOTS:
   void quoteIdentifier();
   void quoteTableName_data();
   void quoteTableName();
+  void unquoteIdentifier_data();
+  void unquoteIdentifier();
   void obrienUpdate_data() { AddDbBackendRows(); }
   void obrienUpdate();
   void quotedNamesOnPostgres();
@@ -767,20 +769,47 @@ void TSqlGenTest::quoteIdentifier() {
 }
 
 void TSqlGenTest::quoteTableName_data() {
-  QTest::addColumn<QString>("name");
+  QTest::addColumn<QStringList>("parts");
   QTest::addColumn<QString>("written");
-  QTest::newRow("plain") << "customers" << "customers";
-  QTest::newRow("blanks around removed") << "  customers " << "customers";
-  QTest::newRow("qualified") << "sales.customers" << "sales.customers";
-  QTest::newRow("qualified, one part needs quotes") << "sales.Order Lines" << "sales.\"Order Lines\"";
-  QTest::newRow("already quoted part kept") << "\"My.Schema\".\"T\"" << "\"My.Schema\".\"T\"";
-  QTest::newRow("upper-case part") << "Sales.T" << "\"Sales\".\"T\"";
+  QTest::newRow("plain") << QStringList{"customers"} << "customers";
+  QTest::newRow("blanks are part of the name") << QStringList{" customers"} << "\" customers\"";
+  QTest::newRow("qualified") << QStringList{"sales", "customers"} << "sales.customers";
+  QTest::newRow("qualified, one part needs quotes") << QStringList{"sales", "Order Lines"} << "sales.\"Order Lines\"";
+  QTest::newRow("a dot inside a part") << QStringList{"My.Schema", "t"} << "\"My.Schema\".t";
+  QTest::newRow("a part that looks quoted is quoted again") << QStringList{"\"T\""} << "\"\"\"T\"\"\"";
+  QTest::newRow("a part made to end the quoting")
+      << QStringList{"\"x\" SET v=v WHERE 0; DELETE FROM victim; UPDATE \"x\""}
+      << "\"\"\"x\"\" SET v=v WHERE 0; DELETE FROM victim; UPDATE \"\"x\"\"\"";
+  QTest::newRow("upper-case part") << QStringList{"Sales", "T"} << "\"Sales\".\"T\"";
 }
 
 void TSqlGenTest::quoteTableName() {
-  QFETCH(QString, name);
+  QFETCH(QStringList, parts);
   QFETCH(QString, written);
-  QCOMPARE(QuoteTableName(name, "\"", icLower), written);
+  QCOMPARE(QuoteTableName(parts, "\"", icLower), written);
+}
+
+void TSqlGenTest::unquoteIdentifier_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("bare") << "Customer" << "Customer";
+  QTest::newRow("blanks around") << "  Customer " << "Customer";
+  QTest::newRow("double quotes") << "\"Order Lines\"" << "Order Lines";
+  QTest::newRow("doubled quote inside") << "\"a\"\"b\"" << "a\"b";
+  QTest::newRow("back quotes") << "`My Table`" << "My Table";
+  QTest::newRow("square brackets") << "[My Table]" << "My Table";
+  QTest::newRow("two identifiers stay text") << "\"a\".\"b\"" << "\"a\".\"b\"";
+  QTest::newRow("a lone quote inside stays text") << "\"x\" SET v=v; UPDATE \"x\"" << "\"x\" SET v=v; UPDATE \"x\"";
+  QTest::newRow("only a quote") << "\"" << "\"";
+  QTest::newRow("empty quoted name") << "\"\"" << "";
+}
+
+void TSqlGenTest::unquoteIdentifier() {
+  QFETCH(QString, text);
+  QFETCH(QString, name);
+  QCOMPARE(UnquoteIdentifier(text), name);
+  // What the scan stores for a name comes back to that name.
+  if (!name.isEmpty() && text == name) QCOMPARE(UnquoteIdentifier(QuoteIdentifier(name, "\"", icLower)), name);
 }
 
 // ---------------------------------------------------------------- statements on real databases
@@ -820,7 +849,8 @@ void TSqlGenTest::quotedNamesOnPostgres() {
   QCOMPARE(rt.QueryFields, QStringList({"ID", "NAME", "Order Date", "user"}));
   rt.Mark("ID", 7, "UpdateField", {{"NAME", QString("Smith")}, {"Order Date", QVariant::fromValue(Ts(2026, 3, 2))}, {"user", 2}});
   rt.AppendNew({{"ID", 9}, {"NAME", QString("New")}, {"user", 3}});
-  const TStatementOutput out = GenerateStatements(rt.Input(db, "T", "ID"));
+  // The table name as the catalogue scan stores it: SQL text, quoted as PostgreSQL needs it.
+  const TStatementOutput out = GenerateStatements(rt.Input(db, "\"T\"", "ID"));
   QCOMPARE(out.Lines, QStringList({Header(),
                                    "UPDATE \"T\" SET \"NAME\" = 'Smith'/*  Was: O''Brien */, \"Order Date\" = "
                                    "'2026-03-02'/*  Was: '2026-03-01' */, \"user\" = 2/*  Was: 1 */ WHERE \"ID\" = 7;",

@@ -5,6 +5,7 @@
 #include "Source/Entities/MergeSetupItem_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/Entities/RVObject_RV.h"
+#include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
 #include "Source/System/ExtraObjects/Utils_RV.h"
 #include "Source/System/MsgDlg_Prj.h"
@@ -154,6 +155,36 @@ void TDM::RebuildDestMemDataCopy() { RebuildSnapshot(DestMemDataCopy, TargetTabl
 void TDM::RebuildOrigMemData() { RebuildSnapshot(OrigMemData, TargetTable(), true); }
 void TDM::RebuildSourceMemDataCopy() { RebuildSnapshot(SourceMemDataCopy, SourceTable(), false); }
 
+namespace {
+
+// The query of a lookup definition without a custom query: its key and display columns from its
+// table, ordered by the display column.
+QString LookupQuery(TDM& dm, TSide side, const QString& table, const QString& keyField, const QString& displayField) {
+  // The table name is SQL text; the key and display columns are names. Each column is written as
+  // the lookup table spells it (a name typed in a dialog may differ in case: PostgreSQL reports
+  // id for ID), quoted as the side's database needs, so a name is never read as SQL. When the
+  // table cannot be read, the query is made of the names as given and fails with its own message.
+  const TDbConnection* db = dm.Connection(side);
+  const TSqlDialect dialect = db ? TSqlDialect::Of(*db) : TSqlDialect();
+  QString key = keyField, display = displayField;
+  try {
+    const std::unique_ptr<TMemData> columns = dm.OpenQuery(side, QStringLiteral("SELECT * FROM %1 WHERE 0 = 1").arg(table));
+    auto spelling = [&](QString& name) {
+      const TField* found = nullptr;
+      for (int i = 1; i < columns->FieldCount() && !found; ++i)
+        if (columns->Fields(i).FieldName == name) found = &columns->Fields(i);
+      if (!found) found = columns->FindField(name);
+      if (found && found->Index() > 0) name = found->FieldName;
+    };
+    spelling(key);
+    spelling(display);
+  } catch (const EOpenQueryError&) {
+  }
+  return QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %2").arg(dialect.Name(key), dialect.Name(display), table);
+}
+
+}  // namespace
+
 // ---- Lookups
 
 void TDM::ReloadLookupDefinitions() {
@@ -188,8 +219,7 @@ void TDM::AddOneLookupField(TMemData& rowTable, const QString& dataFieldName, TS
   const QString keyField = text("LookupKeyFieldName");
   const QString displayField = text("LookupDisplayFieldName");
   QString sql = text("CustomLookupSQLQuery");
-  if (sql.trimmed().isEmpty())
-    sql = QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %2").arg(keyField, displayField, text("LookupTableName"));
+  if (sql.trimmed().isEmpty()) sql = LookupQuery(*this, side, text("LookupTableName"), keyField, displayField);
   std::unique_ptr<TMemData> lookupTable;
   try {
     lookupTable = OpenQuery(side, sql);

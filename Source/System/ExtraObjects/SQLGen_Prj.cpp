@@ -586,28 +586,34 @@ QString QuoteIdentifier(const QString& name, const QString& quote, TIdentifierCa
   return quote + inner + quote;
 }
 
-QString QuoteTableName(const QString& name, const QString& quote, TIdentifierCase identifierCase) {
-  const QString trimmed = name.trimmed();
-  if (quote.isEmpty()) return trimmed;
-  // Split at the dots that are not inside a quoted part.
-  QStringList parts;
-  QString current;
-  bool inQuote = false;
-  for (const QChar c : trimmed) {
-    if (quote.size() == 1 && c == quote[0]) inQuote = !inQuote;
-    if (c == QLatin1Char('.') && !inQuote) {
-      parts << current;
-      current.clear();
-    } else {
-      current += c;
+QString QuoteTableName(const QStringList& parts, const QString& quote, TIdentifierCase identifierCase) {
+  QStringList written;
+  written.reserve(parts.size());
+  for (const QString& part : parts) written << QuoteIdentifier(part, quote, identifierCase);
+  return written.join(QLatin1Char('.'));
+}
+
+QString UnquoteIdentifier(const QString& sqlText) {
+  const QString text = sqlText.trimmed();
+  if (text.size() < 2) return text;
+  const QChar open = text.front();
+  QChar close;
+  if (open == QLatin1Char('"') || open == QLatin1Char('`')) close = open;
+  else if (open == QLatin1Char('[')) close = QLatin1Char(']');
+  else return text;
+  if (text.back() != close) return text;
+  // The closing character may appear inside only doubled; a single one ends the identifier
+  // early, and then the text is more than one identifier.
+  QString name;
+  name.reserve(text.size() - 2);
+  for (qsizetype i = 1; i < text.size() - 1; ++i) {
+    if (text[i] == close) {
+      if (i + 1 >= text.size() - 1 || text[i + 1] != close) return text;
+      ++i;
     }
+    name += text[i];
   }
-  parts << current;
-  for (QString& p : parts) {
-    const bool alreadyQuoted = p.size() >= 2 && p.startsWith(quote) && p.endsWith(quote);
-    if (!alreadyQuoted) p = QuoteIdentifier(p, quote, identifierCase);
-  }
-  return parts.join(QLatin1Char('.'));
+  return name;
 }
 
 // ---------------------------------------------------------------- one row
@@ -810,7 +816,8 @@ const std::vector<TGenerator::TCommentField>& TGenerator::CommentFields(const TM
 }
 
 void TGenerator::Run() {
-  Table = In.Dialect.Table(In.TableName);
+  // DestTableName is SQL text (see SQLGen_Prj.h): written as it is, blanks around it aside.
+  Table = In.TableName.trimmed();
   // The columns statements name: the query's fields that have a data field in the row table.
   for (const QString& name : In.QueryFields) {
     if (!In.IdentityFieldName.isEmpty() && name == In.IdentityFieldName) continue;
@@ -1142,7 +1149,7 @@ TStatementOutput GenerateStatements(const TStatementInput& input) {
        QStringLiteral("/* Statements for %1 \"%2\" */").arg(QStringLiteral("Merge Setup Item"), CommentSafe(QuotesPaired(input.ItemName))));
   if (input.DeleteAllArmed) {
     out.DeleteAllConsumed = true;
-    Emit(input, out, QStringLiteral("DELETE FROM %1;").arg(input.Dialect.Table(input.TableName)));
+    Emit(input, out, QStringLiteral("DELETE FROM %1;").arg(input.TableName.trimmed()));
     return out;
   }
   try {

@@ -92,10 +92,24 @@ QString FieldComment(const TMemData& table, int row, int field, bool shortForm,
 QString QuoteIdentifier(const QString& name, const QString& quote, TIdentifierCase identifierCase);
 // True for the reserved words of SQL that no common database takes as a bare name.
 bool IsReservedWord(const QString& name);
-// A table name as the user typed it, possibly qualified ("schema.table"): each dot-separated
-// part is quoted by QuoteIdentifier unless it is already enclosed in the quote character;
-// surrounding blanks are removed.
-QString QuoteTableName(const QString& name, const QString& quote, TIdentifierCase identifierCase);
+// A name that came in separate parts (schema, table): each part quoted by QuoteIdentifier, the
+// parts joined with ".". A part is a name, never SQL text: one that looks quoted already is
+// quoted again, its quote characters doubled, so no name can end the quoting and go on as SQL.
+QString QuoteTableName(const QStringList& parts, const QString& quote, TIdentifierCase identifierCase);
+// The name that SQL text of one identifier stands for: the text inside the quotes (with doubled
+// quote characters made single again) when the whole text is one identifier in double quotes,
+// back quotes or square brackets; otherwise the text without surrounding blanks. Used to match a
+// table name stored as SQL text against a name read from a catalogue.
+QString UnquoteIdentifier(const QString& sqlText);
+
+// Table names in a merge setup item (DestTableName, SourceTableName, LookupTableName) are SQL
+// text: what the user typed is written into statements exactly as typed, so a table created
+// unquoted is reached by the name as the user knows it on every database (PostgreSQL reads
+// Customer as customer). A name read from a catalogue is not SQL text; the catalogue scan
+// stores it quoted by the database's own rules where the database would not read it back
+// unquoted ("Order Lines", "Order", a mixed-case name on PostgreSQL), and bare otherwise, so the
+// project file keeps its format and ordinary names look as they always did. Column names are
+// always names: they come from the result set of the query and are quoted as needed.
 
 // How the target spells names: its quote character and its folding of unquoted names.
 struct TSqlDialect {
@@ -116,7 +130,7 @@ struct TSqlDialect {
   QString Value(const TMemData& table, int row, int field) const;
   QString BinaryLiteral(const QByteArray& bytes) const;
   QString Name(const QString& identifier) const { return QuoteIdentifier(identifier, Quote, IdentifierCase); }
-  QString Table(const QString& tableName) const { return QuoteTableName(tableName, Quote, IdentifierCase); }
+  QString Table(const QStringList& parts) const { return QuoteTableName(parts, Quote, IdentifierCase); }
 };
 
 // ---- One row.
@@ -146,7 +160,7 @@ struct TStatementInput {
   const TMemData* Orig = nullptr;       // OrigMemData: the target rows as loaded
   const TMemData* DestCopy = nullptr;   // DestMemDataCopy (DELETE comments when Orig lacks the row); may be null
   QStringList QueryFields;              // the target query dataset's field names, in order
-  QString TableName;                    // DestTableName as written
+  QString TableName;                    // DestTableName: SQL text, written as it is
   QString ItemName;                     // the item's Name
   QString KeySpec;                      // PrimaryKeySpec
   QString IdentityFieldName;            // IndentityFieldName: never written
