@@ -3,15 +3,34 @@
 #include "Source/Data/OdbcConnection_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
 
-std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias) {
+std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias, TDbAccess access) {
   static const QLatin1String sqlitePrefix("sqlite:");
   if (alias.startsWith(sqlitePrefix, Qt::CaseInsensitive)) {
     const QString path = alias.mid(sqlitePrefix.size()).trimmed();
     if (path.isEmpty()) throw EDatabaseError(QStringLiteral("The alias \"%1\" names no database file").arg(alias));
     // An alias names an existing database: a missing file is an error, never a new empty database.
-    return std::make_unique<TSqliteConnection>(path, TSqliteConnection::omExisting);
+    return std::make_unique<TSqliteConnection>(path, TSqliteConnection::omExisting, access);
   }
-  return std::make_unique<TOdbcConnection>(alias);
+  return std::make_unique<TOdbcConnection>(alias, access);
+}
+
+void TDbConnection::SetLockWait(int seconds, const QString& sideName) {
+  FLockWaitSeconds = qMax(0, seconds);
+  FSideName = sideName;
+  if (Connected()) ApplyLockWait();
+}
+
+QString TDbConnection::LockedMessage(const QString& what) const {
+  const QString text = FLockWaitSeconds > 0
+                           ? QStringLiteral("%1 is locked by another session (waited %2 s)").arg(what).arg(FLockWaitSeconds)
+                           : QStringLiteral("%1 is locked by another session").arg(what);
+  return FSideName.isEmpty() ? text : FSideName + QStringLiteral(": ") + text;
+}
+
+QString TDbConnection::ReadOnlyMessage(const QString& driverText) const {
+  const QString text =
+      QStringLiteral("the database is open for reading only and the statement would change it (%1)").arg(driverText);
+  return FSideName.isEmpty() ? text : FSideName + QStringLiteral(": ") + text;
 }
 
 std::unique_ptr<TMemData> CreateSchemaTable(TSchemaKind kind) {

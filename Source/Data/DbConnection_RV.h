@@ -21,6 +21,10 @@ enum TSchemaKind { skTables, skColumns, skPrimaryKeys, skForeignKeys };
 // How the database treats unquoted identifiers.
 enum TIdentifierCase { icUpper, icLower, icMixed };
 
+// What a connection may do to its database. A read-only connection (the source side of a
+// comparison) can never change it: the database refuses every write with an error that says so.
+enum TDbAccess { daReadWrite, daReadOnly };
+
 class TDbConnection {
 public:
   virtual ~TDbConnection() = default;
@@ -47,13 +51,38 @@ public:
   virtual QString IdentifierQuote() const = 0;      // "\"" usually; empty when unsupported
   virtual TIdentifierCase IdentifierCase() const = 0;
   virtual QString DbmsName() const = 0;             // "SQLite", "PostgreSQL", ...
+
+  TDbAccess Access() const { return FAccess; }
+
+  // How long a statement waits for a lock that another session holds (0: no limit), and the
+  // name of the connection's side ("source", "target") that starts the message when the wait
+  // runs out: "target: the table "x" is locked by another session (waited 30 s)". Applied at
+  // once when connected, else when connecting; set it before connecting, as the SQLite3 ODBC
+  // driver takes its wait only then.
+  void SetLockWait(int seconds, const QString& sideName);
+  int LockWaitSeconds() const { return FLockWaitSeconds; }
+  QString SideName() const { return FSideName; }
+
+protected:
+  explicit TDbConnection(TDbAccess access = daReadWrite) : FAccess(access) {}
+  // Sets the database's own lock wait from LockWaitSeconds(); called while connected.
+  virtual void ApplyLockWait() = 0;
+  // The message of a lock wait that ran out on 'what' ("the table \"x\"", "the database ...").
+  QString LockedMessage(const QString& what) const;
+  // The message of a write refused by a read-only connection.
+  QString ReadOnlyMessage(const QString& driverText) const;
+
+private:
+  TDbAccess FAccess;
+  int FLockWaitSeconds = 30;
+  QString FSideName;
 };
 
 // A connection for an alias: "sqlite:PATH" opens that SQLite file on the embedded engine (the
 // file must exist: connecting to a missing one raises EDatabaseError and creates nothing); an
 // alias that contains "=" is a whole ODBC connection string; any other alias is an ODBC data
 // source name ("DSN=<alias>;"). Not yet connected.
-std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias);
+std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias, TDbAccess access = daReadWrite);
 
 // ---- Shared by the implementations.
 // An open, empty catalogue table of the kind, with the columns listed above (RecId first).

@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <vector>
 
@@ -347,6 +348,81 @@ struct TCatalogueArg {
   SQLSMALLINT Len8() const { return Null ? 0 : SQLSMALLINT(Utf8.size()); }
 };
 
+// The table a statement names first, for messages: after "UPDATE", "INSERT INTO" or "DELETE
+// FROM", else after the first "FROM"; parts of a qualified name joined by ".", quoted parts
+// without their quotes. Empty when there is none.
+QString StatementTableName(const QString& sql) {
+  struct TToken {
+    QString Text;
+    bool Word = false, Name = false, Dot = false;
+  };
+  std::vector<TToken> tokens;
+  const qsizetype n = sql.size();
+  for (qsizetype i = 0; i < n;) {
+    const QChar c = sql[i];
+    const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+    if (c.unicode() <= 32) {
+      ++i;
+    } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+      while (i < n && sql[i] != QLatin1Char('\n')) ++i;
+    } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+      const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
+      i = close < 0 ? n : close + 2;
+    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+      QString text;
+      qsizetype j = i + 1;
+      for (; j < n; ++j) {
+        if (sql[j] == c) {
+          if (j + 1 < n && sql[j + 1] == c) {
+            text += c;
+            ++j;
+            continue;
+          }
+          break;
+        }
+        text += sql[j];
+      }
+      TToken t;
+      t.Text = text;
+      t.Name = c != QLatin1Char('\'');
+      tokens.push_back(t);
+      i = j + 1;
+    } else if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$')) {
+      qsizetype j = i;
+      while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$'))) ++j;
+      TToken t;
+      t.Text = sql.mid(i, j - i);
+      t.Word = t.Name = true;
+      tokens.push_back(t);
+      i = j;
+    } else {
+      TToken t;
+      t.Text = c;
+      t.Dot = c == QLatin1Char('.');
+      tokens.push_back(t);
+      ++i;
+    }
+  }
+  const auto word = [&](size_t k, const char* w) {
+    return k < tokens.size() && tokens[k].Word && tokens[k].Text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+  };
+  const auto nameAt = [&](size_t k) {
+    QStringList parts;
+    while (k < tokens.size() && tokens[k].Name) {
+      parts << tokens[k].Text;
+      if (k + 2 < tokens.size() && tokens[k + 1].Dot) k += 2;
+      else break;
+    }
+    return parts.join(QLatin1Char('.'));
+  };
+  if (word(0, "UPDATE")) return nameAt(word(1, "ONLY") ? 2 : 1);
+  if (word(0, "INSERT") && word(1, "INTO")) return nameAt(2);
+  if (word(0, "DELETE") && word(1, "FROM")) return nameAt(word(2, "ONLY") ? 3 : 2);
+  for (size_t k = 0; k + 1 < tokens.size(); ++k)
+    if (word(k, "FROM")) return nameAt(k + 1);
+  return QString();
+}
+
 SQLRETURN ExecDirect(const TOdbcStmt& stmt, const QString& sql, bool narrow) {
   if (narrow) {
     QByteArray text = sql.toUtf8();
@@ -360,7 +436,8 @@ SQLRETURN ExecDirect(const TOdbcStmt& stmt, const QString& sql, bool narrow) {
 
 // ---- TOdbcConnection ----
 
-TOdbcConnection::TOdbcConnection(const QString& alias) : FConnectionString(ConnectionStringForAlias(alias)) {}
+TOdbcConnection::TOdbcConnection(const QString& alias, TDbAccess access)
+    : TDbConnection(access), FConnectionString(ConnectionStringForAlias(alias)) {}
 
 TOdbcConnection::~TOdbcConnection() { Disconnect(); }
 
@@ -373,11 +450,27 @@ void TOdbcConnection::Connect() {
   if (Connected()) return;
   TOdbcEnv env = TOdbcEnv::Create();
   TOdbcDbc dbc = TOdbcDbc::Create(env);
+  // Drivers that know read-only access refuse writes themselves; the others are held by the
+  // session setting below and by the rolled-back transaction around every query.
+  if (Access() == daReadOnly)
+    SQLSetConnectAttrW(dbc.Handle(), SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), SQL_IS_UINTEGER);
   // A connection string for a SQLite driver goes through the ANSI API as UTF-8 (see below), so
   // that a database path outside ASCII reaches the driver intact.
   static const QRegularExpression sqliteDriver(QStringLiteral(R"((^|;)\s*DRIVER\s*=\s*\{?[^;]*sqlite)"),
                                                QRegularExpression::CaseInsensitiveOption);
-  dbc.DriverConnect(FConnectionString, sqliteDriver.match(FConnectionString).hasMatch());
+  const bool sqlite = sqliteDriver.match(FConnectionString).hasMatch();
+  QString connectionString = FConnectionString;
+  if (sqlite) {
+    // The SQLite3 driver waits for a locked file as long as its Timeout option says (in ms),
+    // whatever the session is told later; a Timeout of the user's own stays.
+    static const QRegularExpression timeout(QStringLiteral(R"((^|;)\s*Timeout\s*=)"), QRegularExpression::CaseInsensitiveOption);
+    if (!timeout.match(connectionString).hasMatch()) {
+      const qint64 seconds = LockWaitSeconds();
+      if (!connectionString.trimmed().endsWith(QLatin1Char(';'))) connectionString += QLatin1Char(';');
+      connectionString += QStringLiteral("Timeout=%1;").arg(seconds == 0 ? INT_MAX : qMin<qint64>(seconds * 1000, INT_MAX));
+    }
+  }
+  dbc.DriverConnect(connectionString, sqlite);
   FDbmsName = dbc.InfoText(SQL_DBMS_NAME);
   FDriverName = dbc.InfoText(SQL_DRIVER_NAME);
   const QString quote = dbc.InfoText(SQL_IDENTIFIER_QUOTE_CHAR);
@@ -391,15 +484,55 @@ void TOdbcConnection::Connect() {
   // The SQLite ODBC drivers take and give UTF-8 on the ANSI API; the Debian build has no W
   // entry points, and the driver manager's W-to-ANSI mapping loses every non-Latin-1 character.
   FNarrow = FDbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
+  const QString dbms = FDbmsName.toLower();
+  FDbmsKind = FNarrow                                   ? dkSqlite
+              : dbms.contains(QLatin1String("postgres")) ? dkPostgres
+              : dbms.contains(QLatin1String("mysql")) || dbms.contains(QLatin1String("mariadb")) ? dkMySql
+                                                                                                  : dkOther;
   FEnv = std::move(env);
   FDbc = std::move(dbc);
-  // PostgreSQL hands a time stamp with a time zone over in the session's time zone without its
-  // offset, so that the two 01:30 of a night when clocks go back read alike. In UTC every
-  // instant has a wall-clock time of its own, whatever the session's time zone was set to.
-  FSessionInUtc = false;
-  if (FDbmsName.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
-    ExecSQL(QStringLiteral("SET TIME ZONE 'UTC'"));
-    FSessionInUtc = true;
+  try {
+    // PostgreSQL hands a time stamp with a time zone over in the session's time zone without its
+    // offset, so that the two 01:30 of a night when clocks go back read alike. In UTC every
+    // instant has a wall-clock time of its own, whatever the session's time zone was set to.
+    FSessionInUtc = false;
+    if (FDbmsName.startsWith(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)) {
+      ExecSQL(QStringLiteral("SET TIME ZONE 'UTC'"));
+      FSessionInUtc = true;
+    }
+    if (Access() == daReadOnly) {
+      switch (FDbmsKind) {
+        case dkSqlite: RunSetting(QStringLiteral("PRAGMA query_only = 1")); break;
+        case dkPostgres: RunSetting(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")); break;
+        case dkMySql: RunSetting(QStringLiteral("SET SESSION TRANSACTION READ ONLY")); break;
+        case dkOther: break;
+      }
+    }
+    ApplyLockWait();
+  } catch (...) {
+    Disconnect();
+    throw;
+  }
+}
+
+void TOdbcConnection::RunSetting(const QString& sql) {
+  TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
+  stmt.Check(ExecDirect(stmt, sql, FNarrow), "Setting up the session", true);
+}
+
+void TOdbcConnection::ApplyLockWait() {
+  const qint64 seconds = LockWaitSeconds();
+  switch (FDbmsKind) {
+    case dkSqlite:  // for a data source name; a connection string has the driver's Timeout option (Connect)
+      RunSetting(QStringLiteral("PRAGMA busy_timeout = %1").arg(seconds == 0 ? INT_MAX : qMin<qint64>(seconds * 1000, INT_MAX)));
+      break;
+    case dkPostgres: RunSetting(QStringLiteral("SET lock_timeout = %1").arg(seconds * 1000)); break;
+    case dkMySql: {
+      const qint64 s = seconds == 0 ? 31536000 : seconds;  // the servers' largest
+      RunSetting(QStringLiteral("SET SESSION innodb_lock_wait_timeout = %1, SESSION lock_wait_timeout = %1").arg(s));
+      break;
+    }
+    case dkOther: break;
   }
 }
 
@@ -424,7 +557,18 @@ QString TOdbcConnection::DriverName() const { return FDriverName; }
 std::unique_ptr<TMemData> TOdbcConnection::OpenQuery(const QString& sql) {
   try {
     RequireConnected();
-    return RunQuery(sql);
+    try {
+      if (Access() == daReadOnly && !FTransaction) {
+        // Whatever a driver lets through, nothing of it stays.
+        TOdbcTransaction transaction(FDbc);
+        std::unique_ptr<TMemData> table = RunQuery(sql);
+        transaction.Rollback();
+        return table;
+      }
+      return RunQuery(sql);
+    } catch (const EDatabaseError& e) {
+      Reraise(e, sql);
+    }
   } catch (const EDatabaseError& e) {
     throw EOpenQueryError(e.Message());
   }
@@ -571,12 +715,65 @@ std::unique_ptr<TMemData> TOdbcConnection::RunQuery(const QString& sql) {
 qint64 TOdbcConnection::ExecSQL(const QString& sql) {
   RequireConnected();
   TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
-  const SQLRETURN rc = stmt.Check(ExecDirect(stmt, sql, FNarrow), "Running the statement", true);
+  // The text is sent as it is: no escape clauses are rewritten (drivers without the option
+  // refuse it, and scan nothing anyway).
+  SQLSetStmtAttrW(stmt.Handle(), SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
+  SQLRETURN rc = SQL_SUCCESS;
+  try {
+    rc = stmt.Check(ExecDirect(stmt, sql, FNarrow), "Running the statement", true);
+  } catch (const EDatabaseError& e) {
+    Reraise(e, sql);
+  }
   if (rc == SQL_NO_DATA) return 0;  // a searched UPDATE or DELETE that touched no row
   SQLLEN affected = -1;
   if (!SQL_SUCCEEDED(SQLRowCount(stmt.Handle(), &affected))) affected = -1;
   stmt.CloseCursor();
   return affected;
+}
+
+void TOdbcConnection::Reraise(const EDatabaseError& e, const QString& sql) const {
+  const QString state = e.SqlState();
+  const int native = e.NativeError();
+  const QString all = e.Diagnostics().join(QLatin1Char('\n')) + QLatin1Char('\n') + e.Message();
+  bool locked = false, readOnly = false;
+  switch (FDbmsKind) {
+    case dkPostgres:
+      locked = state == QLatin1String("55P03");
+      readOnly = state == QLatin1String("25006");
+      break;
+    case dkSqlite:
+      locked = (native & 0xff) == 5 || (native & 0xff) == 6 || all.contains(QLatin1String("database is locked")) ||
+               all.contains(QLatin1String("database table is locked"));
+      readOnly = (native & 0xff) == 8 || all.contains(QLatin1String("readonly database"));
+      break;
+    case dkMySql:
+      locked = native == 1205;
+      readOnly = native == 1792 || native == 1290;
+      break;
+    case dkOther: break;
+  }
+  QString text;
+  if (locked) {
+    QString what;
+    if (FDbmsKind == dkSqlite) {
+      static const QRegularExpression database(QStringLiteral(R"((?:^|;)\s*Database\s*=\s*([^;]*))"),
+                                               QRegularExpression::CaseInsensitiveOption);
+      const QString path = database.match(FConnectionString).captured(1).trimmed();
+      what = path.isEmpty() ? QStringLiteral("the database") : QStringLiteral("the database \"%1\"").arg(path);
+    } else {
+      // The server names the relation for a row it waited on; else the statement's own table.
+      static const QRegularExpression relation(QStringLiteral(R"(relation \"((?:[^"]|"")+)\")"));
+      QString table = relation.match(all).captured(1);
+      if (table.isEmpty()) table = StatementTableName(sql);
+      what = table.isEmpty() ? QStringLiteral("a table") : QStringLiteral("the table \"%1\"").arg(table);
+    }
+    text = LockedMessage(what);
+  } else if (readOnly && Access() == daReadOnly) {
+    text = ReadOnlyMessage(e.Message());
+  } else {
+    throw e;
+  }
+  throw EDatabaseError(text, state, QStringList{text} + e.Diagnostics(), native);
 }
 
 void TOdbcConnection::BeginTrans() {

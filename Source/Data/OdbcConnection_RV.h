@@ -9,8 +9,11 @@
 
 class TOdbcConnection : public TDbConnection {
 public:
-  // alias: a data source name, or a connection string when it contains "=".
-  explicit TOdbcConnection(const QString& alias);
+  // alias: a data source name, or a connection string when it contains "=". A read-only
+  // connection asks the driver for read-only access, puts the session into read-only mode where
+  // the database has one (SQLite, PostgreSQL, MySQL and MariaDB), and runs every query in a
+  // transaction that is rolled back.
+  explicit TOdbcConnection(const QString& alias, TDbAccess access = daReadWrite);
   ~TOdbcConnection() override;
 
   // The connection string used for an alias.
@@ -37,9 +40,17 @@ public:
   // The driver's own name ("psqlodbcw.so", "libsqlite3odbc.so", ...), empty while disconnected.
   QString DriverName() const;
 
+protected:
+  void ApplyLockWait() override;
+
 private:
+  enum TDbmsKind { dkOther, dkSqlite, dkPostgres, dkMySql };
   void RequireConnected() const;
   std::unique_ptr<TMemData> RunQuery(const QString& sql);
+  void RunSetting(const QString& sql);
+  // Raises e again, in words of this connection when a lock wait ran out or a read-only session
+  // refused a write; 'sql' is the statement that failed.
+  [[noreturn]] void Reraise(const EDatabaseError& e, const QString& sql) const;
   QString CatalogSchema();
   QString EscapePattern(const QString& name) const;
   QStringList TableNames();
@@ -54,6 +65,7 @@ private:
   TOdbcDbc FDbc;
   std::unique_ptr<TOdbcTransaction> FTransaction;
   QString FDbmsName;
+  TDbmsKind FDbmsKind = dkOther;
   QString FDriverName;
   QString FQuote;
   QString FSearchEscape;

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+#include <climits>
 #include <map>
 #include <vector>
 
@@ -197,7 +198,8 @@ TFieldType TSqliteConnection::FieldTypeOfDeclaredType(const QString& declared, i
 
 // ---- TSqliteConnection ----
 
-TSqliteConnection::TSqliteConnection(const QString& path, TOpenMode mode) : FPath(path), FMode(mode) {}
+TSqliteConnection::TSqliteConnection(const QString& path, TOpenMode mode, TDbAccess access)
+    : TDbConnection(access), FPath(path), FMode(mode) {}
 
 TSqliteConnection::~TSqliteConnection() { Disconnect(); }
 
@@ -206,7 +208,9 @@ void TSqliteConnection::Connect() {
   if (FMode == omExisting && !QFileInfo(FPath).isFile())
     throw EDatabaseError(QStringLiteral("The database file \"%1\" does not exist").arg(FPath), QStringLiteral("08001"));
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | (FMode == omCreate ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+  const int flags = (Access() == daReadOnly ? SQLITE_OPEN_READONLY
+                                            : SQLITE_OPEN_READWRITE | (FMode == omCreate ? SQLITE_OPEN_CREATE : 0)) |
+                    SQLITE_OPEN_NOMUTEX;
   // Table scans read ahead (one system call per block of pages rather than per page).
   const int rc = sqlite3_open_v2(QFile::encodeName(FPath).constData(), &db, flags, ReadAheadVfsName());
   if (rc != SQLITE_OK) {
@@ -218,15 +222,39 @@ void TSqliteConnection::Connect() {
     }
   }
   sqlite3_extended_result_codes(db, 1);
-  sqlite3_busy_timeout(db, 5000);
   FDb = db;
+  ApplyLockWait();
   try {
     // Reading the schema proves that the file is a database.
     Exec("PRAGMA foreign_keys = ON; SELECT count(*) FROM sqlite_master;");
+  } catch (const EDatabaseError& e) {
+    Disconnect();
+    Reraise(e);
   } catch (...) {
     Disconnect();
     throw;
   }
+}
+
+void TSqliteConnection::ApplyLockWait() {
+  const int seconds = LockWaitSeconds();
+  sqlite3_busy_timeout(FDb, seconds == 0 || seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000);
+}
+
+void TSqliteConnection::Reraise(const EDatabaseError& e) const {
+  const int rc = e.NativeError();
+  const int code = rc & 0xff;
+  QString text;
+  QString state = e.SqlState();
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+    text = LockedMessage(QStringLiteral("the database \"%1\"").arg(FPath));
+  } else if (code == SQLITE_READONLY && Access() == daReadOnly) {
+    text = ReadOnlyMessage(e.Message());
+    state = QStringLiteral("25006");
+  } else {
+    throw e;
+  }
+  throw EDatabaseError(text, state, QStringList{QStringLiteral("[%1] (%2) %3").arg(state).arg(rc).arg(text)} + e.Diagnostics(), rc);
 }
 
 void TSqliteConnection::Disconnect() {
@@ -249,7 +277,11 @@ void TSqliteConnection::Exec(const char* sql) {
 std::unique_ptr<TMemData> TSqliteConnection::OpenQuery(const QString& sql) {
   try {
     RequireConnected();
-    return RunQuery(sql);
+    try {
+      return RunQuery(sql);
+    } catch (const EDatabaseError& e) {
+      Reraise(e);
+    }
   } catch (const EDatabaseError& e) {
     throw EOpenQueryError(e.Message());
   }
@@ -337,14 +369,18 @@ qint64 TSqliteConnection::ExecSQL(const QString& sql) {
   const char* p = text.constData();
   const char* end = p + text.size();
   const qint64 before = sqlite3_total_changes64(FDb);
-  while (p < end) {
-    TSqliteStatement stmt;
-    const char* tail = nullptr;
-    Prepare(FDb, p, int(end - p), stmt, &tail);
-    if (!stmt.S) break;  // only blanks or comments left
-    while (Step(FDb, stmt.S)) {
+  try {
+    while (p < end) {
+      TSqliteStatement stmt;
+      const char* tail = nullptr;
+      Prepare(FDb, p, int(end - p), stmt, &tail);
+      if (!stmt.S) break;  // only blanks or comments left
+      while (Step(FDb, stmt.S)) {
+      }
+      p = tail;
     }
-    p = tail;
+  } catch (const EDatabaseError& e) {
+    Reraise(e);
   }
   return sqlite3_total_changes64(FDb) - before;
 }
@@ -358,7 +394,11 @@ void TSqliteConnection::BeginTrans() {
 void TSqliteConnection::CommitTrans() {
   RequireConnected();
   if (!InTransaction()) throw EDatabaseError(QStringLiteral("No transaction is active"));
-  Exec("COMMIT");
+  try {
+    Exec("COMMIT");
+  } catch (const EDatabaseError& e) {
+    Reraise(e);
+  }
 }
 
 void TSqliteConnection::RollbackTrans() {

@@ -14,12 +14,13 @@ public:
     omCreate     // a missing file becomes a new empty database
   };
 
-  explicit TSqliteConnection(const QString& path, TOpenMode mode = omExisting);
+  // A read-only connection opens the file for reading only (never creating it).
+  explicit TSqliteConnection(const QString& path, TOpenMode mode = omExisting, TDbAccess access = daReadWrite);
   ~TSqliteConnection() override;
 
   QString Path() const { return FPath; }
 
-  void Connect() override;     // foreign keys enforced, waits up to 5 s for a locked file
+  void Connect() override;     // foreign keys enforced, waits LockWaitSeconds() for a locked file
   void Disconnect() override;  // rolls back an open transaction
   bool Connected() const override { return FDb != nullptr; }
 
@@ -46,8 +47,13 @@ public:
 
   sqlite3* Handle() const { return FDb; }
 
+protected:
+  void ApplyLockWait() override;
+
 private:
   void RequireConnected() const;
+  // Raises e again, in words of this connection when the file was locked or is read-only.
+  [[noreturn]] void Reraise(const EDatabaseError& e) const;
   std::unique_ptr<TMemData> RunQuery(const QString& sql);
   void Exec(const char* sql);
   QStringList TableNames(bool tablesOnly);

@@ -92,8 +92,8 @@ QList<TEngineDatabase> TSqliteEngine::Databases() const {
   return result;
 }
 
-std::unique_ptr<TSqliteConnection> TSqliteEngine::OpenDatabase(const QString& name) const {
+std::unique_ptr<TSqliteConnection> TSqliteEngine::OpenDatabase(const QString& name, TDbAccess access) const {
   const std::optional<TEngineDatabase> db = FindDatabase(name);
   if (!db) throw EDatabaseError(QStringLiteral("The database \"%1\" does not exist").arg(name));
-  return std::make_unique<TSqliteConnection>(db->Path, TSqliteConnection::omExisting);
+  return std::make_unique<TSqliteConnection>(db->Path, TSqliteConnection::omExisting, access);
 }

@@ -39,7 +39,7 @@ public:
 
   // A connection (not yet connected) on a database of the catalogue; raises EDatabaseError for
   // a name the catalogue does not have. The file must exist when it is connected.
-  std::unique_ptr<TSqliteConnection> OpenDatabase(const QString& name) const;
+  std::unique_ptr<TSqliteConnection> OpenDatabase(const QString& name, TDbAccess access = daReadWrite) const;
 
 private:
   QString FConfigPath;

@@ -193,6 +193,8 @@ private Q_SLOTS:
   void executeFailureRollsBack();
   void awkwardNames_data();
   void awkwardNames();
+  void executeReportsItsRun();
+  void lockedTargetEndsAfterTheLockTimeout();
 };
 
 void TestCliRoundTrip::roundTrip_data() {
@@ -896,6 +898,60 @@ void TestCliRoundTrip::awkwardNames() {
   QVERIFY(victimIntact());
   if (pg)
     for (const QString& a : area) check->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(a));
+// A run prints one line of what it did; a failure under auto-commit names the failing statement
+// and what stays committed, which the log holds.
+void TestCliRoundTrip::executeReportsItsRun() {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("t.db"));
+  {
+    TSqliteConnection c(db, TSqliteConnection::omCreate);
+    c.Connect();
+    c.ExecSQL(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
+  }
+  const QString target = QStringLiteral("sqlite:") + db;
+  const TCliRun ok = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), target, QStringLiteral("-")},
+                            "INSERT INTO t VALUES (1, 'a');\nINSERT INTO t VALUES (2, 'b');\n/* only a note */;\nUPDATE t SET v = 'c';");
+  QVERIFY2(ok.Status == 0, qPrintable(ok.Err));
+  QCOMPARE(ok.Out, QStringLiteral("3 statements run, 4 rows changed, committed.\n"));
+
+  const QString log = dir.filePath(QStringLiteral("x.log"));
+  const TCliRun failed = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), target, QStringLiteral("--auto-commit"),
+                                 QStringLiteral("--log"), log, QStringLiteral("-")},
+                                "DELETE FROM t WHERE id = 2;\n-- the second one\nINSERT INTO t VALUES (1,\n 'again');\nINSERT INTO t VALUES (5, 'e');");
+  QCOMPARE(failed.Status, 2);
+  QVERIFY2(failed.Err.startsWith(QStringLiteral("rowvane-cli: statement 2 failed (INSERT INTO t VALUES (1, ...): ")), qPrintable(failed.Err));
+  QVERIFY2(failed.Err.contains(QStringLiteral("; 1 statement before it committed (1 row changed)")), qPrintable(failed.Err));
+  QVERIFY(failed.Out.isEmpty());
+  QFile f(log);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  const QByteArray logged = f.readAll();
+  QVERIFY2(logged.endsWith("*/ \r\n\r\nDELETE FROM t WHERE id = 2;\r\n\r\n"), logged.constData());
+  QVERIFY(!logged.contains("INSERT"));
+  TSqliteConnection c(db, TSqliteConnection::omExisting);
+  c.Connect();
+  QCOMPARE(CountOf(c, QStringLiteral("SELECT 0, COUNT(*) FROM t")), 1);
+}
+
+// A table locked by another session ends the run after --lock-timeout seconds, saying what is locked.
+void TestCliRoundTrip::lockedTargetEndsAfterTheLockTimeout() {
+  QTemporaryDir dir;
+  const QString db = dir.filePath(QStringLiteral("t.db"));
+  TSqliteConnection holder(db, TSqliteConnection::omCreate);
+  holder.Connect();
+  holder.ExecSQL(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY)"));
+  holder.BeginTrans();
+  holder.ExecSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
+  const TCliRun bad = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), QStringLiteral("sqlite:") + db,
+                              QStringLiteral("--lock-timeout"), QStringLiteral("soon"), QStringLiteral("-")}, "SELECT 1");
+  QCOMPARE(bad.Status, 2);
+  QVERIFY2(bad.Err.contains(QStringLiteral("--lock-timeout")), qPrintable(bad.Err));
+  const TCliRun r = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), QStringLiteral("sqlite:") + db,
+                            QStringLiteral("--lock-timeout"), QStringLiteral("1"), QStringLiteral("-")},
+                           "INSERT INTO t VALUES (2);");
+  QCOMPARE(r.Status, 2);
+  QVERIFY2(r.Err.contains(QStringLiteral("target: the database \"%1\" is locked by another session (waited 1 s)").arg(db)),
+           qPrintable(r.Err));
+  holder.RollbackTrans();
 }
 
 QTEST_GUILESS_MAIN(TestCliRoundTrip)

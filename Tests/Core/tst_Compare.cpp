@@ -1,6 +1,7 @@
 // Loading and comparing the two sides of a merge setup item against real SQLite databases,
 // through the embedded engine and through ODBC with the SQLite3 driver.
 #include "Common/CompareFixture.h"
+#include "Source/Data/SqliteConnection_RV.h"
 #include "Source/System/ExtraObjects/ChangeMarking_RV.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
@@ -48,6 +49,8 @@ private Q_SLOTS:
   void longResultReadAlikeOnBothThreads();
   void prefetchedTargetQuery_data();
   void prefetchedTargetQuery();
+  void sourceIsNeverChanged_data() { AddCompareBackendRows(); }
+  void sourceIsNeverChanged();
   void bulkMarkingMatchesRowByRow_data();
   void bulkMarkingMatchesRowByRow();
   void columnNamedLikeStatus_data();
@@ -335,6 +338,29 @@ void TestCompare::queryOpenFailure() {
   QVERIFY(f.dm.SourceTable().Active());
   QVERIFY(!f.dm.Busy());
   QCOMPARE(f.view.PaintSuspension, 0);
+}
+
+// The source is opened for reading only: a source query that would change it fails with a
+// message that says so, and the source keeps every row.
+void TestCompare::sourceIsNeverChanged() {
+  QFETCH(TCompareBackend, backend);
+  TCompareFixture f(backend);
+  f.RunSource("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT); INSERT INTO T VALUES (1, 'a'); INSERT INTO T VALUES (2, 'b')");
+  f.RunTarget("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT)");
+  f.AddItem("T", "DELETE FROM T RETURNING *", "SELECT * FROM T", "Id");
+  f.LoadProject();
+  QString message;
+  try {
+    f.OpenSource();
+  } catch (const ERVNonFatalError& e) {
+    message = e.Message();
+  }
+  QVERIFY2(message.contains("source: the database is open for reading only and the statement would change it"),
+           qPrintable(message));
+  QVERIFY(!f.dm.SourceTable().Active());
+  TSqliteConnection check(f.sourcePath);
+  check.Connect();
+  QCOMPARE(check.OpenQuery("SELECT * FROM T")->RecordCount(), 2);
 }
 
 void TestCompare::connectionFailure() {

@@ -187,6 +187,11 @@ private Q_SLOTS:
   void sqliteAlias();
   void odbcSqliteUnicodePath();
   void engineCatalogue();
+  void readOnlyConnectionChangesNothing_data();
+  void readOnlyConnectionChangesNothing();
+  void splitReadOnReadOnlyConnection();
+  void lockedSourceSaysWhichSide_data() { AddDbBackendRows(); }
+  void lockedSourceSaysWhichSide();
 };
 
 void TDbAccessTest::catalogue() {
@@ -1117,6 +1122,106 @@ void TDbAccessTest::engineCatalogue() {
   QVERIFY(!engine.RemoveDatabase("SampleA"));
   QVERIFY_THROWS_EXCEPTION(EDatabaseError, engine.OpenDatabase("SampleA"));
   QCOMPARE(engine.Databases().size(), 1);
+}
+
+// A read-only connection (the source of a comparison) refuses every statement that would change
+// the database, with a message that says so, and the database stays as it was.
+void TDbAccessTest::readOnlyConnectionChangesNothing_data() {
+  AddDbBackendColumn();
+  QTest::addColumn<QString>("statement");
+  QTest::addColumn<bool>("query");  // opened as a query, else executed
+  for (TDbBackend b : AllDbBackends()) {
+    const QString name = DbBackendName(b);
+    QTest::addRow("%s, delete returning rows", qPrintable(name)) << b << "DELETE FROM ro RETURNING *" << true;
+    QTest::addRow("%s, update returning rows", qPrintable(name)) << b << "UPDATE ro SET v = 'x' RETURNING id, v" << true;
+    QTest::addRow("%s, insert returning rows", qPrintable(name)) << b << "INSERT INTO ro VALUES (3, 'c') RETURNING id" << true;
+    QTest::addRow("%s, delete executed", qPrintable(name)) << b << "DELETE FROM ro" << false;
+    QTest::addRow("%s, table dropped", qPrintable(name)) << b << "DROP TABLE ro" << false;
+  }
+}
+
+void TDbAccessTest::readOnlyConnectionChangesNothing() {
+  DB_SCRATCH(s);
+  QFETCH(QString, statement);
+  QFETCH(bool, query);
+  s.Db().ExecSQL("CREATE TABLE ro (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(10))");
+  s.Db().ExecSQL("INSERT INTO ro VALUES (1, 'a')");
+  s.Db().ExecSQL("INSERT INTO ro VALUES (2, 'b')");
+  std::unique_ptr<TDbConnection> source = CreateConnectionForAlias(s.Alias(), daReadOnly);
+  QCOMPARE(source->Access(), daReadOnly);
+  source->SetLockWait(30, "source");
+  source->Connect();
+  s.UseScratchArea(*source);
+  QCOMPARE(QueryRows(*source, "SELECT id, v FROM ro ORDER BY id"), QStringList({"1|a", "2|b"}));
+  QString message;
+  try {
+    if (query) source->OpenQuery(statement);
+    else source->ExecSQL(statement);
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  QVERIFY2(message.startsWith("source: the database is open for reading only and the statement would change it ("),
+           qPrintable(message));
+  QVERIFY(!source->InTransaction());
+  // Nothing changed, as this and every other connection see it; reading goes on.
+  QCOMPARE(QueryRows(s.Db(), "SELECT id, v FROM ro ORDER BY id"), QStringList({"1|a", "2|b"}));
+  QCOMPARE(QueryRows(*s.NewConnection(), "SELECT id, v FROM ro ORDER BY id"), QStringList({"1|a", "2|b"}));
+  QCOMPARE(QueryRows(*source, "SELECT count(*) FROM ro"), QStringList{"2"});
+}
+
+// A long read on a read-only connection is still read on two connections at once.
+void TDbAccessTest::splitReadOnReadOnlyConnection() {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("big.db"));
+  TSqliteConnection db(file, TSqliteConnection::omCreate);
+  db.Connect();
+  MakeBigTable(db);
+  const std::unique_ptr<TMemData> expected = ReadOnOneThread(db, QStringLiteral("SELECT * FROM big"));
+  TSqliteConnection source(file, TSqliteConnection::omExisting, daReadOnly);
+  source.Connect();
+  const int before = TSecondRead::SplitCount();
+  std::unique_ptr<TMemData> read;
+  {
+    const TDecideFirst decide;
+    read = source.OpenQuery(QStringLiteral("SELECT * FROM big"));
+  }
+  if (std::thread::hardware_concurrency() > 1) QCOMPARE(TSecondRead::SplitCount() - before, 1);
+  CompareTables(*read, *expected);
+}
+
+// A source read that waits for a lock another session holds gives up after the lock wait and
+// says which side is locked.
+void TDbAccessTest::lockedSourceSaysWhichSide() {
+  DB_SCRATCH(s);
+  s.Db().ExecSQL("CREATE TABLE lk (id INTEGER NOT NULL PRIMARY KEY)");
+  s.Db().ExecSQL("INSERT INTO lk VALUES (1)");
+  std::unique_ptr<TDbConnection> holder;
+  QString expected;
+  if (s.IsPostgres()) {
+    holder = s.NewConnection();
+    holder->BeginTrans();
+    holder->ExecSQL("LOCK TABLE lk IN ACCESS EXCLUSIVE MODE");
+    expected = "source: the table \"lk\" is locked by another session (waited 1 s)";
+  } else {
+    // An exclusive lock keeps readers out of a file in rollback-journal mode.
+    holder = std::make_unique<TSqliteConnection>(s.TempPath() + "/scratch.sqlite");
+    holder->Connect();
+    holder->ExecSQL("BEGIN EXCLUSIVE");
+    expected = QString("source: the database \"%1/scratch.sqlite\" is locked by another session (waited 1 s)").arg(s.TempPath());
+  }
+  std::unique_ptr<TDbConnection> source = CreateConnectionForAlias(s.Alias(), daReadOnly);
+  source->SetLockWait(1, "source");
+  QString message;
+  try {
+    source->Connect();
+    s.UseScratchArea(*source);
+    source->OpenQuery("SELECT id FROM lk");
+  } catch (const Exception& e) {
+    message = e.Message();
+  }
+  QCOMPARE(message, expected);
+  if (s.IsPostgres()) holder->RollbackTrans();
+  else holder->ExecSQL("ROLLBACK");
 }
 
 QTEST_GUILESS_MAIN(TDbAccessTest)

@@ -3,6 +3,7 @@
 // and passwords kept out of everything printed. Database behaviour on real databases.
 #include "Common/DbBackends.h"
 #include "Library/quenbyScriptedDialogs.h"
+#include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
 #include "Source/Utils/AliasText_Prj.h"
 
@@ -39,6 +40,8 @@ class TScriptExecTest : public QObject {
 private Q_SLOTS:
   void findStatementEnd_data();
   void findStatementEnd();
+  void statementCode_data();
+  void statementCode();
   void removeComments_data();
   void removeComments();
   void splitScript_data();
@@ -56,6 +59,12 @@ private Q_SLOTS:
   void failureUnderTransaction();
   void failureUnderAutoCommit_data() { AddDbBackendRows(); }
   void failureUnderAutoCommit();
+  void generatedScriptOfAwkwardValuesRuns_data() { AddDbBackendRows(); }
+  void generatedScriptOfAwkwardValuesRuns();
+  void lockedTargetSaysWhatIsLocked_data() { AddDbBackendRows(); }
+  void lockedTargetSaysWhatIsLocked();
+  void runSummary_data();
+  void runSummary();
   void selectNextAndDeleteExecuted_data() { AddDbBackendRows(); }
   void selectNextAndDeleteExecuted();
   void selectNextWithoutSelection();
@@ -69,23 +78,81 @@ private Q_SLOTS:
 // ---------------------------------------------------------------- pure text
 
 void TScriptExecTest::findStatementEnd_data() {
+  QTest::addColumn<QString>("dbms");  // the driver's name of the database; empty: the common rules
   QTest::addColumn<QString>("text");
   QTest::addColumn<int>("end");
-  QTest::newRow("empty") << "" << 0;
-  QTest::newRow("no semicolon") << "SELECT 1" << 0;
-  QTest::newRow("first semicolon") << "a;b;" << 2;
-  QTest::newRow("inside literal skipped") << "x 'a;b';" << 8;
-  QTest::newRow("doubled quote inside literal") << "'it''s;';" << 9;
-  QTest::newRow("doubled quote outside literal") << "''; x" << 3;
-  QTest::newRow("unclosed literal") << "'a;b" << 0;
-  QTest::newRow("double quotes not recognised") << "\"a;b\"" << 3;
-  QTest::newRow("comment not recognised") << "/* a; */" << 5;
+  QTest::newRow("empty") << "" << "" << 0;
+  QTest::newRow("no semicolon") << "" << "SELECT 1" << 0;
+  QTest::newRow("first semicolon") << "" << "a;b;" << 2;
+  QTest::newRow("inside literal skipped") << "" << "x 'a;b';" << 8;
+  QTest::newRow("doubled quote inside literal") << "" << "'it''s;';" << 9;
+  QTest::newRow("doubled quote outside literal") << "" << "''; x" << 3;
+  QTest::newRow("unclosed literal") << "" << "'a;b" << 0;
+  QTest::newRow("double quote inside literal") << "" << "'a\"b;';" << 7;
+  QTest::newRow("semicolon inside a double-quoted name") << "" << "\"a;b\"" << 0;
+  QTest::newRow("quote inside a double-quoted name") << "" << "UPDATE \"it's\" SET a = 1;" << 24;
+  QTest::newRow("doubled double quote inside a name") << "" << "\"a\"\";\";" << 7;
+  QTest::newRow("semicolon inside a block comment") << "" << "/* a; */" << 0;
+  QTest::newRow("quote inside a block comment") << "" << "/* it's */;" << 11;
+  QTest::newRow("semicolon inside a line comment") << "" << "-- a;b\nX;" << 9;
+  QTest::newRow("quote inside a line comment") << "" << "X -- it's\r\n;" << 12;
+  QTest::newRow("line comment ends at the line break") << "" << "-- x\n;" << 6;
+  QTest::newRow("comment markers inside a literal") << "" << "'/* -- ';" << 9;
+  QTest::newRow("unclosed block comment") << "" << "/* a;" << 0;
+  QTest::newRow("block comments do not nest") << "" << "/* /* */ ; */" << 10;
+  QTest::newRow("nested block comment, PostgreSQL") << "PostgreSQL" << "/* /* */ ; */;" << 14;
+  QTest::newRow("backticks are plain, common rules") << "" << "`a;b`;" << 3;
+  QTest::newRow("backtick-quoted name, MariaDB") << "MariaDB" << "`a;b`;" << 6;
+  QTest::newRow("backtick-quoted name, SQLite") << "SQLite" << "`a'b`;" << 6;
+  QTest::newRow("bracket-quoted name, SQLite") << "SQLite" << "[a;b];" << 6;
+  QTest::newRow("brackets are plain, PostgreSQL") << "PostgreSQL" << "[a;b];" << 3;
+  QTest::newRow("backslash escapes a quote, MySQL") << "MySQL" << "'a\\';b';" << 8;
+  QTest::newRow("backslash is plain, PostgreSQL") << "PostgreSQL" << "'a\\';b';" << 5;
+  QTest::newRow("escape string, PostgreSQL") << "PostgreSQL" << "E'a\\';b';" << 9;
+  QTest::newRow("dollar-quoted literal, PostgreSQL") << "PostgreSQL" << "$$a;b$$;" << 8;
+  QTest::newRow("tagged dollar quote, PostgreSQL") << "PostgreSQL" << "$f$a;$$;$f$;" << 12;
+  QTest::newRow("positional parameter, PostgreSQL") << "PostgreSQL" << "$1;$$" << 3;
+  QTest::newRow("hash comment, MariaDB") << "MariaDB" << "# a;\nX;" << 7;
+  QTest::newRow("hash is plain, PostgreSQL") << "PostgreSQL" << "# a;\nX;" << 4;
+  QTest::newRow("two dashes without a blank, MySQL") << "MySQL" << "SELECT 1--1;" << 12;
+  QTest::newRow("two dashes without a blank, common rules") << "" << "SELECT 1--1;" << 0;
+  QTest::newRow("unicode around") << "" << "'東京;𝄞' /* ¿Qué?; */;" << 21;
 }
 
 void TScriptExecTest::findStatementEnd() {
+  QFETCH(QString, dbms);
   QFETCH(QString, text);
   QFETCH(int, end);
-  QCOMPARE(int(FindStatementEnd(text)), end);
+  QCOMPARE(int(FindStatementEnd(text, TScriptSyntax::ForDbms(dbms))), end);
+}
+
+void TScriptExecTest::statementCode_data() {
+  QTest::addColumn<QString>("dbms");
+  QTest::addColumn<QString>("piece");
+  QTest::addColumn<QString>("code");
+  QTest::newRow("no comment") << "" << "UPDATE t SET a = 1" << "UPDATE t SET a = 1";
+  QTest::newRow("old value with a question mark") << "" << "UPDATE t SET v = 'x'/*  Was: ¿Qué? */ WHERE id = 1"
+                                                  << "UPDATE t SET v = 'x' WHERE id = 1";
+  QTest::newRow("comment between two words stands for a blank") << "" << "a/*c*/b" << "a b";
+  QTest::newRow("header comment line") << "" << "/* Statements for \"x\" */\r\nINSERT INTO t VALUES (1)"
+                                       << "INSERT INTO t VALUES (1)";
+  QTest::newRow("line comment keeps its line break") << "" << "UPDATE t -- why?\r\nSET a = 1" << "UPDATE t \r\nSET a = 1";
+  QTest::newRow("comment markers inside literal and name stay") << "" << "INSERT INTO \"/*?*/\" VALUES ('-- ? /* */')"
+                                                                << "INSERT INTO \"/*?*/\" VALUES ('-- ? /* */')";
+  QTest::newRow("only comments and blanks") << "" << " /* a */ -- b\r\n" << "";
+  QTest::newRow("closed and reopened comments of a generated value") << "" << "DELETE FROM t WHERE id = 1 /* Was: a *//* b */"
+                                                                      << "DELETE FROM t WHERE id = 1";
+  QTest::newRow("code comment kept, MariaDB") << "MariaDB" << "/*!40101 SET x = 1 */" << "/*!40101 SET x = 1 */";
+  QTest::newRow("hash comment, MariaDB") << "MariaDB" << "SELECT 1 # ?\n" << "SELECT 1";
+  QTest::newRow("nested comment, PostgreSQL") << "PostgreSQL" << "a /* x /* y */ ? */ b" << "a  b";
+  QTest::newRow("dollar-quoted text stays, PostgreSQL") << "PostgreSQL" << "SELECT $$ /* ? */ $$" << "SELECT $$ /* ? */ $$";
+}
+
+void TScriptExecTest::statementCode() {
+  QFETCH(QString, dbms);
+  QFETCH(QString, piece);
+  QFETCH(QString, code);
+  QCOMPARE(StatementCode(piece, TScriptSyntax::ForDbms(dbms)), code);
 }
 
 void TScriptExecTest::removeComments_data() {
@@ -122,8 +189,12 @@ void TScriptExecTest::splitScript_data() {
   QTest::newRow("blank and line break after the last") << "A; \r\n" << QStringList({"+A", "- \r\n"});
   QTest::newRow("comment-only piece") << "/**/;A" << QStringList({"-/**/", "+A"});
   QTest::newRow("header comment and statement") << "/* h */\r\nA;" << QStringList({"+/* h */\r\nA"});
-  QTest::newRow("slash joining a comment's star") << "//*x*/*;a/*x*/" << QStringList({"-//*x*/*", "+a/*x*/"});
-  QTest::newRow("semicolon inside a comment") << "/* a; b */ X;" << QStringList({"-/* a", "+ b */ X"});
+  QTest::newRow("a comment is a blank between a slash and a star") << "//*x*/*;a/*x*/" << QStringList({"+//*x*/*", "+a/*x*/"});
+  QTest::newRow("semicolon inside a comment") << "/* a; b */ X;" << QStringList({"+/* a; b */ X"});
+  QTest::newRow("semicolon and quote inside a line comment") << "A -- it's; done\r\n;B" << QStringList({"+A -- it's; done\r\n", "+B"});
+  QTest::newRow("line comment only") << "-- note;\r\nA;" << QStringList({"+-- note;\r\nA"});
+  QTest::newRow("piece of a line comment only") << "A;\r\n-- the end\r\n" << QStringList({"+A", "--- the end\r\n"});
+  QTest::newRow("semicolon and quote inside a quoted name") << "UPDATE \"a;'b\" SET x = 1;B" << QStringList({"+UPDATE \"a;'b\" SET x = 1", "+B"});
   QTest::newRow("semicolon inside literals") << "I 'a;b';I 'it''s'" << QStringList({"+I 'a;b'", "+I 'it''s'"});
   QTest::newRow("inner line breaks kept") << "UPDATE t\r\nSET a = 1;" << QStringList({"+UPDATE t\r\nSET a = 1"});
 }
@@ -172,6 +243,9 @@ void TScriptExecTest::literalsWithSemicolonAndQuotes() {
   QCOMPARE(r.Outcome, roSucceeded);
   QCOMPARE(r.Executed, 2);
   QCOMPARE(r.Pieces, 2);
+  QCOMPARE(r.RowsChanged, 2);
+  QVERIFY(r.Committed);
+  QCOMPARE(ScriptRunSummary(r), QString("2 statements run, 2 rows changed, committed."));
   QCOMPARE(QueryRows(s.Db(), "SELECT id, v FROM sq ORDER BY id"), QStringList({"1|a;b", "2|it's"}));
   QCOMPARE(FileBytes(c.LogFileName), QByteArray("\r\nINSERT INTO sq VALUES (1, 'a;b');\r\n\r\n"
                                                 "INSERT INTO sq VALUES (2, 'it''s');\r\n\r\n"));
@@ -232,6 +306,9 @@ void TScriptExecTest::failureUnderTransaction() {
   const TScriptRunResult r = ExecuteScript(editor, c);
   QCOMPARE(r.Outcome, roFailed);
   QVERIFY2(r.ErrorMessage.contains("no_such_table"), qPrintable(r.ErrorMessage));
+  QCOMPARE(r.FailedStatement, 2);
+  QVERIFY(!r.Committed);
+  QVERIFY2(ScriptRunSummary(r).endsWith("; rolled back, nothing committed"), qPrintable(ScriptRunSummary(r)));
   QCOMPARE(dialogs.Messages().size(), 1);
   QCOMPARE(dialogs.Messages().at(0).Request.Text, r.ErrorMessage);
   QCOMPARE(dialogs.Messages().at(0).Request.Type, mtCustom);
@@ -261,9 +338,163 @@ void TScriptExecTest::failureUnderAutoCommit() {
   const TScriptRunResult r = ExecuteScript(editor, c);
   QCOMPARE(r.Outcome, roFailed);
   QCOMPARE(r.Executed, 1);
-  // The statement before the failing one stays committed; the one after is never sent.
+  QCOMPARE(r.FailedStatement, 2);
+  QCOMPARE(r.FailedLine, QString("INSERT INTO fa VALUES (1)"));
+  QVERIFY(r.Committed);
+  const QString summary = ScriptRunSummary(r);
+  QVERIFY2(summary.startsWith("statement 2 failed (INSERT INTO fa VALUES (1)): "), qPrintable(summary));
+  QVERIFY2(summary.endsWith("; 1 statement before it committed (1 row changed)"), qPrintable(summary));
+  // The statement before the failing one stays committed, and so it is in the log; the one
+  // after is never sent.
   QCOMPARE(QueryRows(*s.NewConnection(), "SELECT id FROM fa"), QStringList{"1"});
-  QCOMPARE(FileBytes(c.LogFileName), QByteArray(""));
+  QCOMPARE(FileBytes(c.LogFileName), QByteArray("\r\nINSERT INTO fa VALUES (1);\r\n\r\n"));
+}
+
+// Every script the generator writes runs through every driver: old values in comments hold
+// question marks (a parameter marker to some drivers), quotes, semicolons, comment markers,
+// backslashes and characters outside ASCII.
+void TScriptExecTest::generatedScriptOfAwkwardValuesRuns() {
+  DB_SCRATCH(s);
+  TqbScopedScriptedDialogs dialogs;
+  const QStringList awkward{"¿Qué?", "it's", "a;b", "-- dash ?", "/* c? */", "back\\slash\\", "東京 𝄞",
+                            "?", ":name @p $1 $$", "{fn UCASE(x)} {d '2026-01-01'}", "*/ ? /*", "'; --", "\"q?\"",
+                            "line\r\nbreak?"};
+  const int n = int(awkward.size());
+  s.Db().ExecSQL("CREATE TABLE aw (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(60))");
+  const auto literal = [](QString v) { return "'" + v.replace("'", "''") + "'"; };
+  for (int i = 0; i < n; ++i) s.Db().ExecSQL(QString("INSERT INTO aw VALUES (%1, %2)").arg(i + 1).arg(literal(awkward[i])));
+
+  // The target rows as loaded, and their marks: row i + 1 takes the value of row i + 2, the last
+  // two rows go, two new rows come.
+  std::unique_ptr<TMemData> query = s.Db().OpenQuery("SELECT id, v FROM aw ORDER BY id");
+  TMemData target("DestMemData");
+  for (const char* name : {"OnlyInDest", "Difference", "NewField", "UpdateField", "Del"})
+    target.AddField(QString::fromLatin1(name), ftBoolean).Tag = StatusFieldTag;
+  for (int f = 1; f < query->FieldCount(); ++f) target.AddField(query->Fields(f).FieldName, query->Fields(f).DataType, query->Fields(f).Size);
+  target.Open();
+  target.CopyFromDataSet(*query);
+  std::unique_ptr<TMemData> orig = target.Clone("OrigMemData", true);
+  QStringList expected;
+  for (int i = 0; i < n; ++i) {
+    QVERIFY(target.Locate("id", i + 1));
+    target.Edit();
+    if (i >= n - 2) {
+      target.FieldByName("Del").SetValue(true);
+    } else {
+      target.FieldByName("v").SetValue(awkward[i + 1]);
+      target.FieldByName("UpdateField").SetValue(true);
+      expected << QString("%1|%2").arg(i + 1).arg(awkward[i + 1]);
+    }
+    target.Post();
+  }
+  for (int i : {0, 5}) {
+    target.Append();
+    target.FieldByName("id").SetValue(101 + i);
+    target.FieldByName("v").SetValue(awkward[i]);
+    target.FieldByName("NewField").SetValue(true);
+    target.Post();
+    expected << QString("%1|%2").arg(101 + i).arg(awkward[i]);
+  }
+  TStatementInput in;
+  in.Target = &target;
+  in.Orig = orig.get();
+  in.QueryFields = QStringList{"id", "v"};
+  in.TableName = "aw";
+  in.ItemName = "Awkward ¿? item";
+  in.KeySpec = "id";
+  in.TableNameCaption = "&Dest. Table...";
+  in.Dialect = TSqlDialect::Of(s.Db());
+  const TStatementOutput out = GenerateStatements(in);
+  QCOMPARE(out.Updates, n - 2);
+  QCOMPARE(out.Inserts, 2);
+  QCOMPARE(out.Deletes, 2);
+  const QString script = out.Lines.join("\r\n") + "\r\n";
+  QVERIFY2(script.contains("Was: ¿Qué?"), qPrintable(script));
+
+  TMemScriptEditor editor(script);
+  TScriptRunContext c = Context(s);
+  const TScriptRunResult r = ExecuteScript(editor, c);
+  QVERIFY2(r.Outcome == roSucceeded, qPrintable(r.ErrorMessage));
+  QCOMPARE(r.Executed, n + 2);
+  QCOMPARE(r.RowsChanged, n + 2);
+  QCOMPARE(dialogs.Messages().size(), 0);
+  QCOMPARE(QueryRows(*s.NewConnection(), "SELECT id, v FROM aw ORDER BY id"), expected);
+  // The log keeps the statements as written, comments and all.
+  const QString log = QString::fromUtf8(FileBytes(c.LogFileName));
+  QVERIFY2(log.contains("Was: ¿Qué?"), qPrintable(log));
+  QVERIFY(log.contains("/* Statements for Merge Setup Item"));
+}
+
+// A statement waiting for a lock that another session holds gives up after the lock wait, and
+// the message names the side and what is locked.
+void TScriptExecTest::lockedTargetSaysWhatIsLocked() {
+  DB_SCRATCH(s);
+  TqbScopedScriptedDialogs dialogs;
+  s.Db().ExecSQL("CREATE TABLE lk (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(10))");
+  s.Db().ExecSQL("INSERT INTO lk VALUES (1, 'a')");
+  std::unique_ptr<TDbConnection> holder = s.NewConnection();
+  holder->BeginTrans();
+  holder->ExecSQL(s.IsPostgres() ? "LOCK TABLE lk IN ACCESS EXCLUSIVE MODE" : "UPDATE lk SET v = 'b'");
+  // The target connection as the comparison module makes it: its lock wait set, then connected.
+  std::unique_ptr<TDbConnection> target = CreateConnectionForAlias(s.Alias());
+  target->SetLockWait(1, "target");
+  target->Connect();
+  s.UseScratchArea(*target);
+  TScriptRunContext c = Context(s);
+  c.Target = target.get();
+  TMemScriptEditor editor("INSERT INTO lk VALUES (2, 'x');\r\nUPDATE lk SET v = 'c' WHERE id = 1;");
+  editor.SetOptions({false, false, false, true});
+  dialogs.AnswerMessage(mrOk);
+  const TScriptRunResult r = ExecuteScript(editor, c);
+  QCOMPARE(r.Outcome, roFailed);
+  QCOMPARE(r.FailedStatement, 1);
+  const QString expected = s.IsPostgres()
+                               ? QString("target: the table \"lk\" is locked by another session (waited 1 s)")
+                               : QString("target: the database \"%1/scratch.sqlite\" is locked by another session (waited 1 s)").arg(s.TempPath());
+  QCOMPARE(r.ErrorMessage, expected);
+  holder->RollbackTrans();
+  QCOMPARE(QueryRows(s.Db(), "SELECT id, v FROM lk"), QStringList{"1|a"});
+}
+
+void TScriptExecTest::runSummary_data() {
+  QTest::addColumn<int>("outcome");
+  QTest::addColumn<bool>("autoCommit");
+  QTest::addColumn<int>("executed");
+  QTest::addColumn<qint64>("rows");
+  QTest::addColumn<bool>("uncounted");
+  QTest::addColumn<int>("failed");
+  QTest::addColumn<QString>("summary");
+  QTest::newRow("one statement, one row") << int(roSucceeded) << false << 1 << qint64(1) << false << 0
+                                          << "1 statement run, 1 row changed, committed.";
+  QTest::newRow("auto-commit, a driver without counts") << int(roSucceeded) << true << 3 << qint64(2) << true << 0
+                                                        << "3 statements run, at least 2 rows changed, each committed.";
+  QTest::newRow("nothing to run") << int(roSucceeded) << false << 0 << qint64(0) << false << 0 << "No statement to run: nothing changed.";
+  QTest::newRow("failure in one transaction") << int(roFailed) << false << 0 << qint64(0) << false << 3
+                                              << "statement 3 failed (UPDATE t SET a = 1): boom; rolled back, nothing committed";
+  QTest::newRow("first statement fails under auto-commit") << int(roFailed) << true << 0 << qint64(0) << false << 1
+                                                           << "statement 1 failed (UPDATE t SET a = 1): boom; no statement before it was committed";
+  QTest::newRow("commit fails") << int(roFailed) << false << 0 << qint64(0) << false << 0
+                                << "the commit failed: boom; rolled back, nothing committed";
+}
+
+void TScriptExecTest::runSummary() {
+  QFETCH(int, outcome);
+  QFETCH(bool, autoCommit);
+  QFETCH(int, executed);
+  QFETCH(qint64, rows);
+  QFETCH(bool, uncounted);
+  QFETCH(int, failed);
+  QFETCH(QString, summary);
+  TScriptRunResult r;
+  r.Outcome = TScriptRunOutcome(outcome);
+  r.AutoCommit = autoCommit;
+  r.Executed = executed;
+  r.RowsChanged = rows;
+  r.RowsUncounted = uncounted;
+  r.FailedStatement = failed;
+  r.FailedLine = failed ? "UPDATE t SET a = 1" : "";
+  r.ErrorMessage = "boom";
+  QCOMPARE(ScriptRunSummary(r), summary);
 }
 
 void TScriptExecTest::selectNextAndDeleteExecuted() {

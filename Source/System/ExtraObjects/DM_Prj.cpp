@@ -337,11 +337,14 @@ void TDM::Connect(TSide side, bool quiet, bool askBeforeScanning, bool suppressE
     if (side == sdTarget) DiscardPrefetch();
     FConnection[side].reset();
     const QString alias = AliasOf(side);
+    // Comparing only reads the source: it is opened so that nothing can change it.
+    const TDbAccess access = side == sdSource ? daReadOnly : daReadWrite;
     if (IsDemo(side)) {
-      FConnection[side] = Engine().OpenDatabase(side == sdSource ? QStringLiteral("SampleA") : QStringLiteral("SampleB"));
+      FConnection[side] = Engine().OpenDatabase(side == sdSource ? QStringLiteral("SampleA") : QStringLiteral("SampleB"), access);
     } else {
-      FConnection[side] = CreateConnectionForAlias(alias);
+      FConnection[side] = CreateConnectionForAlias(alias, access);
     }
+    FConnection[side]->SetLockWait(LockWaitSeconds, side == sdSource ? QStringLiteral("source") : QStringLiteral("target"));
     FConnection[side]->Connect();
     if (side == sdTarget) QB_ASSERT(FConnection[side]->Connected());
     if (!quiet && FProject && OnPopulateProject) {

@@ -60,6 +60,9 @@ public:
   // HiddenItemsVisibleAction's checked state, read by the item table's filter.
   bool HiddenItemsVisible = false;
   bool LogAliasHeaderPending = false;
+  // How long a statement of either side waits for a lock that another session holds before it
+  // fails with a message naming the side and what is locked (0: no limit). Read at connecting.
+  int LockWaitSeconds = 30;
 
   // ---- Tables of the module.
   TMemData DBSetupMemData{QStringLiteral("DBSetupMemData")};

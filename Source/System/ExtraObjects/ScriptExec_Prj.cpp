@@ -7,30 +7,13 @@
 #include "Source/Data/DbConnection_RV.h"
 #include "Source/System/MsgDlg_Prj.h"
 #include "Source/Utils/AliasText_Prj.h"
+#include "Source/System/ExtraObjects/ScriptSplit_Prj.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
-// ---------------------------------------------------------------- cutting the script
-
-qsizetype FindStatementEnd(QStringView text) {
-  bool inQuote = false;
-  const qsizetype n = text.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
-    if (c == QLatin1Char('\'')) {
-      if (i + 1 < n && text[i + 1] == QLatin1Char('\'')) {
-        ++i;  // a doubled quote never changes the literal state
-        continue;
-      }
-      inQuote = !inQuote;
-    } else if (c == QLatin1Char(';') && !inQuote) {
-      return i + 1;
-    }
-  }
-  return 0;
-}
+// ---------------------------------------------------------------- comments
 
 QString RemoveComments(const QString& text) {
   // The final recursion of the definition (on the text before the comment plus what follows
@@ -57,23 +40,6 @@ void CheckRemoveComments() {
 
 namespace {
 
-// Whether anything but characters of code 32 or below is left once the comments are gone.
-bool HasContent(QStringView piece) {
-  const auto content = [](QStringView t) {
-    for (const QChar c : t)
-      if (c.unicode() > 32) return true;
-    return false;
-  };
-  const qsizetype open = piece.indexOf(QLatin1String("/*"));
-  if (open < 0) return content(piece);
-  // Removing comments keeps the text before the first "/*", except that a "/" at its end can
-  // pair with a "*" that the removal brings next to it. So a character above code 32 other than
-  // "/" in front of the first comment settles the question without removing anything.
-  for (qsizetype i = 0; i < open; ++i)
-    if (piece[i].unicode() > 32 && piece[i] != QLatin1Char('/')) return true;
-  return content(RemoveComments(piece.toString()));
-}
-
 // A piece without the line breaks in front of it (Windows and Unix line ends alike).
 QStringView StripLeadingLineBreaks(QStringView piece) {
   for (;;) {
@@ -86,16 +52,18 @@ QStringView StripLeadingLineBreaks(QStringView piece) {
   }
 }
 
-// Calls f(piece, execute) for every piece of the script as a run cuts it. The loop body runs at
-// least once, so an empty script is one empty piece, which is skipped.
+// Calls f(piece, code) for every piece of the script as a run cuts it: the piece as written (for
+// the log) and what the driver is sent, empty for a piece of comments and blanks only, which is
+// not executed. The loop body runs at least once, so an empty script is one empty piece, which is
+// skipped.
 template <typename F>
-void ForEachPiece(QStringView script, F&& f) {
+void ForEachPiece(QStringView script, const TScriptSyntax& syntax, F&& f) {
   QStringView remaining = script;
   do {
-    qsizetype end = FindStatementEnd(remaining);
+    qsizetype end = FindStatementEnd(remaining, syntax);
     if (end == 0) end = remaining.size() + 1;
     const QStringView piece = StripLeadingLineBreaks(remaining.left(end - 1));
-    if (!piece.isEmpty() && piece != QLatin1String("\r")) f(piece, HasContent(piece));
+    if (!piece.isEmpty() && piece != QLatin1String("\r")) f(piece, StatementCode(piece, syntax));
     remaining = end < remaining.size() ? remaining.mid(end) : QStringView();
   } while (!remaining.isEmpty());
 }
@@ -156,9 +124,11 @@ void ShowPlainMessage(const QString& text) {
 
 }  // namespace
 
-QList<TScriptPiece> SplitScript(const QString& script) {
+QList<TScriptPiece> SplitScript(const QString& script, const TScriptSyntax& syntax) {
   QList<TScriptPiece> pieces;
-  ForEachPiece(script, [&](QStringView piece, bool execute) { pieces.append({piece.toString(), execute}); });
+  ForEachPiece(script, syntax, [&](QStringView piece, const QString& code) {
+    pieces.append({piece.toString(), !code.isEmpty()});
+  });
   return pieces;
 }
 
@@ -246,17 +216,25 @@ TScriptRunResult ExecuteScript(TScriptEditor& editor, TScriptRunContext& context
     inTransaction = true;
   }
   log << QString();
+  result.AutoCommit = autoCommit;
 
+  const TScriptSyntax syntax = TScriptSyntax::ForDbms(db.DbmsName());
+  int sent = 0;
   try {
-    ForEachPiece(script, [&](QStringView piece, bool execute) {
-      const QString text = piece.toString();
-      if (execute) {
-        db.ExecSQL(text);
+    ForEachPiece(script, syntax, [&](QStringView piece, const QString& code) {
+      if (!code.isEmpty()) {
+        ++sent;
+        result.FailedLine = StatementFirstLine(code);
+        const qint64 rows = db.ExecSQL(code);
+        if (rows >= 0) result.RowsChanged += rows;
+        else result.RowsUncounted = true;
         ++result.Executed;
       }
-      log << text + QLatin1Char(';') << QString();
+      log << piece.toString() + QLatin1Char(';') << QString();
       ++result.Pieces;
     });
+    sent = 0;  // past the statements: a failure now is the commit's
+    result.FailedLine.clear();
     if (inTransaction) {
       db.CommitTrans();
       inTransaction = false;
@@ -269,9 +247,24 @@ TScriptRunResult ExecuteScript(TScriptEditor& editor, TScriptRunContext& context
         // The statement's error is the one to report; a failed rollback ends with the connection.
       }
       result.Executed = 0;
+      result.RowsChanged = 0;
+      result.RowsUncounted = false;
+    }
+    result.FailedStatement = sent;
+    if (sent == 0) result.FailedLine.clear();
+    // Under auto-commit the statements before the failing one stay in the database: the log
+    // says so too.
+    result.Committed = autoCommit && result.Executed > 0;
+    if (result.Committed && loggingOn) {
+      try {
+        SaveLines(context.LogFileName, log);
+      } catch (const Exception&) {
+        // The log file was written before the first statement; the statement's error is the one to report.
+      }
     }
     // The header lines were not written: the next run writes them.
-    context.LogAliasHeaderPending = context.LogAliasHeaderPending || headerWasPending;
+    if (!result.Committed || !loggingOn)
+      context.LogAliasHeaderPending = context.LogAliasHeaderPending || headerWasPending;
     result.Outcome = roFailed;
     if (!dynamic_cast<const EAbort*>(&e)) {
       result.ErrorMessage = MaskAliasPasswords(e.Message());
@@ -280,6 +273,7 @@ TScriptRunResult ExecuteScript(TScriptEditor& editor, TScriptRunContext& context
     if (context.AfterRun) context.AfterRun();
     return result;
   }
+  result.Committed = result.Executed > 0;
 
   if (loggingOn) SaveLines(context.LogFileName, log);
 
@@ -307,4 +301,33 @@ TScriptRunResult ExecuteScript(TScriptEditor& editor, TScriptRunContext& context
   result.Outcome = roSucceeded;
   if (context.AfterRun) context.AfterRun();
   return result;
+}
+
+QString ScriptRunSummary(const TScriptRunResult& r) {
+  const auto count = [](qint64 n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+  };
+  const QString rows = (r.RowsUncounted ? QStringLiteral("at least ") : QString()) + count(r.RowsChanged, "row", "rows");
+  switch (r.Outcome) {
+    case roSucceeded:
+      if (r.Executed == 0) return QStringLiteral("No statement to run: nothing changed.");
+      return QStringLiteral("%1 run, %2 changed, %3.")
+          .arg(count(r.Executed, "statement", "statements"), rows,
+               r.AutoCommit ? QStringLiteral("each committed") : QStringLiteral("committed"));
+    case roFailed: {
+      QString text = r.FailedStatement > 0
+                         ? QStringLiteral("statement %1 failed (%2): %3").arg(r.FailedStatement).arg(r.FailedLine, r.ErrorMessage)
+                         : QStringLiteral("the commit failed: %1").arg(r.ErrorMessage);
+      if (r.AutoCommit)
+        text += r.Executed > 0 ? QStringLiteral("; %1 before it committed (%2 changed)")
+                                     .arg(count(r.Executed, "statement", "statements"), rows)
+                               : QStringLiteral("; no statement before it was committed");
+      else
+        text += QStringLiteral("; rolled back, nothing committed");
+      return text;
+    }
+    case roNoConnection: return QStringLiteral("the target could not be connected: nothing run");
+    case roDeclined: return QStringLiteral("the run was declined: nothing run");
+  }
+  return QString();
 }

@@ -5,6 +5,8 @@
 // delete what was executed). What the run needs of the window goes through TScriptEditor; the
 // comparison module's flags travel in TScriptRunContext.
 
+#include "Source/System/ExtraObjects/ScriptSplit_Prj.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -12,14 +14,14 @@
 
 class TDbConnection;
 
-// The 1-based position of the first ";" that is not inside a single-quoted literal ("''" never
-// changes the literal state), or 0 when there is none. Double quotes, brackets and comments are
-// not recognised.
-qsizetype FindStatementEnd(QStringView text);
+// Where a statement ends (FindStatementEnd) and what of it the driver is sent (StatementCode):
+// ScriptSplit_Prj. A statement is cut at a ";" that is not inside a literal, a quoted name or a
+// comment, by the target database's own rules; the driver is sent the statement without its
+// comments, the log gets it as written.
 
 // The text with every "/*" ... "*/" comment removed, nested comments included; a "*/" that
-// comes before the first "/*" leaves the text as it is. Used to decide whether a piece of a
-// script holds anything to execute.
+// comes before the first "/*" leaves the text as it is. Kept with its six known answers, which
+// every run checks first.
 QString RemoveComments(const QString& text);
 // Checks RemoveComments against its six known answers; an assertion failure on a mismatch.
 void CheckRemoveComments();
@@ -106,8 +108,19 @@ struct TScriptRunResult {
   TScriptRunOutcome Outcome = roDeclined;
   int Executed = 0;       // statements sent and accepted (before a failure: committed only under auto-commit)
   int Pieces = 0;         // pieces logged (comment-only pieces included)
+  qint64 RowsChanged = 0; // rows the executed statements changed, as the driver counted them
+  bool RowsUncounted = false;  // a driver did not count the rows of some statement
+  bool AutoCommit = false;     // each statement was committed on its own
+  bool Committed = false;      // the run's statements are in the database (every one, or each under auto-commit)
   QString ErrorMessage;   // the failing statement's error, as shown
+  int FailedStatement = 0;     // 1-based among the statements sent; 0: the commit (or nothing) failed
+  QString FailedLine;          // the first line of the failing statement as sent
 };
+
+// One line about a run for the command line: "3 statements run, 5 rows changed, committed." and
+// the like; after a failure, which statement failed with its first line, the error, and what
+// stays committed.
+QString ScriptRunSummary(const TScriptRunResult& result);
 
 // The question asked when the log file name is empty.
 QString EmptyLogNameQuestion();
@@ -125,4 +138,4 @@ struct TScriptPiece {
   QString Text;
   bool Execute = false;
 };
-QList<TScriptPiece> SplitScript(const QString& script);
+QList<TScriptPiece> SplitScript(const QString& script, const TScriptSyntax& syntax = TScriptSyntax());
