@@ -108,6 +108,15 @@ int main(int argc, char** argv) {
       if (table->RecordCount() != rows) throw Exception(QStringLiteral("engine load lost rows"));
     }
     if (shellNs > 0) std::printf("embedded engine / sqlite3 shell: %.2fx\n", double(engineNs) / double(shellNs));
+    {
+      // The source side of a comparison is opened for reading only.
+      TSqliteConnection db(file, TSqliteConnection::omExisting, daReadOnly);
+      db.Connect();
+      timer.restart();
+      std::unique_ptr<TMemData> source = db.OpenQuery(QStringLiteral("SELECT * FROM t"));
+      Report("load through engine, read-only", rows, timer.nsecsElapsed());
+      if (source->RecordCount() != rows) throw Exception(QStringLiteral("read-only engine load lost rows"));
+    }
 
     {
       TOdbcConnection db(QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(file));
@@ -116,6 +125,14 @@ int main(int argc, char** argv) {
       std::unique_ptr<TMemData> odbc = db.OpenQuery(QStringLiteral("SELECT * FROM t"));
       Report("load through ODBC (SQLite3 driver)", rows, timer.nsecsElapsed());
       if (odbc->RecordCount() != rows) throw Exception(QStringLiteral("ODBC load lost rows"));
+    }
+    {
+      TOdbcConnection db(QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(file), daReadOnly);
+      db.Connect();
+      timer.restart();
+      std::unique_ptr<TMemData> odbc = db.OpenQuery(QStringLiteral("SELECT * FROM t"));
+      Report("load through ODBC, read-only", rows, timer.nsecsElapsed());
+      if (odbc->RecordCount() != rows) throw Exception(QStringLiteral("read-only ODBC load lost rows"));
     }
 
     timer.restart();

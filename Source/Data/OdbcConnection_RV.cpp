@@ -559,10 +559,15 @@ std::unique_ptr<TMemData> TOdbcConnection::OpenQuery(const QString& sql) {
     RequireConnected();
     try {
       if (Access() == daReadOnly && !FTransaction) {
-        // Whatever a driver lets through, nothing of it stays.
-        TOdbcTransaction transaction(FDbc);
+        // Whatever a driver lets through, nothing of it stays (a driver without transactions
+        // has only its read-only access).
+        std::optional<TOdbcTransaction> transaction;
+        try {
+          transaction.emplace(FDbc);
+        } catch (const EDatabaseError&) {
+        }
         std::unique_ptr<TMemData> table = RunQuery(sql);
-        transaction.Rollback();
+        if (transaction) transaction->Rollback();
         return table;
       }
       return RunQuery(sql);

@@ -898,6 +898,8 @@ void TestCliRoundTrip::awkwardNames() {
   QVERIFY(victimIntact());
   if (pg)
     for (const QString& a : area) check->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(a));
+}
+
 // A run prints one line of what it did; a failure under auto-commit names the failing statement
 // and what stays committed, which the log holds.
 void TestCliRoundTrip::executeReportsItsRun() {
