@@ -2,7 +2,8 @@
 # Rowvane's two entry points:
 #   ./run.sh demo    build what the demo needs, then run the headless demo comparison on the
 #                    embedded demo databases (extra arguments go to rowvane-cli demo, e.g. --apply)
-#   ./run.sh test    install what is missing, build, start the test database server, run every test
+#   ./run.sh test    install what is missing, build, start the test database servers (PostgreSQL,
+#                    MariaDB), run every test, stop the servers
 #   ./run.sh build   install what is missing and build
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -23,11 +24,13 @@ run_demo() {
 
 run_tests() {
   build
+  trap './scripts/pg.sh stop; ./scripts/mariadb.sh stop' EXIT
   ./scripts/pg.sh start
-  trap './scripts/pg.sh stop' EXIT
-  export ROWVANE_TEST_PG
+  ./scripts/mariadb.sh start
+  export ROWVANE_TEST_PG ROWVANE_TEST_MARIADB
   ROWVANE_TEST_PG="$(./scripts/pg.sh env)"
-  export ROWVANE_REQUIRE_PG=1
+  ROWVANE_TEST_MARIADB="$(./scripts/mariadb.sh env)"
+  export ROWVANE_REQUIRE_PG=1 ROWVANE_REQUIRE_MARIADB=1
   local status=0
   (cd "$BUILD_DIR" && ctest --output-on-failure -j "$JOBS") || status=$?
   exit "$status"

@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   postgresql libsqlite3-dev sqlite3 sqlite3-tools
+  mariadb-server odbc-mariadb
   xvfb xauth locales
 )
 

@@ -51,6 +51,10 @@ public:
   virtual QString IdentifierQuote() const = 0;      // "\"" usually; empty when unsupported
   virtual TIdentifierCase IdentifierCase() const = 0;
   virtual QString DbmsName() const = 0;             // "SQLite", "PostgreSQL", ...
+  // True when the database reads a backslash in a string literal as the start of an escape
+  // (MySQL and MariaDB unless the session's sql_mode holds NO_BACKSLASH_ESCAPES); such a
+  // backslash must be doubled to stand for itself.
+  virtual bool BackslashEscapesInLiterals() const { return false; }
 
   TDbAccess Access() const { return FAccess; }
 

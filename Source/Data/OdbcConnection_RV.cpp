@@ -476,6 +476,7 @@ void TOdbcConnection::Connect() {
   const QString quote = dbc.InfoText(SQL_IDENTIFIER_QUOTE_CHAR);
   FQuote = quote.trimmed();  // " " means quoting is not supported
   FSearchEscape = dbc.InfoText(SQL_SEARCH_PATTERN_ESCAPE);
+  FCatalogs = dbc.InfoText(SQL_CATALOG_NAME).startsWith(QLatin1Char('Y'), Qt::CaseInsensitive);
   switch (dbc.InfoSmallInt(SQL_IDENTIFIER_CASE)) {
     case SQL_IC_UPPER: FIdentifierCase = icUpper; break;
     case SQL_IC_LOWER: FIdentifierCase = icLower; break;
@@ -489,6 +490,9 @@ void TOdbcConnection::Connect() {
               : dbms.contains(QLatin1String("postgres")) ? dkPostgres
               : dbms.contains(QLatin1String("mysql")) || dbms.contains(QLatin1String("mariadb")) ? dkMySql
                                                                                                   : dkOther;
+  // The MariaDB driver's length of a wide text comes back short by a character for some texts
+  // outside the BMP (the characters are all there, the length is not); its UTF-8 is exact.
+  FUtf8Values = FNarrow || IsMySqlFamily();
   FEnv = std::move(env);
   FDbc = std::move(dbc);
   try {
@@ -509,6 +513,7 @@ void TOdbcConnection::Connect() {
       }
     }
     ApplyLockWait();
+    ReadSessionSettings();
   } catch (...) {
     Disconnect();
     throw;
@@ -534,6 +539,24 @@ void TOdbcConnection::ApplyLockWait() {
     }
     case dkOther: break;
   }
+}
+
+bool TOdbcConnection::IsMySqlFamily() const {
+  return FDbmsName.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive) ||
+         FDbmsName.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive);
+}
+
+// MySQL and MariaDB: how the session reads string literals and how the server stores table
+// names. Read once, when connecting.
+void TOdbcConnection::ReadSessionSettings() {
+  FBackslashEscapes = false;
+  FLowerCaseTableNames = 0;
+  if (!IsMySqlFamily()) return;
+  std::unique_ptr<TMemData> t = RunQuery(QStringLiteral("SELECT @@SESSION.sql_mode, @@lower_case_table_names"));
+  if (t->RecordCount() != 1) throw EDatabaseError(QStringLiteral("The session's sql_mode cannot be read"));
+  const QStringList modes = t->IsNullAt(0, 1) ? QStringList() : t->TextAt(0, 1).toString().split(QLatin1Char(','));
+  FBackslashEscapes = !modes.contains(QLatin1String("NO_BACKSLASH_ESCAPES"), Qt::CaseInsensitive);
+  FLowerCaseTableNames = t->IsNullAt(0, 2) ? 0 : t->ValueAt(0, 2).toInt();
 }
 
 void TOdbcConnection::Disconnect() {
@@ -622,7 +645,7 @@ std::unique_ptr<TMemData> TOdbcConnection::RunQuery(const QString& sql) {
 
       TFetchColumn& c = cols[size_t(i)];
       c.Type = FieldTypeOfSqlType(sqlType, typeText, unsignedInt, autoUnique == SQL_TRUE);
-      PlanColumn(c, size, forceLong[size_t(i)], FNarrow);
+      PlanColumn(c, size, forceLong[size_t(i)], FUtf8Values);
       // A time stamp with a time zone arrives as the session's wall-clock time, which is UTC
       // (Connect): it is the instant.
       c.Instant = c.Type == ftDateTime && FSessionInUtc && TypeNameHasTimeZone(typeText);
@@ -803,16 +826,46 @@ bool TOdbcConnection::InTransaction() const { return FTransaction && FTransactio
 
 // ---- Catalogue ----
 
+// The first column of the first row of a query, as text; empty when it has no row or is NULL.
+QString TOdbcConnection::SingleText(const QString& sql, const char* what) {
+  TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
+  stmt.Check(ExecDirect(stmt, sql, FNarrow), what);
+  QString text;
+  if (stmt.Check(SQLFetch(stmt.Handle()), what, true) != SQL_NO_DATA) text = ReadCatalogueRow(stmt, 1, FUtf8Values)[0];
+  return text;
+}
+
 // PostgreSQL lists the tables of every schema; an unqualified name in a statement means the
 // first schema of the search path, so the catalogue is read from there.
 QString TOdbcConnection::CatalogSchema() {
   if (FDbmsName.compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) != 0) return QString();
-  TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
-  stmt.Check(ExecDirect(stmt, QStringLiteral("SELECT current_schema()"), FNarrow), "Reading the current schema");
-  QString schema;
-  if (stmt.Check(SQLFetch(stmt.Handle()), "Reading the current schema", true) != SQL_NO_DATA)
-    schema = ReadCatalogueRow(stmt, 1, FNarrow)[0];
-  return schema;
+  return SingleText(QStringLiteral("SELECT current_schema()"), "Reading the current schema");
+}
+
+// A driver with catalogues (MySQL and MariaDB call their databases so) lists the tables of
+// every one it can reach: the catalogue functions are kept to the connection's current one, the
+// one an unqualified name in a statement means. Empty when the driver has none or names none.
+QString TOdbcConnection::CurrentCatalog() {
+  if (!FCatalogs) return QString();
+  // The server's own answer follows a USE; the driver's attribute may not.
+  if (IsMySqlFamily()) return SingleText(QStringLiteral("SELECT DATABASE()"), "Reading the current database");
+  SQLWCHAR name[1024] = {};
+  SQLINTEGER bytes = 0;
+  if (!SQL_SUCCEEDED(SQLGetConnectAttrW(FDbc.Handle(), SQL_ATTR_CURRENT_CATALOG, name, sizeof(name) - sizeof(SQLWCHAR), &bytes)))
+    return QString();
+  return OdbcString(name, qBound<qsizetype>(0, bytes / qsizetype(sizeof(SQLWCHAR)), std::size(name) - 1));
+}
+
+// Table names as the server compares them: MySQL and MariaDB with lower_case_table_names 1 or 2
+// take them regardless of case.
+bool TOdbcConnection::SameTableName(const QString& a, const QString& b) const {
+  return a.compare(b, FLowerCaseTableNames != 0 ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+// A catalogue row of another catalogue than the current one (a driver that ignores the
+// argument, or takes it for a pattern).
+bool TOdbcConnection::OtherCatalog(const QString& rowCatalog, const QString& catalog) const {
+  return !catalog.isEmpty() && !rowCatalog.isEmpty() && !SameTableName(rowCatalog, catalog);
 }
 
 QString TOdbcConnection::EscapePattern(const QString& name) const {
@@ -857,15 +910,18 @@ std::unique_ptr<TMemData> TOdbcConnection::OpenSchema(TSchemaKind kind, const QS
 
 void TOdbcConnection::ReadTables(TMemData& out, const QString& tableName) {
   TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
-  TCatalogueArg schema(CatalogSchema()), table(EscapePattern(tableName));
-  stmt.Check(FNarrow ? SQLTables(stmt.Handle(), nullptr, 0, schema.Ptr8(), schema.Len8(), table.Ptr8(), table.Len8(), nullptr, 0)
-                     : SQLTablesW(stmt.Handle(), nullptr, 0, schema.Ptr(), schema.Len(), table.Ptr(), table.Len(), nullptr, 0),
+  TCatalogueArg catalog(CurrentCatalog()), schema(CatalogSchema()), table(EscapePattern(tableName));
+  stmt.Check(FNarrow ? SQLTables(stmt.Handle(), catalog.Ptr8(), catalog.Len8(), schema.Ptr8(), schema.Len8(), table.Ptr8(),
+                                 table.Len8(), nullptr, 0)
+                     : SQLTablesW(stmt.Handle(), catalog.Ptr(), catalog.Len(), schema.Ptr(), schema.Len(), table.Ptr(),
+                                  table.Len(), nullptr, 0),
              "Reading the tables");
   const int n = std::min(ResultColumnCount(stmt), 5);
   TMemDataWriter w(out);
   while (stmt.Check(SQLFetch(stmt.Handle()), "Reading the tables", true) != SQL_NO_DATA) {
-    const std::vector<QString> row = ReadCatalogueRow(stmt, n, FNarrow);
-    if (!tableName.isEmpty() && row[2] != tableName) continue;
+    const std::vector<QString> row = ReadCatalogueRow(stmt, n, FUtf8Values);
+    if (OtherCatalog(row[0], catalog.Text)) continue;
+    if (!tableName.isEmpty() && !SameTableName(row[2], tableName)) continue;
     w.BeginRow();
     w.SetValue(1, NameOrNull(row[0]));
     w.SetValue(2, NameOrNull(row[1]));
@@ -878,15 +934,18 @@ void TOdbcConnection::ReadTables(TMemData& out, const QString& tableName) {
 void TOdbcConnection::ReadColumns(TMemData& out, const QString& tableName) {
   const bool sqlite = FDbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
   TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
-  TCatalogueArg schema(CatalogSchema()), table(EscapePattern(tableName));
-  stmt.Check(FNarrow ? SQLColumns(stmt.Handle(), nullptr, 0, schema.Ptr8(), schema.Len8(), table.Ptr8(), table.Len8(), nullptr, 0)
-                     : SQLColumnsW(stmt.Handle(), nullptr, 0, schema.Ptr(), schema.Len(), table.Ptr(), table.Len(), nullptr, 0),
+  TCatalogueArg catalog(CurrentCatalog()), schema(CatalogSchema()), table(EscapePattern(tableName));
+  stmt.Check(FNarrow ? SQLColumns(stmt.Handle(), catalog.Ptr8(), catalog.Len8(), schema.Ptr8(), schema.Len8(), table.Ptr8(),
+                                  table.Len8(), nullptr, 0)
+                     : SQLColumnsW(stmt.Handle(), catalog.Ptr(), catalog.Len(), schema.Ptr(), schema.Len(), table.Ptr(),
+                                   table.Len(), nullptr, 0),
              "Reading the columns");
   const int n = std::min(ResultColumnCount(stmt), 18);
   std::vector<std::vector<QString>> rows;
   while (stmt.Check(SQLFetch(stmt.Handle()), "Reading the columns", true) != SQL_NO_DATA) {
-    std::vector<QString> row = ReadCatalogueRow(stmt, n, FNarrow);
-    if (!tableName.isEmpty() && row[2] != tableName) continue;
+    std::vector<QString> row = ReadCatalogueRow(stmt, n, FUtf8Values);
+    if (OtherCatalog(row[0], catalog.Text)) continue;
+    if (!tableName.isEmpty() && !SameTableName(row[2], tableName)) continue;
     row.resize(18);
     rows.push_back(std::move(row));
   }
@@ -939,14 +998,17 @@ void TOdbcConnection::ReadColumns(TMemData& out, const QString& tableName) {
 
 void TOdbcConnection::ReadPrimaryKeys(TMemData& out, const QString& tableName) {
   TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
-  TCatalogueArg schema(CatalogSchema()), table(tableName);
-  stmt.Check(FNarrow ? SQLPrimaryKeys(stmt.Handle(), nullptr, 0, schema.Ptr8(), schema.Len8(), table.Ptr8(), table.Len8())
-                     : SQLPrimaryKeysW(stmt.Handle(), nullptr, 0, schema.Ptr(), schema.Len(), table.Ptr(), table.Len()),
+  TCatalogueArg catalog(CurrentCatalog()), schema(CatalogSchema()), table(tableName);
+  stmt.Check(FNarrow ? SQLPrimaryKeys(stmt.Handle(), catalog.Ptr8(), catalog.Len8(), schema.Ptr8(), schema.Len8(), table.Ptr8(),
+                                      table.Len8())
+                     : SQLPrimaryKeysW(stmt.Handle(), catalog.Ptr(), catalog.Len(), schema.Ptr(), schema.Len(), table.Ptr(),
+                                       table.Len()),
              "Reading the primary keys");
   const int n = std::min(ResultColumnCount(stmt), 6);
   std::vector<std::vector<QString>> rows;
   while (stmt.Check(SQLFetch(stmt.Handle()), "Reading the primary keys", true) != SQL_NO_DATA) {
-    std::vector<QString> row = ReadCatalogueRow(stmt, n, FNarrow);
+    std::vector<QString> row = ReadCatalogueRow(stmt, n, FUtf8Values);
+    if (OtherCatalog(row[0], catalog.Text)) continue;
     row.resize(6);
     rows.push_back(std::move(row));
   }
@@ -966,17 +1028,19 @@ void TOdbcConnection::ReadPrimaryKeys(TMemData& out, const QString& tableName) {
 
 void TOdbcConnection::ReadForeignKeys(TMemData& out, const QString& pkTableName) {
   TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
-  TCatalogueArg schema(CatalogSchema()), table(pkTableName);
-  stmt.Check(FNarrow ? SQLForeignKeys(stmt.Handle(), nullptr, 0, schema.Ptr8(), schema.Len8(), table.Ptr8(), table.Len8(),
-                                      nullptr, 0, nullptr, 0, nullptr, 0)
-                     : SQLForeignKeysW(stmt.Handle(), nullptr, 0, schema.Ptr(), schema.Len(), table.Ptr(), table.Len(),
-                                       nullptr, 0, nullptr, 0, nullptr, 0),
+  TCatalogueArg catalog(CurrentCatalog()), schema(CatalogSchema()), table(pkTableName);
+  stmt.Check(FNarrow ? SQLForeignKeys(stmt.Handle(), catalog.Ptr8(), catalog.Len8(), schema.Ptr8(), schema.Len8(), table.Ptr8(),
+                                      table.Len8(), nullptr, 0, nullptr, 0, nullptr, 0)
+                     : SQLForeignKeysW(stmt.Handle(), catalog.Ptr(), catalog.Len(), schema.Ptr(), schema.Len(), table.Ptr(),
+                                       table.Len(), nullptr, 0, nullptr, 0, nullptr, 0),
              "Reading the foreign keys");
   const int n = std::min(ResultColumnCount(stmt), 13);
   TMemDataWriter w(out);
   while (stmt.Check(SQLFetch(stmt.Handle()), "Reading the foreign keys", true) != SQL_NO_DATA) {
-    std::vector<QString> row = ReadCatalogueRow(stmt, n, FNarrow);
+    std::vector<QString> row = ReadCatalogueRow(stmt, n, FUtf8Values);
     row.resize(13);
+    // Both ends in the current catalogue: a reference from another database is not ours.
+    if (OtherCatalog(row[0], catalog.Text) || OtherCatalog(row[4], catalog.Text)) continue;
     w.BeginRow();
     w.SetValue(1, row[2]);
     w.SetValue(2, row[3]);

@@ -36,6 +36,7 @@ public:
   QString IdentifierQuote() const override;
   TIdentifierCase IdentifierCase() const override;
   QString DbmsName() const override;
+  bool BackslashEscapesInLiterals() const override { return FBackslashEscapes; }
 
   // The driver's own name ("psqlodbcw.so", "libsqlite3odbc.so", ...), empty while disconnected.
   QString DriverName() const;
@@ -46,12 +47,18 @@ protected:
 private:
   enum TDbmsKind { dkOther, dkSqlite, dkPostgres, dkMySql };
   void RequireConnected() const;
+  bool IsMySqlFamily() const;
+  void ReadSessionSettings();
   std::unique_ptr<TMemData> RunQuery(const QString& sql);
   void RunSetting(const QString& sql);
   // Raises e again, in words of this connection when a lock wait ran out or a read-only session
   // refused a write; 'sql' is the statement that failed.
   [[noreturn]] void Reraise(const EDatabaseError& e, const QString& sql) const;
+  QString SingleText(const QString& sql, const char* what);
   QString CatalogSchema();
+  QString CurrentCatalog();
+  bool SameTableName(const QString& a, const QString& b) const;
+  bool OtherCatalog(const QString& rowCatalog, const QString& catalog) const;
   QString EscapePattern(const QString& name) const;
   QStringList TableNames();
   void ReadTables(TMemData& out, const QString& tableName);
@@ -71,4 +78,10 @@ private:
   QString FSearchEscape;
   TIdentifierCase FIdentifierCase = icUpper;
   bool FNarrow = false;  // text through the ANSI API as UTF-8
+  bool FUtf8Values = false;  // text values and catalogue rows fetched as UTF-8 (SQL_C_CHAR)
+  bool FCatalogs = false;  // the driver names catalogues (databases) in its catalogue functions
+  bool FBackslashEscapes = false;
+  // MySQL/MariaDB's lower_case_table_names: 0 stores and compares table names as given, 1
+  // stores them in lower case, 2 stores them as given and compares them in lower case.
+  int FLowerCaseTableNames = 0;
 };

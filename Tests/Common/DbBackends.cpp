@@ -6,7 +6,7 @@
 #include <atomic>
 
 const QList<TDbBackend>& AllDbBackends() {
-  static const QList<TDbBackend> all{dbSqliteEngine, dbOdbcSqlite, dbOdbcPostgres};
+  static const QList<TDbBackend> all{dbSqliteEngine, dbOdbcSqlite, dbOdbcPostgres, dbOdbcMariaDB};
   return all;
 }
 
@@ -15,6 +15,7 @@ QString DbBackendName(TDbBackend backend) {
     case dbSqliteEngine: return QStringLiteral("sqlite-engine");
     case dbOdbcSqlite: return QStringLiteral("odbc-sqlite3");
     case dbOdbcPostgres: return QStringLiteral("odbc-postgresql");
+    case dbOdbcMariaDB: return QStringLiteral("odbc-mariadb");
   }
   return QString();
 }
@@ -34,6 +35,18 @@ QString UniqueSchemaName() {
   QString program = QFileInfo(QCoreApplication::applicationFilePath()).baseName().toLower();
   program.replace(QRegularExpression(QStringLiteral("[^a-z0-9_]")), QStringLiteral("_"));
   return QStringLiteral("rv_%1_%2_%3").arg(program.left(24)).arg(QCoreApplication::applicationPid()).arg(++counter);
+}
+
+// The connection string with its Database= (or DB=) attribute replaced by `database`, or the
+// attribute added when there is none.
+QString WithDatabase(const QString& connectionString, const QString& database) {
+  QStringList parts = connectionString.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+  parts.removeIf([](const QString& part) {
+    const QString key = part.section(QLatin1Char('='), 0, 0).trimmed();
+    return key.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0 || key.compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0;
+  });
+  parts << QStringLiteral("Database=") + database;
+  return parts.join(QLatin1Char(';')) + QLatin1Char(';');
 }
 
 }  // namespace
@@ -73,6 +86,24 @@ TDbScratch::TDbScratch(TDbBackend backend) : FBackend(backend), FDir(QDir::tempP
         FSchema = UniqueSchemaName();
         FDb = CreateConnectionForAlias(FAlias);
         break;
+      case dbOdbcMariaDB: {
+        const QString server = qEnvironmentVariable("ROWVANE_TEST_MARIADB");
+        if (server.isEmpty()) {
+          FAvailable = false;
+          FMustFail = qEnvironmentVariable("ROWVANE_REQUIRE_MARIADB") == QLatin1String("1");
+          FUnavailable = QStringLiteral("ROWVANE_TEST_MARIADB is not set: no MariaDB server for this test");
+          return;
+        }
+        // The database is made on a connection to the server's own database first; every later
+        // connection (the alias) starts in the scratch database.
+        FDatabase = UniqueSchemaName();
+        std::unique_ptr<TDbConnection> admin = CreateConnectionForAlias(server);
+        admin->Connect();
+        admin->ExecSQL(QStringLiteral("CREATE DATABASE %1 CHARACTER SET utf8mb4 COLLATE utf8mb4_bin").arg(FDatabase));
+        FAlias = WithDatabase(server, FDatabase);
+        FDb = CreateConnectionForAlias(FAlias);
+        break;
+      }
     }
     FDb->Connect();
     if (!FSchema.isEmpty()) FDb->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(FSchema));
@@ -87,6 +118,7 @@ TDbScratch::~TDbScratch() {
   try {
     if (FDb->InTransaction()) FDb->RollbackTrans();
     if (!FSchema.isEmpty()) FDb->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(FSchema));
+    if (!FDatabase.isEmpty()) FDb->ExecSQL(QStringLiteral("DROP DATABASE %1").arg(FDatabase));
   } catch (const Exception& e) {
     qWarning("cleaning the scratch area failed: %s", qPrintable(e.Message()));
   }
@@ -96,6 +128,7 @@ TDbScratch::~TDbScratch() {
 
 void TDbScratch::UseScratchArea(TDbConnection& db) const {
   if (!FSchema.isEmpty()) db.ExecSQL(QStringLiteral("SET search_path TO %1").arg(FSchema));
+  if (!FDatabase.isEmpty()) db.ExecSQL(QStringLiteral("USE %1").arg(FDatabase));
 }
 
 std::unique_ptr<TDbConnection> TDbScratch::NewConnection() const {

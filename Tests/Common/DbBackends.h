@@ -6,6 +6,9 @@
 //  - ODBC with PostgreSQL, from the connection string in ROWVANE_TEST_PG, in a schema of its
 //    own that is dropped at the end. Without ROWVANE_TEST_PG these rows are skipped, unless
 //    ROWVANE_REQUIRE_PG=1 asks for them, then they fail.
+//  - ODBC with MariaDB/MySQL, from the connection string in ROWVANE_TEST_MARIADB, connected to a
+//    database of its own (the string's Database= replaced) that is dropped at the end. Without
+//    ROWVANE_TEST_MARIADB these rows are skipped, unless ROWVANE_REQUIRE_MARIADB=1.
 
 #include "Source/Data/DbConnection_RV.h"
 #include "Source/Data/SqliteEngine_RV.h"
@@ -15,11 +18,11 @@
 #include <QtTest>
 #include <memory>
 
-enum TDbBackend { dbSqliteEngine, dbOdbcSqlite, dbOdbcPostgres };
+enum TDbBackend { dbSqliteEngine, dbOdbcSqlite, dbOdbcPostgres, dbOdbcMariaDB };
 Q_DECLARE_METATYPE(TDbBackend)
 
 const QList<TDbBackend>& AllDbBackends();
-QString DbBackendName(TDbBackend backend);  // "sqlite-engine", "odbc-sqlite3", "odbc-postgresql"
+QString DbBackendName(TDbBackend backend);  // "sqlite-engine", "odbc-sqlite3", "odbc-postgresql", "odbc-mariadb"
 
 // Adds the column "backend" of a _data() table.
 void AddDbBackendColumn();
@@ -45,9 +48,13 @@ public:
   // The alias that reaches the scratch area through CreateConnectionForAlias.
   QString Alias() const { return FAlias; }
   bool IsPostgres() const { return FBackend == dbOdbcPostgres; }
-  bool IsSqlite() const { return FBackend != dbOdbcPostgres; }
+  bool IsSqlite() const { return FBackend == dbSqliteEngine || FBackend == dbOdbcSqlite; }
+  bool IsMariaDB() const { return FBackend == dbOdbcMariaDB; }
   QString TempPath() const { return FDir.path(); }
-  // Points a (re)connected connection at the scratch area (PostgreSQL: its schema).
+  // The scratch database's name (MariaDB), or schema's name (PostgreSQL); empty for SQLite.
+  QString ScratchName() const { return FSchema.isEmpty() ? FDatabase : FSchema; }
+  // Points a (re)connected connection at the scratch area (PostgreSQL: its schema; MariaDB: its
+  // database, which the alias names already).
   void UseScratchArea(TDbConnection& db) const;
 
 private:
@@ -59,6 +66,7 @@ private:
   QTemporaryDir FDir;
   QString FAlias;
   QString FSchema;
+  QString FDatabase;
   std::unique_ptr<TSqliteEngine> FEngine;
   std::unique_ptr<TDbConnection> FDb;
 };

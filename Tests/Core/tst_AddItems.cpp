@@ -104,7 +104,8 @@ void TestAddItems::catalogueReaders() {
   QCOMPARE(keys.value("single1"), QString("id"));
   QVERIFY(keys.contains("nokey"));
   QCOMPARE(keys.value("nokey"), QString());
-  if (s.IsSqlite()) QCOMPARE(keys.size(), 3);  // no system tables either
+  // No system tables either, nor the tables of the server's other databases or schemas.
+  QCOMPARE(keys.keys(), QStringList({"ck", "nokey", "single1"}));
 }
 
 void TestAddItems::pairingAcrossCase() {

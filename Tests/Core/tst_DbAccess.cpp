@@ -19,25 +19,27 @@ namespace {
 
 // Column types of the test tables in each dialect.
 QString TypeOf(const TDbScratch& s, const QString& kind) {
-  static const QHash<QString, QPair<QString, QString>> types{
-      // kind: SQLite, PostgreSQL
-      {"int", {"INTEGER", "INTEGER"}},
-      {"smallint", {"SMALLINT", "SMALLINT"}},
-      {"bigint", {"BIGINT", "BIGINT"}},
-      {"double", {"DOUBLE PRECISION", "DOUBLE PRECISION"}},
-      {"decimal", {"DECIMAL(40,10)", "NUMERIC(40,10)"}},
-      {"numeric", {"NUMERIC", "NUMERIC"}},
-      {"varchar", {"VARCHAR(100)", "VARCHAR(100)"}},
-      {"char", {"CHAR(5)", "CHAR(5)"}},
-      {"text", {"TEXT", "TEXT"}},
-      {"bool", {"BOOLEAN", "BOOLEAN"}},
-      {"date", {"DATE", "DATE"}},
-      {"time", {"TIME", "TIME(6)"}},
-      {"timestamp", {"TIMESTAMP", "TIMESTAMP(6)"}},
-      {"blob", {"BLOB", "BYTEA"}},
+  struct TTypes { const char* sqlite; const char* postgres; const char* mariadb; };
+  // MariaDB: TEXT and BLOB hold 64 KiB only, NUMERIC without digits means DECIMAL(10,0), and
+  // TIMESTAMP is a column that the server fills itself.
+  static const QHash<QString, TTypes> types{
+      {"int", {"INTEGER", "INTEGER", "INTEGER"}},
+      {"smallint", {"SMALLINT", "SMALLINT", "SMALLINT"}},
+      {"bigint", {"BIGINT", "BIGINT", "BIGINT"}},
+      {"double", {"DOUBLE PRECISION", "DOUBLE PRECISION", "DOUBLE PRECISION"}},
+      {"decimal", {"DECIMAL(40,10)", "NUMERIC(40,10)", "DECIMAL(40,10)"}},
+      {"numeric", {"NUMERIC", "NUMERIC", "DECIMAL(65,12)"}},
+      {"varchar", {"VARCHAR(100)", "VARCHAR(100)", "VARCHAR(100)"}},
+      {"char", {"CHAR(5)", "CHAR(5)", "CHAR(5)"}},
+      {"text", {"TEXT", "TEXT", "LONGTEXT"}},
+      {"bool", {"BOOLEAN", "BOOLEAN", "BOOLEAN"}},
+      {"date", {"DATE", "DATE", "DATE"}},
+      {"time", {"TIME", "TIME(6)", "TIME(6)"}},
+      {"timestamp", {"TIMESTAMP", "TIMESTAMP(6)", "DATETIME(6)"}},
+      {"blob", {"BLOB", "BYTEA", "LONGBLOB"}},
   };
-  const auto t = types.value(kind);
-  return s.IsPostgres() ? t.second : t.first;
+  const TTypes t = types.value(kind);
+  return QString::fromLatin1(s.IsPostgres() ? t.postgres : s.IsMariaDB() ? t.mariadb : t.sqlite);
 }
 
 TTimeStamp Instant(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, quint32 ns = 0);
@@ -233,8 +235,9 @@ void TDbAccessTest::catalogue() {
 
   std::unique_ptr<TMemData> keys = db.OpenSchema(skPrimaryKeys, "cat_parent");
   QCOMPARE(Rows(*keys, {"TABLE_NAME", "COLUMN_NAME", "ORDINAL"}), QStringList({"cat_parent|a|1", "cat_parent|b|2"}));
+  // MariaDB calls every primary key PRIMARY, whatever its constraint was named.
   QCOMPARE(keys->ValueAt(0, keys->FieldByName("PK_NAME").Index()).toString(),
-           s.Backend() == dbOdbcSqlite ? QString() : QStringLiteral("pk_cat_parent"));
+           s.Backend() == dbOdbcSqlite ? QString() : s.IsMariaDB() ? QStringLiteral("PRIMARY") : QStringLiteral("pk_cat_parent"));
   std::unique_ptr<TMemData> allKeys = db.OpenSchema(skPrimaryKeys);
   QCOMPARE(Rows(*allKeys, {"COLUMN_NAME"}, "cat_other"), QStringList{"id"});
 
@@ -255,27 +258,28 @@ void TDbAccessTest::typeCodes_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<int>("expected");
   QTest::addColumn<int>("size");
-  struct TRow { const char* kind; TFieldType engine, odbcSqlite, postgres; int size; };
+  struct TRow { const char* kind; TFieldType engine, odbcSqlite, postgres, mariadb; int size; };
   // Where the ODBC drivers describe a column in their own way, the expectation says so:
-  // psqlODBC (Unicode) gives wide text, the SQLite3 driver narrow text.
+  // psqlODBC and the MariaDB driver (Unicode) give wide text, the SQLite3 driver narrow text.
+  // MariaDB's BOOLEAN is TINYINT(1), which holds -128..127: it is read as the number it is.
   const TRow rows[] = {
-      {"int", ftInteger, ftInteger, ftInteger, 0},
-      {"smallint", ftSmallint, ftSmallint, ftSmallint, 0},
-      {"bigint", ftLargeint, ftLargeint, ftLargeint, 0},
-      {"double", ftFloat, ftFloat, ftFloat, 0},
-      {"decimal", ftFMTBcd, ftFMTBcd, ftFMTBcd, 0},
-      {"varchar", ftString, ftString, ftWideString, 100},
-      {"char", ftFixedChar, ftFixedChar, ftFixedWideChar, 5},
-      {"text", ftMemo, ftMemo, ftWideMemo, -1},
-      {"bool", ftBoolean, ftBoolean, ftBoolean, 0},
-      {"date", ftDate, ftDate, ftDate, 0},
-      {"time", ftTime, ftTime, ftTime, 0},
-      {"timestamp", ftDateTime, ftDateTime, ftDateTime, 0},
-      {"blob", ftBlob, ftBlob, ftBlob, -1},
+      {"int", ftInteger, ftInteger, ftInteger, ftInteger, 0},
+      {"smallint", ftSmallint, ftSmallint, ftSmallint, ftSmallint, 0},
+      {"bigint", ftLargeint, ftLargeint, ftLargeint, ftLargeint, 0},
+      {"double", ftFloat, ftFloat, ftFloat, ftFloat, 0},
+      {"decimal", ftFMTBcd, ftFMTBcd, ftFMTBcd, ftFMTBcd, 0},
+      {"varchar", ftString, ftString, ftWideString, ftWideString, 100},
+      {"char", ftFixedChar, ftFixedChar, ftFixedWideChar, ftFixedWideChar, 5},
+      {"text", ftMemo, ftMemo, ftWideMemo, ftWideMemo, -1},
+      {"bool", ftBoolean, ftBoolean, ftBoolean, ftSmallint, 0},
+      {"date", ftDate, ftDate, ftDate, ftDate, 0},
+      {"time", ftTime, ftTime, ftTime, ftTime, 0},
+      {"timestamp", ftDateTime, ftDateTime, ftDateTime, ftDateTime, 0},
+      {"blob", ftBlob, ftBlob, ftBlob, ftBlob, -1},
   };
   for (TDbBackend b : AllDbBackends())
     for (const TRow& r : rows) {
-      const TFieldType t = b == dbSqliteEngine ? r.engine : b == dbOdbcSqlite ? r.odbcSqlite : r.postgres;
+      const TFieldType t = b == dbSqliteEngine ? r.engine : b == dbOdbcSqlite ? r.odbcSqlite : b == dbOdbcPostgres ? r.postgres : r.mariadb;
       QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), r.kind) << b << QString(r.kind) << int(t) << r.size;
     }
 }
@@ -372,6 +376,8 @@ void TDbAccessTest::roundTrip() {
     QSKIP("SQLite keeps a DECIMAL column's numbers as 64-bit floating point (15 significant digits)");
   if (s.Backend() == dbOdbcSqlite && QByteArray(QTest::currentDataTag()).endsWith("negative third"))
     QSKIP("The SQLite3 ODBC driver hands REAL values over as text of 15 significant digits");
+  if (s.IsMariaDB() && expected.typeId() == QMetaType::Bool)  // BOOLEAN is TINYINT(1) there
+    expected = QVariant::fromValue<qlonglong>(expected.toBool() ? 1 : 0);
   TDbConnection& db = s.Db();
   if (literal.startsWith(QLatin1String("@hex:"))) literal = HexLiteral(s, QByteArray::fromHex(literal.mid(5).toLatin1()));
   db.ExecSQL(QStringLiteral("CREATE TABLE rt (id INTEGER NOT NULL PRIMARY KEY, v %1)").arg(TypeOf(s, kind)));
@@ -603,7 +609,8 @@ void TDbAccessTest::invalidQuery() {
     s.Db().OpenQuery("SELEC 1");
     QFAIL("no error");
   } catch (const EOpenQueryError& e) {
-    QVERIFY2(e.Message().contains(QLatin1String("syntax error"), Qt::CaseInsensitive), qPrintable(e.Message()));
+    const QLatin1String syntax = s.IsMariaDB() ? QLatin1String("error in your SQL syntax") : QLatin1String("syntax error");
+    QVERIFY2(e.Message().contains(syntax, Qt::CaseInsensitive), qPrintable(e.Message()));
   }
   try {
     s.Db().OpenQuery("SELECT * FROM no_such_table_here");
@@ -669,8 +676,8 @@ void TDbAccessTest::resultShape() {
   QCOMPARE(many->RecordCount(), 2500);
   QCOMPARE(many->Int64At(2499, 2), 2599);
   QCOMPARE(many->Int64At(1024, 1), 1124);
-  QCOMPARE(s.Db().IdentifierQuote(), QStringLiteral("\""));
-  QCOMPARE(s.Db().DbmsName(), s.IsPostgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"));
+  QCOMPARE(s.Db().IdentifierQuote(), s.IsMariaDB() ? QStringLiteral("`") : QStringLiteral("\""));
+  QCOMPARE(s.Db().DbmsName(), s.IsPostgres() ? QStringLiteral("PostgreSQL") : s.IsMariaDB() ? QStringLiteral("MariaDB") : QStringLiteral("SQLite"));
   if (s.IsPostgres()) QCOMPARE(s.Db().IdentifierCase(), icLower);
 }
 

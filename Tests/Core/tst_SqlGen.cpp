@@ -10,6 +10,7 @@
 #include "Source/Data/TextBytes_RV.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QtTest>
 #include <cmath>
 #include <cstring>
@@ -155,6 +156,8 @@ private Q_SLOTS:
   void lookupComments();
   void literalRoundTrip_data();
   void literalRoundTrip();
+  void backslashesUnderEitherSqlMode_data();
+  void backslashesUnderEitherSqlMode();
   void generatedScriptRoundTrip_data() { AddDbBackendRows(); }
   void generatedScriptRoundTrip();
 };
@@ -923,8 +926,9 @@ void TSqlGenTest::nullInEveryPosition() {
 void TSqlGenTest::nullSingleKeyLeftOutOfInsert() {
   DB_SCRATCH(s);
   TDbConnection& db = s.Db();
-  db.ExecSQL(s.IsPostgres() ? "CREATE TABLE ik (id SERIAL PRIMARY KEY, name VARCHAR(10))"
-                            : "CREATE TABLE ik (id INTEGER PRIMARY KEY, name VARCHAR(10))");
+  db.ExecSQL(s.IsPostgres()  ? "CREATE TABLE ik (id SERIAL PRIMARY KEY, name VARCHAR(10))"
+             : s.IsMariaDB() ? "CREATE TABLE ik (id INTEGER NOT NULL AUTO_INCREMENT PRIMARY KEY, name VARCHAR(10))"
+                             : "CREATE TABLE ik (id INTEGER PRIMARY KEY, name VARCHAR(10))");
   db.ExecSQL("INSERT INTO ik (name) VALUES ('first')");
   TRowTables rt(db, "SELECT * FROM ik");
   rt.AppendNew({{"name", QString("second")}});
@@ -1195,6 +1199,7 @@ struct TLiteralCase {
   TFieldType Type;
   QVariant Value;
   bool PostgresOnly = false;
+  bool MariaDBOnly = false;
 };
 
 QList<TLiteralCase> LiteralCases() {
@@ -1224,25 +1229,55 @@ QList<TLiteralCase> LiteralCases() {
       {"SQL time stamp microseconds", "timestamp", ftTimeStamp, QVariant::fromValue(Ts(1999, 12, 31, 23, 59, 59, 123456000))},
       {"boolean true", "bool", ftBoolean, true},
       {"boolean false", "bool", ftBoolean, false},
+      // Backslashes are text: a server that reads escapes in literals must get them doubled.
+      {"text backslashes everywhere", "varchar", ftString, QString("\\C:\\temp\\new\\x\\0 end\\")},
+      {"text backslash before quote", "varchar", ftString, QString("a\\'b\\''\\")},
+      {"text backslash escapes as characters", "text", ftMemo, QString("\\n \\t \\0 \\Z \\% \\_ \\\\")},
+      {"text lone backslash", "varchar", ftString, QString("\\")},
+      {"binary", "blob", ftBlob, QByteArray("\x00\\\x27\xff\x00;", 6)},
+      {"binary empty", "blob", ftBlob, QByteArray("")},
+      // The types of MariaDB and MySQL.
+      {"BIT(1) set", "bit1", ftBoolean, true, false, true},
+      {"BIT(1) clear", "bit1", ftBoolean, false, false, true},
+      {"BIT(12)", "bit12", ftVarBytes, QByteArray("\x0a\xbc", 2), false, true},
+      {"unsigned BIGINT above 2^63", "ubigint", ftFMTBcd, QString("18446744073709551615"), false, true},
+      {"TINYINT(1) beyond a Boolean", "tinyint1", ftSmallint, -128, false, true},
+      {"DATETIME(6) microseconds", "timestamp", ftDateTime, QVariant::fromValue(Ts(9999, 12, 31, 23, 59, 59, 999999000)), false, true},
+      {"TIMESTAMP(6) microseconds", "mtimestamp", ftDateTime, QVariant::fromValue(Ts(2026, 3, 1, 13, 45, 7, 123456000)), false, true},
+      {"ENUM", "enum", ftWideString, QString("b\\'c"), false, true},
+      {"SET", "set", ftWideString, QString("a,b\\'c"), false, true},
+      {"JSON with escapes", "json", ftWideMemo, QString("{\"a\\\\b\": \"x\\\"y\\n\", \"u\": \"\\u00e9\"}"), false, true},
+      {"BLOB", "mblob", ftBlob, QByteArray("\x5c\x27\x00\x22", 4), false, true},
   };
   return cases;
 }
 
-QString ColumnType(bool postgres, const QString& kind) {
-  static const QHash<QString, QPair<QString, QString>> types{
-      {"int", {"INTEGER", "INTEGER"}},
-      {"bigint", {"BIGINT", "BIGINT"}},
-      {"double", {"DOUBLE PRECISION", "DOUBLE PRECISION"}},
-      {"decimal", {"DECIMAL(20,4)", "NUMERIC(60,30)"}},
-      {"varchar", {"VARCHAR(100)", "VARCHAR(100)"}},
-      {"text", {"TEXT", "TEXT"}},
-      {"bool", {"BOOLEAN", "BOOLEAN"}},
-      {"date", {"DATE", "DATE"}},
-      {"time", {"TIME", "TIME(6)"}},
-      {"timestamp", {"TIMESTAMP", "TIMESTAMP(6)"}},
+QString ColumnType(const TDbScratch& s, const QString& kind) {
+  struct TTypes { const char* sqlite; const char* postgres; const char* mariadb; };
+  static const QHash<QString, TTypes> types{
+      {"int", {"INTEGER", "INTEGER", "INTEGER"}},
+      {"bigint", {"BIGINT", "BIGINT", "BIGINT"}},
+      {"double", {"DOUBLE PRECISION", "DOUBLE PRECISION", "DOUBLE PRECISION"}},
+      {"decimal", {"DECIMAL(20,4)", "NUMERIC(60,30)", "DECIMAL(20,4)"}},
+      {"varchar", {"VARCHAR(100)", "VARCHAR(100)", "VARCHAR(100)"}},
+      {"text", {"TEXT", "TEXT", "TEXT"}},
+      {"bool", {"BOOLEAN", "BOOLEAN", "BOOLEAN"}},
+      {"date", {"DATE", "DATE", "DATE"}},
+      {"time", {"TIME", "TIME(6)", "TIME(6)"}},
+      {"timestamp", {"TIMESTAMP", "TIMESTAMP(6)", "DATETIME(6)"}},
+      {"blob", {"BLOB", "BYTEA", "BLOB"}},
+      {"bit1", {"", "", "BIT(1)"}},
+      {"bit12", {"", "", "BIT(12)"}},
+      {"ubigint", {"", "", "BIGINT UNSIGNED"}},
+      {"tinyint1", {"", "", "TINYINT(1)"}},
+      {"mtimestamp", {"", "", "TIMESTAMP(6) NULL"}},
+      {"enum", {"", "", "ENUM('a', 'b\\\\''c', 'd')"}},
+      {"set", {"", "", "SET('a', 'b\\\\''c', 'd')"}},
+      {"json", {"", "", "JSON"}},
+      {"mblob", {"", "", "LONGBLOB"}},
   };
-  const auto t = types.value(kind);
-  return postgres ? t.second : t.first;
+  const TTypes t = types.value(kind);
+  return QString::fromLatin1(s.IsPostgres() ? t.postgres : s.IsMariaDB() ? t.mariadb : t.sqlite);
 }
 
 QString NormalDecimal(QString text) {
@@ -1263,6 +1298,7 @@ void TSqlGenTest::literalRoundTrip_data() {
   for (TDbBackend b : AllDbBackends())
     for (int i = 0; i < cases.size(); ++i) {
       if (cases[i].PostgresOnly && b != dbOdbcPostgres) continue;
+      if (cases[i].MariaDBOnly && b != dbOdbcMariaDB) continue;
       QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), cases[i].Name) << b << i;
     }
 }
@@ -1272,7 +1308,7 @@ void TSqlGenTest::literalRoundTrip() {
   DB_SCRATCH(s);
   TDbConnection& db = s.Db();
   const TLiteralCase c = LiteralCases().at(index);
-  db.ExecSQL(QStringLiteral("CREATE TABLE rt (id INTEGER NOT NULL PRIMARY KEY, v %1)").arg(ColumnType(s.IsPostgres(), c.Kind)));
+  db.ExecSQL(QStringLiteral("CREATE TABLE rt (id INTEGER NOT NULL PRIMARY KEY, v %1)").arg(ColumnType(s, c.Kind)));
 
   TMemData row("row");
   row.AddField("id", ftInteger);
@@ -1284,10 +1320,12 @@ void TSqlGenTest::literalRoundTrip() {
     w.SetInt64(1, 1);
     if (c.Value.userType() == qMetaTypeId<TTimeStamp>()) w.SetTimeStamp(2, c.Value.value<TTimeStamp>());
     else if (StorageKindOf(c.Type) == skDecimal) w.SetText(2, c.Value.toString());
+    else if (StorageKindOf(c.Type) == skBlob) w.SetBytes(2, c.Value.toByteArray());
     else w.SetValue(2, c.Value);
     w.EndRow();
   }
-  const QString sql = InsertStatement("rt", {"id", "v"}, {SQLValue(row, 0, 1), SQLValue(row, 0, 2)});
+  const TSqlDialect dialect = TSqlDialect::Of(db);
+  const QString sql = InsertStatement("rt", {"id", "v"}, {dialect.Value(row, 0, 1), dialect.Value(row, 0, 2)});
   db.ExecSQL(sql);
 
   // The SQLite ODBC driver hands doubles over with 15 digits; what the file holds is read
@@ -1318,6 +1356,9 @@ void TSqlGenTest::literalRoundTrip() {
     case skText:
       QCOMPARE(back->ValueAt(0, 1).toString(), c.Value.toString());
       break;
+    case skBlob:
+      QCOMPARE(back->BytesAt(0, 1), c.Value.toByteArray());
+      break;
     case skTimeStamp: {
       const TTimeStamp want = c.Value.value<TTimeStamp>();
       TTimeStamp got;
@@ -1339,6 +1380,43 @@ void TSqlGenTest::literalRoundTrip() {
     default:
       QFAIL("unexpected kind");
   }
+}
+
+// MariaDB reads escapes in literals unless the session's sql_mode says otherwise; the mode is
+// read on connecting and the literals follow it.
+void TSqlGenTest::backslashesUnderEitherSqlMode_data() {
+  AddDbBackendColumn();
+  QTest::addColumn<QString>("initStatement");
+  QTest::addColumn<bool>("escapes");
+  QTest::newRow("escapes read") << dbOdbcMariaDB << QString() << true;
+  QTest::newRow("NO_BACKSLASH_ESCAPES")
+      << dbOdbcMariaDB << QString("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')") << false;
+}
+
+void TSqlGenTest::backslashesUnderEitherSqlMode() {
+  QFETCH(QString, initStatement);
+  QFETCH(bool, escapes);
+  DB_SCRATCH(s);
+  s.Db().ExecSQL("CREATE TABLE bs (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(60))");
+  std::unique_ptr<TDbConnection> db =
+      CreateConnectionForAlias(initStatement.isEmpty() ? s.Alias() : s.Alias() + "InitStmt={" + initStatement + "};");
+  db->Connect();
+  QCOMPARE(db->BackslashEscapesInLiterals(), escapes);
+  const QString text = "\\C:\\temp\\new\\x\\0 end\\ \\'\\";
+  TMemData row("row");
+  row.AddField("id", ftInteger);
+  row.AddField("v", ftString, 60);
+  row.Open();
+  {
+    TMemDataWriter w(row);
+    w.BeginRow();
+    w.SetInt64(1, 1);
+    w.SetText(2, text);
+    w.EndRow();
+  }
+  const TSqlDialect dialect = TSqlDialect::Of(*db);
+  db->ExecSQL(InsertStatement("bs", {"id", "v"}, {dialect.Value(row, 0, 1), dialect.Value(row, 0, 2)}));
+  QCOMPARE(QueryRows(*db, "SELECT v FROM bs"), QStringList{text});
 }
 
 // ---------------------------------------------------------------- a whole script, run
@@ -1374,26 +1452,40 @@ void TSqlGenTest::generatedScriptRoundTrip() {
   const bool pg = s.IsPostgres();
   for (const char* table : {"src", "dst"})
     db.ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, t VARCHAR(60), m TEXT, "
-                              "d DOUBLE PRECISION, n %2, b BOOLEAN, dt DATE, ts TIMESTAMP%3, i BIGINT)")
-                   .arg(table, pg ? "NUMERIC(40,12)" : "DECIMAL(20,4)", pg ? "(6)" : ""));
+                              "d DOUBLE PRECISION, n %2, b BOOLEAN, dt DATE, ts %3, i BIGINT, bin %4)")
+                   .arg(table, pg ? "NUMERIC(40,12)" : "DECIMAL(20,4)",
+                        pg ? "TIMESTAMP(6)" : s.IsMariaDB() ? "DATETIME(6)" : "TIMESTAMP", pg ? "BYTEA" : "BLOB"));
   const QString bigDecimal = pg ? "-1234567890123456789012345678.123456789012" : "-12.25";
+  // Texts with backslashes in every position, "\0" and "\n" as two characters each.
   const QStringList source{
-      "1, 'alpha', 'same', 1.5, 12.5, TRUE, '2026-03-01', '2026-03-01 13:45:00.125', 1",
-      "2, 'O''Brien; x', 'a;b', 0.1, 0.25, FALSE, '1999-12-31', '1999-12-31 23:59:59', -2",
-      "3, '/* c */ -- ; ''', '*/ /* ;', 0.33333333333333331, " + bigDecimal + ", TRUE, '2000-02-29', '2000-02-29 00:00:00.5', 3",
-      "4, 'Zoë – 東京 ☃', 'ünïcödé', -1.7976931348623157e308, 1, FALSE, '0001-01-01', '2026-01-01 00:00:00', 9223372036854775807",
-      "5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
-      "6, '', '', 4.9406564584124654e-324, 0, TRUE, '2026-12-31', '2026-12-31 23:59:59.999', -9223372036854775807",
-      "7, 'it''s', 'line 1\nline 2', 2.2250738585072014e-308, -0.5, FALSE, '2026-06-15', '2026-06-15 12:00:00', 7"};
+      "1, 'alpha', 'C:\\temp\\new\\x\\0 end\\', 1.5, 12.5, TRUE, '2026-03-01', '2026-03-01 13:45:00.125', 1, X'DEADBEEF'",
+      "2, 'O''Brien; x\\', 'a;b', 0.1, 0.25, FALSE, '1999-12-31', '1999-12-31 23:59:59', -2, X'005C2700'",
+      "3, '\\/* c */ -- ; ''\\''', '*/ /* ;', 0.33333333333333331, " + bigDecimal +
+          ", TRUE, '2000-02-29', '2000-02-29 00:00:00.5', 3, X''",
+      "4, 'Zoë – 東京 ☃ \\0 \\n \\\\', 'ünïcödé', -1.7976931348623157e308, 1, FALSE, '0001-01-01', '2026-01-01 00:00:00', "
+      "9223372036854775807, X'5C5C'",
+      "5, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+      "6, '', '\\', 4.9406564584124654e-324, 0, TRUE, '2026-12-31', '2026-12-31 23:59:59.999', -9223372036854775807, X'27'",
+      "7, 'it''s', 'line 1\nline 2', 2.2250738585072014e-308, -0.5, FALSE, '2026-06-15', '2026-06-15 12:00:00', 7, "
+      "X'3B2D2D'"};
   const QStringList target{
-      "1, 'alpha', 'same', 1.5, 12.5, TRUE, '2026-03-01', '2026-03-01 13:45:00.125', 1",
-      "2, 'OBrien', 'a;b', 0.1, 0.25, FALSE, '1999-12-31', '1999-12-31 23:59:59', -2",
-      "3, 'x', 'y', 0.33333333333333326, 0, FALSE, '2000-03-01', '2000-02-29 00:00:00', 0",
-      "5, 'was', 'set', 1, 1, TRUE, '2026-01-01', '2026-01-01 00:00:00', 5",
-      "9, 'extra', NULL, NULL, NULL, NULL, NULL, NULL, NULL",
-      "10, '; DROP TABLE src; --', '*/; DELETE FROM src; /*', NULL, NULL, NULL, NULL, NULL, NULL"};
-  for (const QString& v : source) db.ExecSQL("INSERT INTO src VALUES (" + v + ")");
-  for (const QString& v : target) db.ExecSQL("INSERT INTO dst VALUES (" + v + ")");
+      "1, 'alpha', 'C:\\temp\\new\\x\\0 end\\', 1.5, 12.5, TRUE, '2026-03-01', '2026-03-01 13:45:00.125', 1, X'DEADBEEF'",
+      "2, 'OBrien', 'a;b', 0.1, 0.25, FALSE, '1999-12-31', '1999-12-31 23:59:59', -2, X'00'",
+      "3, 'x', 'y', 0.33333333333333326, 0, FALSE, '2000-03-01', '2000-02-29 00:00:00', 0, NULL",
+      "5, 'was', 'set', 1, 1, TRUE, '2026-01-01', '2026-01-01 00:00:00', 5, X'01'",
+      "9, 'extra', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL",
+      "10, '; DROP TABLE src; --\\', '*/; DELETE FROM src; /*', NULL, NULL, NULL, NULL, NULL, NULL, X'2F2A'"};
+  // The fixture's literals in the backend's own forms: MariaDB reads escapes in literals, and
+  // PostgreSQL's bytea takes hexadecimal through decode().
+  static const QRegularExpression hexLiteral(QStringLiteral("X'([0-9A-F]*)'"));
+  auto literals = [&](QString values) {
+    if (s.IsMariaDB()) values.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    if (pg) values.replace(hexLiteral, QStringLiteral("decode('\\1', 'hex')"));
+    return values;
+  };
+  for (const QString& v : source) db.ExecSQL("INSERT INTO src VALUES (" + literals(v) + ")");
+  for (const QString& v : target) db.ExecSQL("INSERT INTO dst VALUES (" + literals(v) + ")");
+  QCOMPARE(QueryRows(db, "SELECT t FROM src WHERE id = 4"), QStringList{"Zoë – 東京 ☃ \\0 \\n \\\\"});
   std::unique_ptr<TMemData> src = Load(db, "src");
   TRowTables rt(db, "SELECT * FROM dst ORDER BY id");
 

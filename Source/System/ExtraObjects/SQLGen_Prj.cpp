@@ -382,9 +382,31 @@ void AppendSQLValue(QString& out, const TMemData& table, int row, int field, boo
   AppendSQLValue(out, standard, table, row, field, raw);
 }
 
+// Doubles every backslash of out from `from` on.
+void DoubleBackslashes(QString& out, qsizetype from) {
+  const qsizetype first = out.indexOf(QLatin1Char('\\'), from);
+  if (first < 0) return;
+  QString tail;
+  tail.reserve(2 * (out.size() - first));
+  for (qsizetype i = first; i < out.size(); ++i) {
+    tail += out[i];
+    if (out[i] == QLatin1Char('\\')) tail += out[i];
+  }
+  out.truncate(first);
+  out += tail;
+}
+
 // TSqlDialect::Value appended to out.
 void AppendValue(QString& out, const TSqlDialect& dialect, const TMemData& table, int row, int field) {
+  const TStorageKind kind = table.IsNullAt(row, field) ? skNone : table.Fields(field).StorageKind();
+  if (dialect.BareBooleans && kind == skBool) {
+    AppendSQLValue(out, dialect, table, row, field, true);
+    return;
+  }
+  const qsizetype start = out.size();
   AppendSQLValue(out, dialect, table, row, field, false);
+  // In a standard literal a backslash is itself; a target that reads escapes needs two.
+  if (dialect.BackslashEscapes && kind == skText) DoubleBackslashes(out, start);
 }
 
 [[noreturn]] void AbortWithInfo(const QString& text) {
@@ -413,6 +435,8 @@ TSqlDialect TSqlDialect::Of(const TDbConnection& db) {
   } else if (dbms.startsWith(QLatin1String("MySQL"), Qt::CaseInsensitive) ||
              dbms.startsWith(QLatin1String("MariaDB"), Qt::CaseInsensitive)) {
     d.Dbms = dmMySql;
+    d.BackslashEscapes = db.BackslashEscapesInLiterals();
+    d.BareBooleans = true;
   }
   return d;
 }

@@ -124,9 +124,16 @@ struct TSqlDialect {
   TIdentifierCase IdentifierCase = icMixed;
   TBinaryStyle Binary = bsHexLiteral;
   TDbms Dbms = dmStandard;
+  // The target reads a backslash in a string literal as an escape (MySQL and MariaDB unless
+  // the session's sql_mode holds NO_BACKSLASH_ESCAPES): every backslash of a text is doubled.
+  bool BackslashEscapes = false;
+  // Booleans as the numbers 1 and 0 (MySQL and MariaDB: a quoted '1' is the character 0x31 to
+  // a BIT column).
+  bool BareBooleans = false;
   // The dialect of a connected target, from its driver's quote character, folding and DBMS name.
   static TSqlDialect Of(const TDbConnection& db);
-  // The literal of a value in a statement: SQLValue in the target's own forms (below).
+  // The literal of a value in a statement: SQLValue in the target's own forms (below), with
+  // booleans and backslashes as MySQL and MariaDB need them.
   QString Value(const TMemData& table, int row, int field) const;
   QString BinaryLiteral(const QByteArray& bytes) const;
   QString Name(const QString& identifier) const { return QuoteIdentifier(identifier, Quote, IdentifierCase); }
