@@ -107,6 +107,7 @@ struct TFetchColumn {
   bool Bound = false;
   bool TimeAsText = false;     // times arrive as text and are parsed (keeps the fraction)
   bool Instant = false;        // date-times in UTC of a type with a time zone
+  QString Name;                // the result column's name, for messages
   std::vector<char> Data;      // column-wise block buffer
   std::vector<SQLLEN> Ind;
 };
@@ -137,15 +138,17 @@ SQLLEN TerminatorBytes(SQLSMALLINT cType) {
 
 bool IsTextCType(SQLSMALLINT cType) { return cType == SQL_C_WCHAR || cType == SQL_C_CHAR; }
 
-void PlanColumn(TFetchColumn& c, SQLULEN columnSize, bool forceLong, bool narrow) {
+// datesAsText: dates and date-times arrive as text too (MySQL and MariaDB, whose driver hands
+// a zero date over as NULL in the date structures).
+void PlanColumn(TFetchColumn& c, SQLULEN columnSize, bool forceLong, bool narrow, bool datesAsText) {
   switch (StorageKindOf(c.Type)) {
     case skInt64: c.CType = SQL_C_SBIGINT; c.ElemBytes = sizeof(SQLBIGINT); break;
     case skDouble: c.CType = SQL_C_DOUBLE; c.ElemBytes = sizeof(SQLDOUBLE); break;
     case skBool: c.CType = SQL_C_BIT; c.ElemBytes = sizeof(SQLCHAR); break;
     case skTimeStamp:
-      if (c.Type == ftDate) {
+      if (c.Type == ftDate && !datesAsText) {
         c.CType = SQL_C_TYPE_DATE; c.ElemBytes = sizeof(SQL_DATE_STRUCT);
-      } else if (c.Type == ftTime) {
+      } else if (c.Type == ftTime || datesAsText) {
         c.CType = narrow ? SQL_C_CHAR : SQL_C_WCHAR; c.ElemBytes = 40 * sizeof(SQLWCHAR); c.TimeAsText = true;
       } else {
         c.CType = SQL_C_TYPE_TIMESTAMP; c.ElemBytes = sizeof(SQL_TIMESTAMP_STRUCT);
@@ -177,10 +180,12 @@ void PlanColumn(TFetchColumn& c, SQLULEN columnSize, bool forceLong, bool narrow
   }
 }
 
-void WriteTimeText(TMemDataWriter& w, int field, QStringView text) {
+void WriteTimeText(TMemDataWriter& w, int field, const TFetchColumn& c, QStringView text) {
   TTimeStamp ts;
+  // MySQL's zero dates ("0000-00-00", "2026-00-00") name no day: they are reported, never
+  // taken for NULL or for another date.
   if (!ParseDbTimeStamp(text, ts))
-    throw EDatabaseError(QStringLiteral("The time value \"%1\" cannot be read").arg(text.toString()));
+    throw EDatabaseError(QStringLiteral("The date or time value \"%1\" of column %2 cannot be read").arg(text.toString(), c.Name));
   w.SetTimeStamp(field, ts);
 }
 
@@ -188,7 +193,7 @@ void WriteTimeText(TMemDataWriter& w, int field, QStringView text) {
 // driver renders REAL values so) written out.
 void WriteText(TMemDataWriter& w, int field, const TFetchColumn& c, QStringView text) {
   if (c.TimeAsText) {
-    WriteTimeText(w, field, text);
+    WriteTimeText(w, field, c, text);
   } else if (StorageKindOf(c.Type) == skDecimal) {
     // Not-a-number and the infinities (PostgreSQL's numeric) in one spelling.
     const QLatin1StringView nonFinite = NonFiniteDecimalText(text);
@@ -644,8 +649,9 @@ std::unique_ptr<TMemData> TOdbcConnection::RunQuery(const QString& sql) {
       const bool unsignedInt = isUnsigned == SQL_TRUE && (sqlType == SQL_INTEGER || sqlType == SQL_BIGINT);
 
       TFetchColumn& c = cols[size_t(i)];
+      c.Name = columnName;
       c.Type = FieldTypeOfSqlType(sqlType, typeText, unsignedInt, autoUnique == SQL_TRUE);
-      PlanColumn(c, size, forceLong[size_t(i)], FUtf8Values);
+      PlanColumn(c, size, forceLong[size_t(i)], FUtf8Values, IsMySqlFamily());
       // A time stamp with a time zone arrives as the session's wall-clock time, which is UTC
       // (Connect): it is the instant.
       c.Instant = c.Type == ftDateTime && FSessionInUtc && TypeNameHasTimeZone(typeText);

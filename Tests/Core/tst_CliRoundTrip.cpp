@@ -20,7 +20,7 @@
 
 namespace {
 
-enum TCliBackend { cbEngine, cbOdbcSqlite, cbOdbcPostgres };
+enum TCliBackend { cbEngine, cbOdbcSqlite, cbOdbcPostgres, cbOdbcMariaDB };
 
 struct TCliRun {
   int Status = -1;
@@ -54,6 +54,8 @@ TCliRun RunCli(const QStringList& args, const QByteArray& input = QByteArray(), 
 }
 
 QString Text(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
+// A text literal for a server that reads escapes in literals (MariaDB's default mode).
+QString EscapedText(const QString& s) { return Text(QString(s).replace(QLatin1Char('\\'), QLatin1String("\\\\"))); }
 
 // One generated row; nullopt is NULL.
 struct TRow {
@@ -101,11 +103,13 @@ TRow MakeRow(int id, QRandomGenerator& g, bool digits15) {
   return r;
 }
 
-QString InsertOf(const QString& table, const TRow& r, bool pg) {
+QString InsertOf(const QString& table, const TRow& r, int backend) {
+  const bool pg = backend == cbOdbcPostgres || backend == cbOdbcMariaDB;  // TRUE and FALSE
+  const auto text = backend == cbOdbcMariaDB ? EscapedText : Text;
   auto v = [](const auto& o, auto f) { return o ? f(*o) : QStringLiteral("NULL"); };
   QStringList values{QString::number(r.Id),
-                     v(r.Name, Text),
-                     v(r.Mixed, Text),
+                     v(r.Name, text),
+                     v(r.Mixed, text),
                      v(r.Big, [](qint64 x) { return x == std::numeric_limits<qint64>::min() ? QStringLiteral("(-9223372036854775807 - 1)") : QString::number(x); }),
                      v(r.Amount, [](double x) { return QString::number(x, 'g', 17); }),
                      v(r.Price, [](const QString& x) { return x; }),
@@ -115,23 +119,25 @@ QString InsertOf(const QString& table, const TRow& r, bool pg) {
   return QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, values.join(QStringLiteral(", ")));
 }
 
-QString CreateOf(const QString& table, bool pg) {
+QString CreateOf(const QString& table, int backend) {
+  const bool pg = backend == cbOdbcPostgres, maria = backend == cbOdbcMariaDB;
   return QStringLiteral(
-             "CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(60), \"Mixed Name\" TEXT, big BIGINT, amount %2, "
+             "CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(60), %4 TEXT, big BIGINT, amount %2, "
              "price NUMERIC(20,6), d DATE, ts %3, flag BOOLEAN)")
       .arg(table, pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE"),
-           pg ? QStringLiteral("TIMESTAMP(3)") : QStringLiteral("TIMESTAMP"));
+           pg ? QStringLiteral("TIMESTAMP(3)") : maria ? QStringLiteral("DATETIME(3)") : QStringLiteral("TIMESTAMP"),
+           maria ? QStringLiteral("`Mixed Name`") : QStringLiteral("\"Mixed Name\""));
 }
 
 // Source rows 1..n but every 7th; target rows 1..n but every 5th, every 3rd of them changed.
-void Fill(TDbConnection& db, const QString& source, const QString& target, int n, bool pg, bool digits15 = false) {
+void Fill(TDbConnection& db, const QString& source, const QString& target, int n, int backend, bool digits15 = false) {
   QRandomGenerator g(20260301);
   QStringList sql;
   for (int id = 1; id <= n; ++id) {
     const TRow row = MakeRow(id, g, digits15);
     TRow changed = MakeRow(id, g, digits15);
-    if (id % 7 != 0) sql << InsertOf(source, row, pg);
-    if (id % 5 != 0) sql << InsertOf(target, id % 3 == 0 ? changed : row, pg);
+    if (id % 7 != 0) sql << InsertOf(source, row, backend);
+    if (id % 5 != 0) sql << InsertOf(target, id % 3 == 0 ? changed : row, backend);
   }
   db.BeginTrans();
   for (const QString& s : sql) db.ExecSQL(s);
@@ -160,6 +166,21 @@ QString QueryText(TDbConnection& db, const QString& sql) {
     rows << cells.join(QLatin1Char('|'));
   }
   return rows.join(QLatin1Char(';'));
+}
+
+// The connection string of the test server of a backend (PostgreSQL or MariaDB), and whether
+// the run requires it.
+QString ServerAlias(int backend) {
+  return qEnvironmentVariable(backend == cbOdbcMariaDB ? "ROWVANE_TEST_MARIADB" : "ROWVANE_TEST_PG");
+}
+bool ServerRequired(int backend) {
+  return qEnvironmentVariable(backend == cbOdbcMariaDB ? "ROWVANE_REQUIRE_MARIADB" : "ROWVANE_REQUIRE_PG") == QLatin1String("1");
+}
+// Drops a scratch schema (PostgreSQL) or database (MariaDB) with everything in it.
+void DropScratch(TDbConnection& db, int backend, const QString& name, bool ifExists) {
+  const QString exists = ifExists ? QStringLiteral("IF EXISTS ") : QString();
+  db.ExecSQL(backend == cbOdbcMariaDB ? QStringLiteral("DROP DATABASE %1%2").arg(exists, name)
+                                      : QStringLiteral("DROP SCHEMA %1%2 CASCADE").arg(exists, name));
 }
 
 int CountStatements(const QString& script) {
@@ -203,6 +224,7 @@ void TestCliRoundTrip::roundTrip_data() {
   QTest::newRow("sqlite-engine, two files, --table") << int(cbEngine) << QString();
   QTest::newRow("odbc-sqlite3, two files, --table") << int(cbOdbcSqlite) << QString();
   QTest::newRow("odbc-postgresql, two tables, queries") << int(cbOdbcPostgres) << QString();
+  QTest::newRow("odbc-mariadb, two tables, queries") << int(cbOdbcMariaDB) << QString();
   // Numbers and dates must not follow a user's locale with a decimal comma.
   QTest::newRow("sqlite-engine, decimal-comma locale") << int(cbEngine) << QStringLiteral("de_DE.UTF-8");
   QTest::newRow("odbc-sqlite3, decimal-comma locale") << int(cbOdbcSqlite) << QStringLiteral("de_DE.UTF-8");
@@ -217,21 +239,23 @@ void TestCliRoundTrip::roundTrip() {
   QString sourceAlias, targetAlias, schema;
   QStringList diffArgs;
   std::unique_ptr<TDbConnection> check;
-  if (backend == cbOdbcPostgres) {
-    const QString pg = qEnvironmentVariable("ROWVANE_TEST_PG");
-    if (pg.isEmpty()) {
-      if (qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1")) QFAIL("ROWVANE_TEST_PG is not set");
-      QSKIP("ROWVANE_TEST_PG is not set");
+  const bool server = backend == cbOdbcPostgres || backend == cbOdbcMariaDB;
+  if (server) {
+    const QString alias = ServerAlias(backend);
+    if (alias.isEmpty()) {
+      if (ServerRequired(backend)) QFAIL("the test server's connection string is not set");
+      QSKIP("the test server's connection string is not set");
     }
-    sourceAlias = targetAlias = pg;
+    sourceAlias = targetAlias = alias;
+    // PostgreSQL: a schema of the database; MariaDB: a database of the server.
     schema = QStringLiteral("rv_cli_%1").arg(QCoreApplication::applicationPid());
-    check = Connect(pg);
-    check->ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+    check = Connect(alias);
+    DropScratch(*check, backend, schema, true);
     check->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(schema));
     const QString src = schema + QStringLiteral(".rt_src"), dst = schema + QStringLiteral(".rt_dst");
-    check->ExecSQL(CreateOf(src, true));
-    check->ExecSQL(CreateOf(dst, true));
-    Fill(*check, src, dst, n, true);
+    check->ExecSQL(CreateOf(src, backend));
+    check->ExecSQL(CreateOf(dst, backend));
+    Fill(*check, src, dst, n, backend);
     diffArgs = QStringList{QStringLiteral("--source-query"), QStringLiteral("SELECT * FROM %1").arg(src),
                            QStringLiteral("--target-query"), QStringLiteral("SELECT * FROM %1").arg(dst),
                            QStringLiteral("--target-table"), dst};
@@ -240,13 +264,13 @@ void TestCliRoundTrip::roundTrip() {
     for (const QString& f : {src, dst}) {
       TSqliteConnection db(f, TSqliteConnection::omCreate);
       db.Connect();
-      db.ExecSQL(CreateOf(QStringLiteral("rt_items"), false));
+      db.ExecSQL(CreateOf(QStringLiteral("rt_items"), backend));
     }
     // Both tables filled through one connection: the target file attached to the source's.
     TSqliteConnection db(src, TSqliteConnection::omCreate);
     db.Connect();
     db.ExecSQL(QStringLiteral("ATTACH DATABASE %1 AS dst").arg(Text(dst)));
-    Fill(db, QStringLiteral("main.rt_items"), QStringLiteral("dst.rt_items"), n, false, backend == cbOdbcSqlite);
+    Fill(db, QStringLiteral("main.rt_items"), QStringLiteral("dst.rt_items"), n, backend, backend == cbOdbcSqlite);
     db.ExecSQL(QStringLiteral("DETACH DATABASE dst"));
     if (backend == cbEngine) {
       sourceAlias = QStringLiteral("sqlite:") + src;
@@ -260,8 +284,8 @@ void TestCliRoundTrip::roundTrip() {
     check->Connect();
     check->ExecSQL(QStringLiteral("ATTACH DATABASE %1 AS dst").arg(Text(dst)));
   }
-  const QString left = backend == cbOdbcPostgres ? schema + QStringLiteral(".rt_src") : QStringLiteral("main.rt_items");
-  const QString right = backend == cbOdbcPostgres ? schema + QStringLiteral(".rt_dst") : QStringLiteral("dst.rt_items");
+  const QString left = server ? schema + QStringLiteral(".rt_src") : QStringLiteral("main.rt_items");
+  const QString right = server ? schema + QStringLiteral(".rt_dst") : QStringLiteral("dst.rt_items");
   const QString differing = QStringLiteral("SELECT 0, COUNT(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x");
 
   const QStringList common = QStringList{QStringLiteral("--source"), sourceAlias, QStringLiteral("--target"), targetAlias,
@@ -298,7 +322,7 @@ void TestCliRoundTrip::roundTrip() {
   // The tables hold the same rows, as the databases themselves compare them.
   QCOMPARE(CountOf(*check, differing.arg(left, right)), 0);
   QCOMPARE(CountOf(*check, differing.arg(right, left)), 0);
-  if (backend == cbOdbcPostgres) check->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
+  if (server) DropScratch(*check, backend, schema, false);
 }
 
 void TestCliRoundTrip::compareProject() {
@@ -370,6 +394,7 @@ void TestCliRoundTrip::binaryValues_data() {
   QTest::newRow("odbc-sqlite3, integer and binary key") << int(cbOdbcSqlite) << QStringLiteral("id;k");
   QTest::newRow("odbc-postgresql, bytea, integer key") << int(cbOdbcPostgres) << QStringLiteral("id");
   QTest::newRow("odbc-postgresql, bytea, binary key") << int(cbOdbcPostgres) << QStringLiteral("k");
+  QTest::newRow("odbc-mariadb, blob, integer and binary key") << int(cbOdbcMariaDB) << QStringLiteral("id;k");
 }
 
 // Binary values, as the statements write them, reach the target byte for byte: a zero byte, a
@@ -382,16 +407,17 @@ void TestCliRoundTrip::binaryValues() {
   QString sourceAlias, targetAlias, src, dst;
   std::unique_ptr<TDbConnection> check;
   const bool pg = backend == cbOdbcPostgres;
-  if (pg) {
-    const QString alias = qEnvironmentVariable("ROWVANE_TEST_PG");
+  const bool server = pg || backend == cbOdbcMariaDB;
+  if (server) {
+    const QString alias = ServerAlias(backend);
     if (alias.isEmpty()) {
-      if (qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1")) QFAIL("ROWVANE_TEST_PG is not set");
-      QSKIP("ROWVANE_TEST_PG is not set");
+      if (ServerRequired(backend)) QFAIL("the test server's connection string is not set");
+      QSKIP("the test server's connection string is not set");
     }
     sourceAlias = targetAlias = alias;
     const QString schema = QStringLiteral("rv_bin_%1").arg(QCoreApplication::applicationPid());
     check = Connect(alias);
-    check->ExecSQL(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+    DropScratch(*check, backend, schema, true);
     check->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(schema));
     src = schema + QStringLiteral(".bin_src");
     dst = schema + QStringLiteral(".bin_dst");
@@ -417,12 +443,12 @@ void TestCliRoundTrip::binaryValues() {
                      .arg(src, bin("0001"), bin("0027FF"), bin("0002"), bin(""), bin("0003"), bin("00"), bin("616263")));
   check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (3, %2, %3), (5, %4, %5), (2, %6, %7), (1, %8, %9)")
                      .arg(dst, bin("0003"), bin("05"), bin("27003B"), bin("7A7A"), bin("0002"), bin("01"), bin("0001"), bin("0000")));
-  const QString unqualified = pg ? QString() : QStringLiteral("bin");
+  const QString unqualified = server ? QString() : QStringLiteral("bin");
   const QStringList common{QStringLiteral("--source"), sourceAlias, QStringLiteral("--target"), targetAlias,
                            QStringLiteral("--key"), key, QStringLiteral("--source-query"),
-                           QStringLiteral("SELECT * FROM %1").arg(pg ? src : unqualified), QStringLiteral("--target-query"),
-                           QStringLiteral("SELECT * FROM %1").arg(pg ? dst : unqualified), QStringLiteral("--target-table"),
-                           pg ? dst : unqualified, QStringLiteral("--summary")};
+                           QStringLiteral("SELECT * FROM %1").arg(server ? src : unqualified), QStringLiteral("--target-query"),
+                           QStringLiteral("SELECT * FROM %1").arg(server ? dst : unqualified), QStringLiteral("--target-table"),
+                           server ? dst : unqualified, QStringLiteral("--summary")};
   const QString script = dir.filePath(QStringLiteral("bin.sql"));
   const TCliRun first = RunCli(QStringList{QStringLiteral("diff"), QStringLiteral("--output"), script} + common);
   QVERIFY2(first.Status == 1, qPrintable(first.Err));
@@ -435,7 +461,7 @@ void TestCliRoundTrip::binaryValues() {
   QCOMPARE(CountOf(*check, differing.arg(src, dst)), 0);
   QCOMPARE(CountOf(*check, differing.arg(dst, src)), 0);
   QCOMPARE(CountOf(*check, QStringLiteral("SELECT 0, COUNT(*) FROM %1").arg(dst)), 4);
-  if (pg) check->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(src.section(QLatin1Char('.'), 0, 0)));
+  if (server) DropScratch(*check, backend, src.section(QLatin1Char('.'), 0, 0), false);
 }
 
 void TestCliRoundTrip::awkwardValues_data() {

@@ -160,6 +160,8 @@ private Q_SLOTS:
   void valuesAtTheEdges();
   void textBytes_data();
   void textBytes();
+  void zeroDatesAreReported_data();
+  void zeroDatesAreReported();
   void longValues_data() { AddDbBackendRows(); }
   void longValues();
   void transactions_data() { AddDbBackendRows(); }
@@ -455,7 +457,7 @@ void TDbAccessTest::valuesAtTheEdges_data() {
   };
   for (TDbBackend b : AllDbBackends())
     for (const TCase& c : cases)
-      if (b == dbOdbcPostgres ? c.pg : c.sqlite)
+      if (b == dbOdbcPostgres ? c.pg : b != dbOdbcMariaDB && c.sqlite)  // MariaDB holds no infinities nor NaN
         QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), c.name) << b << QString(c.kind) << c.literal << c.expected;
 }
 
@@ -516,7 +518,7 @@ void TDbAccessTest::textBytes_data() {
       {"Latin-1 text as SQLite may hold it", "Gr\xFC\xDF" "e", QStringLiteral("Gr") + kept(0xFC) + kept(0xDF) + QStringLiteral("e")},
   };
   for (TDbBackend b : AllDbBackends())
-    if (b != dbOdbcPostgres)
+    if (b == dbSqliteEngine || b == dbOdbcSqlite)  // text that is no UTF-8 is SQLite's own
       for (const TCase& c : cases) QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), c.name) << b << c.bytes << c.text;
 }
 
@@ -539,6 +541,35 @@ void TDbAccessTest::textBytes() {
     QCOMPARE(StringToUtf8Bytes(got), bytes);
   }
   QCOMPARE(Utf8BytesToString(bytes), text);
+
+// MySQL and MariaDB keep dates of no day ("0000-00-00", a zero month or day); reading one is
+// an error that names it, never a NULL nor another date.
+void TDbAccessTest::zeroDatesAreReported_data() {
+  AddDbBackendColumn();
+  QTest::addColumn<QString>("type");
+  QTest::addColumn<QString>("literal");
+  QTest::newRow("zero date") << dbOdbcMariaDB << "DATE" << "0000-00-00";
+  QTest::newRow("zero date-time") << dbOdbcMariaDB << "DATETIME(6)" << "0000-00-00 00:00:00.000000";
+  QTest::newRow("zero month") << dbOdbcMariaDB << "DATE" << "2026-00-15";
+  QTest::newRow("zero day") << dbOdbcMariaDB << "DATETIME" << "2026-03-00 12:00:00";
+}
+
+void TDbAccessTest::zeroDatesAreReported() {
+  QFETCH(QString, type);
+  QFETCH(QString, literal);
+  DB_SCRATCH(s);
+  TDbConnection& db = s.Db();
+  db.ExecSQL("SET SESSION sql_mode = ''");  // a server that takes zero dates
+  db.ExecSQL(QStringLiteral("CREATE TABLE zd (id INTEGER NOT NULL PRIMARY KEY, d %1 NOT NULL)").arg(type));
+  db.ExecSQL(QStringLiteral("INSERT INTO zd VALUES (1, '2026-03-01'), (2, '%1')").arg(literal));
+  QCOMPARE(db.OpenQuery("SELECT d FROM zd WHERE id = 1")->RecordCount(), 1);
+  try {
+    db.OpenQuery("SELECT id, d FROM zd ORDER BY id");
+    QFAIL("the zero date was read");
+  } catch (const EOpenQueryError& e) {
+    QVERIFY2(e.Message().contains(QStringLiteral("\"%1\"").arg(literal)), qPrintable(e.Message()));
+    QVERIFY2(e.Message().contains(QLatin1String("column d")), qPrintable(e.Message()));
+  }
 }
 
 void TDbAccessTest::longValues() {
