@@ -219,6 +219,16 @@ void TDbAccessTest::catalogue() {
 
   std::unique_ptr<TMemData> one = db.OpenSchema(skTables, "cat_child");
   QCOMPARE(Rows(*one, {"TABLE_NAME"}), QStringList{"cat_child"});
+  // Names as the server keeps them: MariaDB with lower_case_table_names 0 keeps a name's case
+  // and tells names apart by it.
+  if (s.IsMariaDB()) {
+    QCOMPARE(QueryRows(db, "SELECT @@lower_case_table_names"), QStringList{"0"});
+    db.ExecSQL("CREATE TABLE CatMixed (id INTEGER NOT NULL PRIMARY KEY)");
+    QCOMPARE(Rows(*db.OpenSchema(skTables, "CatMixed"), {"TABLE_NAME"}), QStringList{"CatMixed"});
+    QCOMPARE(Rows(*db.OpenSchema(skColumns, "CatMixed"), {"TABLE_NAME", "COLUMN_NAME"}), QStringList{"CatMixed|id"});
+    QCOMPARE(db.OpenSchema(skTables, "catmixed")->RecordCount(), 0);
+    db.ExecSQL("DROP TABLE CatMixed");
+  }
 
   std::unique_ptr<TMemData> columns = db.OpenSchema(skColumns, "cat_parent");
   QCOMPARE(Rows(*columns, {"COLUMN_NAME", "ORDINAL_POSITION", "IS_NULLABLE"}, "cat_parent"),
