@@ -7,8 +7,15 @@
 #include "Source/System/MsgDlg_Prj.h"
 #include "Source/Utils/AliasText_Prj.h"
 
+#include "Source/Data/DbConnection_RV.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 QString CliOneLine(const QString& text) {
   QString line = MaskAliasPasswords(text);
@@ -55,44 +62,134 @@ bool TCliDialogs::ChooseItems(const TChooseRequest& request, TChooseAnswer&) {
   Unanswerable(request.Text.isEmpty() ? request.Title : request.Text);
 }
 
-// ---- TCliArgs
+// ---- TCliCommand
 
-TCliArgs::TCliArgs(const QStringList& args, const QStringList& valueOptions, const QStringList& flags,
-                   const QStringList& repeatable) {
-  for (qsizetype i = 0; i < args.size(); ++i) {
-    const QString& a = args.at(i);
-    if (a.startsWith(QLatin1String("--"))) {
-      QString name = a.mid(2), value;
-      bool hasValue = false;
-      const qsizetype eq = name.indexOf(QLatin1Char('='));
-      if (eq >= 0) {
-        value = name.mid(eq + 1);
-        name = name.left(eq);
-        hasValue = true;
-      }
-      if (name == QLatin1String("help") || flags.contains(name)) {
-        if (hasValue) throw ECliError(QStringLiteral("option --%1 takes no value").arg(name));
-        FFlags << name;
-      } else if (valueOptions.contains(name)) {
-        if (!hasValue) {
-          if (i + 1 >= args.size()) throw ECliError(QStringLiteral("option --%1 needs a value").arg(name));
-          value = args.at(++i);
-        }
-        if (FValues.contains(name) && !repeatable.contains(name))
-          throw ECliError(QStringLiteral("option --%1 given more than once").arg(name));
-        FValues[name] << value;
-      } else {
-        throw ECliError(QStringLiteral("unknown option --%1").arg(name));
-      }
-    } else {
-      FPositional << a;
-    }
+TCliCommand::TCliCommand(const QString& name, const QString& synopsis, const QString& description, const QString& notes)
+    : FName(name), FSynopsis(synopsis), FNotes(notes),
+      FHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and end.")) {
+  FParser.setApplicationDescription(description);
+  FParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  FParser.addOption(FHelp);
+}
+
+void TCliCommand::AddOption(const QString& name, const QString& help, const QString& valueName, bool repeatable) {
+  FParser.addOption(QCommandLineOption(name, help, valueName));
+  if (!valueName.isEmpty() && !repeatable) FSingle << name;
+}
+
+void TCliCommand::AddPositional(const QString& name, const QString& help, const QString& syntax) {
+  FParser.addPositionalArgument(name, help, syntax);
+}
+
+bool TCliCommand::Parse(const QStringList& args) {
+  if (!FParser.parse(QStringList{QStringLiteral("rowvane-cli")} + args))
+    throw ECliError(QStringLiteral("%1 (see rowvane-cli %2 --help)").arg(FParser.errorText(), FName));
+  if (FParser.isSet(FHelp)) {
+    std::fputs(Help().toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    return false;
+  }
+  for (const QString& name : std::as_const(FSingle))
+    if (FParser.values(name).size() > 1) throw ECliError(QStringLiteral("option --%1 given more than once").arg(name));
+  return true;
+}
+
+QString TCliCommand::Help() const {
+  // The parser's own layout, under a usage line of the command's.
+  QString text = FParser.helpText();
+  const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+  text.replace(0, firstLineEnd, QStringLiteral("Usage: rowvane-cli %1 %2").arg(FName, FSynopsis));
+  if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+  if (!FNotes.isEmpty()) text += QLatin1Char('\n') + FNotes;
+  if (!text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+  return text;
+}
+
+QString TCliCommand::Value(const QString& name, const QString& fallback) const {
+  const QStringList v = FParser.values(name);
+  return v.isEmpty() ? fallback : v.last();
+}
+
+QString CliAliasHelp() {
+  return QStringLiteral(
+             "An ALIAS is an ODBC data source name, a whole ODBC connection string (DRIVER=...;Database=...;),\n"
+             "sqlite:PATH for a SQLite file (a relative PATH in a project is taken from the project's folder),\n"
+             "or one of the two demo databases: \"%1\" (source)\n"
+             "and \"%2\" (target).\n")
+      .arg(TDM::SourceDemoAlias(), TDM::TargetDemoAlias());
+}
+
+QString CliMainHelp() {
+  TCliCommand main(QString(), QString(),
+                   QStringLiteral("Compares the rows of two databases and writes or runs the script that makes the\n"
+                                  "target match the source.\n"
+                                  "\n"
+                                  "Commands:\n"
+                                  "  compare   write the script that makes the targets of a project's items match their sources\n"
+                                  "  diff      the same for one table or query pair given on the command line\n"
+                                  "  execute   run a script on a target\n"
+                                  "  demo      create the demo databases, compare them and print the script (--apply runs it)\n"
+                                  "  init      save a new project on two aliases, filled from their catalogues\n"
+                                  "  lookups   propose lookup definitions for a project's items (--apply adds them)\n"
+                                  "  items     list the merge setup items of a project"),
+                   CliAliasHelp() +
+                       QStringLiteral("\n"
+                                      "rowvane-cli COMMAND --help (or rowvane-cli help COMMAND) shows the options of a command.\n"
+                                      "Exit status: 0 no statement (or success), 1 statements written, 2 error (one line per\n"
+                                      "message on standard error, each beginning with \"rowvane-cli: \").\n"));
+  main.AddOption(QStringLiteral("version"), QStringLiteral("Show the program's version and end."));
+  main.AddPositional(QStringLiteral("COMMAND"), QStringLiteral("compare, diff, execute, demo, init, lookups or items."));
+  QString text = main.Help();
+  // The program's usage line names no command word of its own.
+  text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: rowvane-cli COMMAND [options] [ARGUMENTS]"));
+  return text;
+}
+
+QString CliVersionLine() { return QStringLiteral("rowvane-cli %1\n").arg(QStringLiteral(ROWVANE_VERSION)); }
+
+// ---- Files
+
+QStringList CliAliasFiles(const QString& alias, const QString& baseFolder) {
+  QStringList files;
+  const QString sqlite = SqliteAliasFile(alias, baseFolder);
+  if (!sqlite.isEmpty()) {
+    files << sqlite;
+    return files;
+  }
+  // The database file of a file-based ODBC driver.
+  for (const QString& part : alias.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    const QString key = part.section(QLatin1Char('='), 0, 0).trimmed();
+    if (key.compare(QLatin1String("Database"), Qt::CaseInsensitive) != 0 && key.compare(QLatin1String("DBQ"), Qt::CaseInsensitive) != 0)
+      continue;
+    QString value = part.section(QLatin1Char('='), 1).trimmed();
+    if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}'))) value = value.mid(1, value.size() - 2);
+    const QString file = baseFolder.isEmpty() || QDir::isAbsolutePath(value) ? value : QDir(baseFolder).absoluteFilePath(value);
+    if (QFileInfo(file).isFile()) files << file;
+  }
+  return files;
+}
+
+void CliCheckOutputFile(const QString& fileName, const QStringList& protectedFiles, const QString& what) {
+  struct stat target {};
+  if (::stat(QFile::encodeName(fileName).constData(), &target) != 0) {
+    if (errno == ENOENT) return;  // a new name
+    throw ECliError(QStringLiteral("%1 \"%2\": %3").arg(what, fileName, QString::fromLocal8Bit(std::strerror(errno))));
+  }
+  if (S_ISDIR(target.st_mode)) throw ECliError(QStringLiteral("%1 \"%2\" is a folder").arg(what, fileName));
+  if (!S_ISREG(target.st_mode))
+    throw ECliError(QStringLiteral("%1 \"%2\" is not a regular file; it is left alone").arg(what, fileName));
+  for (const QString& file : protectedFiles) {
+    struct stat other {};
+    if (file.isEmpty() || ::stat(QFile::encodeName(file).constData(), &other) != 0) continue;
+    if (other.st_dev == target.st_dev && other.st_ino == target.st_ino)
+      throw ECliError(QStringLiteral("%1 \"%2\" is \"%3\", a file of this job; it is left alone").arg(what, fileName, file));
   }
 }
 
-QString TCliArgs::Value(const QString& name, const QString& fallback) const {
-  const QStringList v = FValues.value(name);
-  return v.isEmpty() ? fallback : v.last();
+void CliCheckProjectFile(const QString& fileName) {
+  const QFileInfo info(fileName);
+  if (info.isDir()) throw ECliError(QStringLiteral("the project \"%1\" is a folder, not a project file").arg(fileName));
+  if (!info.exists()) throw ECliError(QStringLiteral("The file %1 does not exist.").arg(info.absoluteFilePath()));
 }
 
 // ---- Modes
@@ -136,6 +233,8 @@ QString TCliItemSummary::Line() const {
 TCliJob::TCliJob() {
   // The only question a comparison job has a documented answer for: none. Execution adds the
   // empty-log-name default itself.
+  // Only the desktop's own opens go on its recent-files list.
+  MainDM.RecordRecentFiles = false;
   FModules.AttachWindow(&View, &Frame);
   View.ItemTable = &DM.TablesMemData;
   DM.HiddenItemsVisible = true;
@@ -151,6 +250,7 @@ TCliJob::~TCliJob() {
 }
 
 TPrjData& TCliJob::OpenProject(const QString& fileName) {
+  CliCheckProjectFile(fileName);
   const QString path = QFileInfo(fileName).absoluteFilePath();
   const int before = Scope.Dialogs.Messages().size();
   bool opened = false;
@@ -194,14 +294,26 @@ void TCliJob::FailWithLastMessage(const QString& fallback) const {
   throw ECliError(last.isEmpty() ? fallback : last);
 }
 
+QString CliSideMessage(TSide side, const QString& message) {
+  // A message that speaks of a side itself is left as it is.
+  if (message.contains(QLatin1String("source"), Qt::CaseInsensitive) || message.contains(QLatin1String("target"), Qt::CaseInsensitive))
+    return message;
+  return (side == sdSource ? QStringLiteral("source: ") : QStringLiteral("target: ")) + message;
+}
+
+void TCliJob::FailOnSide(TSide side, const QString& fallback) const {
+  CheckQuestions();
+  const QString last = Scope.Dialogs.LastMessage();
+  throw ECliError(CliSideMessage(side, last.isEmpty() ? fallback : last));
+}
+
 void TCliJob::ConnectSide(TSide side) {
   try {
     DM.Connect(side, true, false, false);
   } catch (const EAbort&) {
   }
   CheckQuestions();
-  if (!DM.IsConnected(side))
-    FailWithLastMessage(side == sdSource ? QStringLiteral("cannot connect the source") : QStringLiteral("cannot connect the target"));
+  if (!DM.IsConnected(side)) FailOnSide(side, QStringLiteral("cannot connect"));
 }
 
 void TCliJob::OpenSide(TSide side) {
@@ -210,8 +322,7 @@ void TCliJob::OpenSide(TSide side) {
   } catch (const EAbort&) {
   }
   CheckQuestions();
-  if (!DM.RowTable(side).Active())
-    FailWithLastMessage(side == sdSource ? QStringLiteral("cannot load the source") : QStringLiteral("cannot load the target"));
+  if (!DM.RowTable(side).Active()) FailOnSide(side, QStringLiteral("cannot load the rows"));
 }
 
 TCliItemSummary TCliJob::RunItem(TCliMode mode, const std::function<void(QString&&)>& sink) {

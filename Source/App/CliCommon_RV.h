@@ -10,6 +10,7 @@
 #include "Source/System/FrameSeam_RV.h"
 #include "Source/System/MainView_RV.h"
 
+#include <QCommandLineParser>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -79,26 +80,53 @@ private:
   TqbDialogs* FPrevious;
 };
 
-// The options of one command: "--name value" options (repeatable), "--flag" switches and
-// positional arguments. Unknown options, a missing value and repeats of a single option end
-// the command with status 2.
-class TCliArgs {
+// The options of one command, read by QCommandLineParser: "--name value" (or "--name=value")
+// options, "--flag" switches, positional arguments, "-h"/"--help". Unknown options, a missing
+// value and repeats of an option that may not repeat end the command with status 2. Every
+// command's help has the same form: the usage line, what the command does, the options, the
+// arguments and the notes (questions, exit statuses).
+class TCliCommand {
 public:
-  // valueOptions and flags without the leading "--"; repeatable: value options that may repeat.
-  TCliArgs(const QStringList& args, const QStringList& valueOptions, const QStringList& flags,
-           const QStringList& repeatable = {});
-  bool Has(const QString& name) const { return FValues.contains(name) || FFlags.contains(name); }
+  // synopsis: the usage line after "rowvane-cli NAME ".
+  TCliCommand(const QString& name, const QString& synopsis, const QString& description, const QString& notes);
+  // A "--name VALUE" option (valueName not empty) or a "--name" switch.
+  void AddOption(const QString& name, const QString& help, const QString& valueName = QString(), bool repeatable = false);
+  void AddPositional(const QString& name, const QString& help, const QString& syntax = QString());
+  // Reads the arguments after the command word. False when help was asked for: it has been
+  // printed on standard output and the command ends with status 0.
+  bool Parse(const QStringList& args);
+  QString Help() const;
+
+  bool Has(const QString& name) const { return FParser.isSet(name); }
+  bool Flag(const QString& name) const { return FParser.isSet(name); }
   QString Value(const QString& name, const QString& fallback = QString()) const;
-  QStringList Values(const QString& name) const { return FValues.value(name); }
-  bool Flag(const QString& name) const { return FFlags.contains(name); }
-  QStringList Positional() const { return FPositional; }
-  bool Help() const { return FFlags.contains(QStringLiteral("help")); }
+  QStringList Values(const QString& name) const { return FParser.values(name); }
+  QStringList Positional() const { return FParser.positionalArguments(); }
+  QString Name() const { return FName; }
 
 private:
-  QMap<QString, QStringList> FValues;
-  QStringList FFlags;
-  QStringList FPositional;
+  QString FName, FSynopsis, FNotes;
+  QStringList FSingle;  // value options that may be given once only
+  QCommandLineParser FParser;
+  QCommandLineOption FHelp;
 };
+
+// The help of "rowvane-cli" alone and its "--version" line.
+QString CliMainHelp();
+QString CliVersionLine();
+// What --help says of an ALIAS, the demo aliases named as they are typed.
+QString CliAliasHelp();
+
+// Files that an alias names (a "sqlite:" file, the database file of an ODBC connection string
+// that names an existing one), relative paths taken from baseFolder (empty: the current folder).
+QStringList CliAliasFiles(const QString& alias, const QString& baseFolder = QString());
+// Ends the command with status 2 when fileName may not be written by it: something that exists
+// and is not a regular file (a device, a fifo, a folder; links are followed), or one of the
+// protected files (the project, the databases and the script of the job), found by device and
+// inode, whatever path names it. what: "--output", "--log".
+void CliCheckOutputFile(const QString& fileName, const QStringList& protectedFiles, const QString& what);
+// Ends the command when fileName is no readable project file: missing, or a folder.
+void CliCheckProjectFile(const QString& fileName);
 
 // The marking applied after both sides are loaded.
 enum TCliMode { cmSync, cmSyncNoDelete, cmCopy, cmChange, cmDeleteTargetOnly, cmNone };
@@ -155,7 +183,12 @@ public:
   void CheckQuestions() const;
   // ECliError with what the module reported last, or fallback.
   [[noreturn]] void FailWithLastMessage(const QString& fallback) const;
+  // The same for a failure of one side: the message begins with "source: " or "target: ".
+  [[noreturn]] void FailOnSide(TSide side, const QString& fallback) const;
 };
+
+// "source: MESSAGE" or "target: MESSAGE", unless the message names a side itself.
+QString CliSideMessage(TSide side, const QString& message);
 
 // The standard error line and status of an exception that ended a command.
 int CliFailure(const std::exception& e);

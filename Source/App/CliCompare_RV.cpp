@@ -92,68 +92,95 @@ int RunItems(TCliJob& job, const QList<int>& items, TCliMode mode, const QString
 
 }  // namespace
 
-QString CompareHelp() {
-  return QStringLiteral(
-      "Usage: rowvane-cli compare PROJECT.RVP [--item NAME]... [--mode MODE] [--output FILE] [--summary]\n"
-      "\n"
-      "For each named item (default: every item that is not hidden), in project order: connect\n"
-      "both sides, load the source and the target, apply the marking of MODE and append the\n"
-      "item's statements to the script.\n"
-      "\n"
-      "  --item NAME     an item of the project, by name; may be repeated\n"
-      "  --mode MODE     sync (copy, change and delete; the default), sync-no-delete, copy,\n"
-      "                  change, delete-target-only or none\n"
-      "  --output FILE   write the script to FILE (default: standard output); the file is\n"
-      "                  replaced only when the command succeeds\n"
-      "  --summary       one line per item on standard error:\n"
-      "                  NAME: N inserts, N updates, N deletes, N different, N target-only\n"
-      "\n"
-      "Questions: none has a default; a question ends the command with status 2 and its text.\n"
-      "Exit status: 0 when the script holds no statement, 1 when it holds at least one,\n"
-      "2 on an error (one line on standard error).\n");
-}
+namespace {
 
-QString DiffHelp() {
-  return QStringLiteral(
-      "Usage: rowvane-cli diff --source ALIAS --target ALIAS --key KEYSPEC\n"
-      "                        (--table NAME | --source-query SQL --target-query SQL --target-table NAME)\n"
-      "                        [--identity FIELD] [--mode MODE] [--output FILE] [--summary]\n"
-      "\n"
-      "Compares one item given on the command line and writes the statements that make the\n"
-      "target match the source.\n"
-      "\n"
-      "  --source ALIAS, --target ALIAS\n"
-      "                  an ODBC data source name, an ODBC connection string, sqlite:PATH, or\n"
-      "                  one of the two demo aliases\n"
-      "  --key KEYSPEC   the key field names, separated by \";\"\n"
-      "  --table NAME    the table on both sides (SELECT * FROM NAME; the statements are written\n"
-      "                  for NAME); NAME is one table name, quoted where a side needs it\n"
-      "  --source-query SQL, --target-query SQL, --target-table NAME\n"
-      "                  the two queries and the table the statements are written for, as SQL\n"
-      "                  text written into them as it is\n"
-      "  --identity FIELD  a target column that is never written (an identity column)\n"
-      "  --mode MODE     sync (the default), sync-no-delete, copy, change, delete-target-only, none\n"
-      "  --output FILE   write the script to FILE (default: standard output)\n"
-      "  --summary       one line on standard error:\n"
-      "                  NAME: N inserts, N updates, N deletes, N different, N target-only\n"
-      "\n"
-      "Exit status: 0 when the script holds no statement, 1 when it holds at least one,\n"
-      "2 on an error (one line on standard error).\n");
-}
+struct TCompareCommand : TCliCommand {
+  TCompareCommand() : TCliCommand(QStringLiteral("compare"), QStringLiteral("PROJECT.RVP [--item NAME]... [--mode MODE] [--output FILE] [--summary]"),
+                QStringLiteral("For each named item (default: every item that is not hidden), in project order: connect\n"
+                               "both sides, load the source and the target, apply the marking of MODE and append the\n"
+                               "item's statements to the script."),
+                QStringLiteral("A relative sqlite:PATH in the project is taken from the project's folder.\n"
+                               "Questions: none has a default; a question ends the command with status 2 and its text.\n"
+                               "Exit status: 0 when the script holds no statement, 1 when it holds at least one,\n"
+                               "2 on an error (one line on standard error).\n")) {
+    TCliCommand& c = *this;
+  c.AddPositional(QStringLiteral("PROJECT.RVP"), QStringLiteral("The project file."));
+  c.AddOption(QStringLiteral("item"), QStringLiteral("An item of the project, by name; may be repeated."), QStringLiteral("NAME"), true);
+  c.AddOption(QStringLiteral("mode"),
+              QStringLiteral("sync (copy, change and delete; the default), sync-no-delete, copy, change,\n"
+                             "delete-target-only or none."),
+              QStringLiteral("MODE"));
+  c.AddOption(QStringLiteral("output"),
+              QStringLiteral("Write the script to FILE (default: standard output). FILE is replaced only when the\n"
+                             "command succeeds; it must be a regular file or a new name, and neither the project\n"
+                             "nor a database of the job."),
+              QStringLiteral("FILE"));
+  c.AddOption(QStringLiteral("summary"),
+              QStringLiteral("One line per item on standard error:\nNAME: N inserts, N updates, N deletes, N different, N target-only"));
+  }
+};
+
+struct TDiffCommand : TCliCommand {
+  TDiffCommand() : TCliCommand(QStringLiteral("diff"),
+                QStringLiteral("--source ALIAS --target ALIAS --key KEYSPEC (--table NAME | --source-query SQL\n"
+                               "       --target-query SQL --target-table NAME) [--identity FIELD] [--mode MODE] [--output FILE] [--summary]"),
+                QStringLiteral("Compares one item given on the command line and writes the statements that make the\n"
+                               "target match the source."),
+                CliAliasHelp() +
+                    QStringLiteral("\nExit status: 0 when the script holds no statement, 1 when it holds at least one,\n"
+                                   "2 on an error (one line on standard error).\n")) {
+    TCliCommand& c = *this;
+  c.AddOption(QStringLiteral("source"), QStringLiteral("The source database (see ALIAS below)."), QStringLiteral("ALIAS"));
+  c.AddOption(QStringLiteral("target"), QStringLiteral("The target database (see ALIAS below)."), QStringLiteral("ALIAS"));
+  c.AddOption(QStringLiteral("key"), QStringLiteral("The key field names, separated by \";\"."), QStringLiteral("KEYSPEC"));
+  c.AddOption(QStringLiteral("table"),
+              QStringLiteral("The table on both sides (SELECT * FROM NAME; the statements are written for NAME);\n"
+                             "NAME is one table name, quoted where a side needs it."),
+              QStringLiteral("NAME"));
+  c.AddOption(QStringLiteral("source-query"), QStringLiteral("The source's query, SQL text used as it is."), QStringLiteral("SQL"));
+  c.AddOption(QStringLiteral("target-query"), QStringLiteral("The target's query, SQL text used as it is."), QStringLiteral("SQL"));
+  c.AddOption(QStringLiteral("target-table"),
+              QStringLiteral("The table the statements are written for, SQL text written into them as it is."),
+              QStringLiteral("NAME"));
+  c.AddOption(QStringLiteral("identity"), QStringLiteral("A target column that is never written (an identity column)."),
+              QStringLiteral("FIELD"));
+  c.AddOption(QStringLiteral("mode"),
+              QStringLiteral("sync (the default), sync-no-delete, copy, change, delete-target-only, none."),
+              QStringLiteral("MODE"));
+  c.AddOption(QStringLiteral("output"),
+              QStringLiteral("Write the script to FILE (default: standard output); a regular file or a new name,\n"
+                             "not a database of the job."),
+              QStringLiteral("FILE"));
+  c.AddOption(QStringLiteral("summary"),
+              QStringLiteral("One line on standard error:\nNAME: N inserts, N updates, N deletes, N different, N target-only"));
+  }
+};
+
+bool ToStdout(const QString& output) { return output.isEmpty() || output == QLatin1String("-"); }
+
+}  // namespace
+
+QString CompareHelp() { return TCompareCommand().Help(); }
+QString DiffHelp() { return TDiffCommand().Help(); }
 
 int RunCompareCommand(const QStringList& args) {
-  const TCliArgs a(args, {QStringLiteral("item"), QStringLiteral("mode"), QStringLiteral("output")},
-                   {QStringLiteral("summary")}, {QStringLiteral("item")});
-  if (a.Help()) {
-    std::fputs(CompareHelp().toUtf8().constData(), stdout);
-    return csNothing;
-  }
+  TCompareCommand a;
+  if (!a.Parse(args)) return csNothing;
   if (a.Positional().size() != 1) throw ECliError(QStringLiteral("compare needs exactly one project file (see --help)"));
   const TCliMode mode = ParseCliMode(a.Value(QStringLiteral("mode"), QStringLiteral("sync")));
   const QString fileName = a.Positional().first();
+  const QString output = a.Value(QStringLiteral("output"));
+  CliCheckProjectFile(fileName);
+  if (!ToStdout(output)) CliCheckOutputFile(output, {fileName}, QStringLiteral("--output"));
 
   TCliJob job;
   const TPrjData& project = job.OpenProject(fileName);
+  if (!ToStdout(output)) {
+    // The databases the project names, found as its connections find them.
+    const QString folder = QFileInfo(fileName).absolutePath();
+    CliCheckOutputFile(output, QStringList{fileName} + CliAliasFiles(project.SourceDBAlias(), folder) + CliAliasFiles(project.DestDBAlias(), folder),
+                       QStringLiteral("--output"));
+  }
   QList<int> items;
   const QStringList names = a.Values(QStringLiteral("item"));
   for (const QString& name : names)
@@ -162,19 +189,12 @@ int RunCompareCommand(const QStringList& args) {
     const TMergeItemBase* item = project.GetItem(i);
     if (names.isEmpty() ? !item->Hidden() : names.contains(item->Name())) items << i;
   }
-  return RunItems(job, items, mode, a.Value(QStringLiteral("output")), a.Flag(QStringLiteral("summary")));
+  return RunItems(job, items, mode, output, a.Flag(QStringLiteral("summary")));
 }
 
 int RunDiffCommand(const QStringList& args) {
-  const TCliArgs a(args,
-                   {QStringLiteral("source"), QStringLiteral("target"), QStringLiteral("key"), QStringLiteral("table"),
-                    QStringLiteral("source-query"), QStringLiteral("target-query"), QStringLiteral("target-table"),
-                    QStringLiteral("identity"), QStringLiteral("mode"), QStringLiteral("output")},
-                   {QStringLiteral("summary")});
-  if (a.Help()) {
-    std::fputs(DiffHelp().toUtf8().constData(), stdout);
-    return csNothing;
-  }
+  TDiffCommand a;
+  if (!a.Parse(args)) return csNothing;
   if (!a.Positional().isEmpty()) throw ECliError(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(a.Positional().first()));
   for (const char* needed : {"source", "target", "key"})
     if (a.Value(QString::fromLatin1(needed)).trimmed().isEmpty())
@@ -190,6 +210,10 @@ int RunDiffCommand(const QStringList& args) {
         throw ECliError(QStringLiteral("diff needs --%1 with --source-query/--target-query (see --help)").arg(QString::fromLatin1(needed)));
   const TCliMode mode = ParseCliMode(a.Value(QStringLiteral("mode"), QStringLiteral("sync")));
   const QString table = byTable ? a.Value(QStringLiteral("table")) : a.Value(QStringLiteral("target-table"));
+  const QString output = a.Value(QStringLiteral("output"));
+  if (!ToStdout(output))
+    CliCheckOutputFile(output, CliAliasFiles(a.Value(QStringLiteral("source"))) + CliAliasFiles(a.Value(QStringLiteral("target"))),
+                       QStringLiteral("--output"));
 
   TCliJob job;
   TPrjData project;
@@ -219,5 +243,5 @@ int RunDiffCommand(const QStringList& args) {
     job.View.QueryOverride[sdSource] = a.Value(QStringLiteral("source-query"));
     job.View.QueryOverride[sdTarget] = a.Value(QStringLiteral("target-query"));
   }
-  return RunItems(job, {0}, mode, a.Value(QStringLiteral("output")), a.Flag(QStringLiteral("summary")));
+  return RunItems(job, {0}, mode, output, a.Flag(QStringLiteral("summary")));
 }

@@ -9,10 +9,9 @@
 // with --force.
 
 #include <QStringList>
-#include <QTextStream>
 
-// args: the arguments after the command word (a leading "demo" / "init" is skipped). Exit codes:
-// 0 done (demo --apply: the second comparison found no differences), 1 a failure, 2 wrong
-// arguments.
-int RunDemoCommand(const QStringList& args, QTextStream& out, QTextStream& err);
-int RunInitCommand(const QStringList& args, QTextStream& out, QTextStream& err);
+// args: the arguments after the command word. Exit status 0 when done (demo --apply: the
+// second comparison found no differences; a demonstration shows differences, it is no diff),
+// 2 on an error, its messages on standard error behind "rowvane-cli: ".
+int RunDemoCommand(const QStringList& args);
+int RunInitCommand(const QStringList& args);

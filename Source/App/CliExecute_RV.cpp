@@ -9,38 +9,45 @@
 #include <QFile>
 #include <cstdio>
 
-QString ExecuteHelp() {
-  return QStringLiteral(
-      "Usage: rowvane-cli execute --target ALIAS [--auto-commit] [--log FILE] [--lock-timeout SECONDS] [SCRIPT]\n"
-      "\n"
-      "Runs the script SCRIPT (standard input when SCRIPT is missing or \"-\") on the target,\n"
-      "statement by statement, as Execute Script does with no selection.\n"
-      "\n"
-      "  --target ALIAS  an ODBC data source name, an ODBC connection string, sqlite:PATH, or\n"
-      "                  one of the two demo aliases\n"
-      "  --auto-commit   commit after each statement (default: the whole run is one transaction,\n"
-      "                  rolled back when a statement fails)\n"
-      "  --log FILE      append the executed statements to FILE after a successful run (with\n"
-      "                  --auto-commit, after a failure too: the statements committed before it)\n"
-      "  --lock-timeout SECONDS\n"
-      "                  how long a statement waits for a lock another session holds before the\n"
-      "                  run fails naming what is locked (default 30; 0 waits without limit)\n"
-      "\n"
-      "Questions: without --log the run asks whether to proceed without logging; the answer is\n"
-      "Yes (the run goes on, nothing is logged).\n"
-      "Output: one line on standard output after a successful run (statements run, rows changed,\n"
-      "committed); after a failure the line on standard error names the failing statement by its\n"
-      "number and first line, and says what stays committed.\n"
-      "Exit status: 0 when the run succeeded, 2 on an error (one line on standard error).\n");
-}
+namespace {
+
+struct TExecuteCommand : TCliCommand {
+  TExecuteCommand()
+      : TCliCommand(QStringLiteral("execute"), QStringLiteral("--target ALIAS [--auto-commit] [--log FILE] [--lock-timeout SECONDS] [SCRIPT]"),
+                    QStringLiteral("Runs the script SCRIPT (standard input when SCRIPT is missing or \"-\") on the target,\n"
+                                   "statement by statement, as Execute Script does with no selection."),
+                    CliAliasHelp() +
+                        QStringLiteral("\nQuestions: without --log the run asks whether to proceed without logging; the answer is\n"
+                                       "Yes (the run goes on, nothing is logged).\n"
+                                       "Output: one line on standard output after a successful run (statements run, rows changed,\n"
+                                       "committed); after a failure the line on standard error names the failing statement by its\n"
+                                       "number and first line, and says what stays committed.\n"
+                                       "Exit status: 0 when the run succeeded, 2 on an error (one line on standard error).\n")) {
+    AddPositional(QStringLiteral("SCRIPT"), QStringLiteral("The script file (default: standard input)."), QStringLiteral("[SCRIPT]"));
+    AddOption(QStringLiteral("target"), QStringLiteral("The database the script runs on (see ALIAS below)."), QStringLiteral("ALIAS"));
+    AddOption(QStringLiteral("auto-commit"),
+              QStringLiteral("Commit after each statement (default: the whole run is one transaction, rolled\n"
+                             "back when a statement fails)."));
+    AddOption(QStringLiteral("log"),
+              QStringLiteral("Append the executed statements to FILE after a successful run (with --auto-commit,\n"
+                             "after a failure too: the statements committed before it); a regular file or a new\n"
+                             "name, neither the script nor a database of the job. The header names the target with\n"
+                             "its passwords and other secrets masked."),
+              QStringLiteral("FILE"));
+    AddOption(QStringLiteral("lock-timeout"),
+              QStringLiteral("How long a statement waits for a lock another session holds before the run fails\n"
+                             "naming what is locked (default 30; 0 waits without limit)."),
+              QStringLiteral("SECONDS"));
+  }
+};
+
+}  // namespace
+
+QString ExecuteHelp() { return TExecuteCommand().Help(); }
 
 int RunExecuteCommand(const QStringList& args) {
-  const TCliArgs a(args, {QStringLiteral("target"), QStringLiteral("log"), QStringLiteral("lock-timeout")},
-                   {QStringLiteral("auto-commit")});
-  if (a.Help()) {
-    std::fputs(ExecuteHelp().toUtf8().constData(), stdout);
-    return csNothing;
-  }
+  TExecuteCommand a;
+  if (!a.Parse(args)) return csNothing;
   if (a.Value(QStringLiteral("target")).trimmed().isEmpty()) throw ECliError(QStringLiteral("execute needs --target (see --help)"));
   if (a.Positional().size() > 1) throw ECliError(QStringLiteral("execute takes at most one script file (see --help)"));
   const QString scriptName = a.Positional().value(0, QStringLiteral("-"));
@@ -51,6 +58,10 @@ int RunExecuteCommand(const QStringList& args) {
     if (!ok || lockTimeout < 0)
       throw ECliError(QStringLiteral("--lock-timeout takes a whole number of seconds (see --help)"));
   }
+  const QString log = a.Value(QStringLiteral("log"));
+  if (!log.isEmpty())
+    CliCheckOutputFile(log, QStringList{scriptName == QLatin1String("-") ? QString() : scriptName} + CliAliasFiles(a.Value(QStringLiteral("target"))),
+                       QStringLiteral("--log"));
 
   QFile file;
   const bool fromStdin = scriptName == QLatin1String("-");
@@ -72,7 +83,6 @@ int RunExecuteCommand(const QStringList& args) {
   options.AutoCommit = a.Flag(QStringLiteral("auto-commit"));
   page.MemEditor.SetOptions(options);
   TScriptActions actions(job.DM, job.Actions, page);
-  const QString log = a.Value(QStringLiteral("log"));
   actions.LogFileName = [log] { return log; };
   const TScriptRunResult result = actions.ExecuteScript();
   job.CheckQuestions();

@@ -25,24 +25,27 @@ QString ItemLine(int position, bool possible, const QString& name, const QString
       .join(QLatin1Char('\t'));
 }
 
-QString ItemsHelp() {
-  return QStringLiteral(
-      "Usage: rowvane-cli items PROJECT.RVP\n"
-      "\n"
-      "Lists the merge setup items of the project in project order, one per line, the fields\n"
-      "separated by tabs:\n"
-      "  position (from 1), kind (Real or Possible), name, key fields (separated by \";\"),\n"
-      "  target table, hidden or visible\n"
-      "\n"
-      "Exit status: 0 when the list was written, 2 on an error (one line on standard error).\n");
-}
+namespace {
+
+struct TItemsCommand : TCliCommand {
+  TItemsCommand()
+      : TCliCommand(QStringLiteral("items"), QStringLiteral("PROJECT.RVP"),
+                    QStringLiteral("Lists the merge setup items of the project in project order, one per line, the fields\n"
+                                   "separated by tabs:\n"
+                                   "  position (from 1), kind (Real or Possible), name, key fields (separated by \";\"),\n"
+                                   "  target table, hidden or visible"),
+                    QStringLiteral("Exit status: 0 when the list was written, 2 on an error (one line on standard error).\n")) {
+    AddPositional(QStringLiteral("PROJECT.RVP"), QStringLiteral("The project file."));
+  }
+};
+
+}  // namespace
+
+QString ItemsHelp() { return TItemsCommand().Help(); }
 
 int RunItemsCommand(const QStringList& args) {
-  const TCliArgs a(args, {}, {});
-  if (a.Help()) {
-    std::fputs(ItemsHelp().toUtf8().constData(), stdout);
-    return csNothing;
-  }
+  TItemsCommand a;
+  if (!a.Parse(args)) return csNothing;
   if (a.Positional().size() != 1) throw ECliError(QStringLiteral("items needs exactly one project file (see --help)"));
   TCliJob job;
   const TPrjData& project = job.OpenProject(a.Positional().first());

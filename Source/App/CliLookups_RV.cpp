@@ -1,6 +1,7 @@
 #include "Source/App/CliLookups_RV.h"
 
 #include "Library/quenbyScriptedDialogs.h"
+#include "Source/App/CliCommon_RV.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
@@ -16,55 +17,40 @@
 
 namespace {
 
-QString Usage() { return QStringLiteral("usage: rowvane-cli lookups PROJECT.RVP [--item NAME] [--apply]"); }
-
 QString TextOf(const std::exception& e) {
   if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
   return QString::fromLocal8Bit(e.what());
 }
 
+struct TLookupsCommand : TCliCommand {
+  TLookupsCommand()
+      : TCliCommand(QStringLiteral("lookups"), QStringLiteral("PROJECT.RVP [--item NAME] [--apply]"),
+                    QStringLiteral("Runs the automatic lookup discovery on the project's target database for every merge\n"
+                                   "setup item (or the one named) and lists the proposals; --apply adds them all and saves\n"
+                                   "the project."),
+                    QStringLiteral("Messages: every message of the discovery is printed on standard error and takes its\n"
+                                   "default answer.\n"
+                                   "Exit status: 0 when every item was analysed (and, with --apply, the project saved),\n"
+                                   "2 on an error (the other items are still listed).\n")) {
+    AddPositional(QStringLiteral("PROJECT.RVP"), QStringLiteral("The project file."));
+    AddOption(QStringLiteral("item"), QStringLiteral("Only the merge setup item of this name."), QStringLiteral("NAME"));
+    AddOption(QStringLiteral("apply"), QStringLiteral("Add every proposal as a lookup definition and save the project."));
+  }
+};
+
 }  // namespace
 
-int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
-  QStringList args = arguments;
-  if (!args.isEmpty() && args.first() == QLatin1String("lookups")) args.removeFirst();
-  QString projectPath, itemName;
-  bool apply = false, itemGiven = false;
-  for (int i = 0; i < args.size(); ++i) {
-    const QString& a = args[i];
-    if (a == QLatin1String("--help")) {
-      out << Usage() << "\n"
-          << "Runs the automatic lookup discovery on the project's target database for every merge setup item\n"
-             "(or the one named) and lists the proposals; --apply adds them all and saves the project.\n";
-      out.flush();
-      return 0;
-    } else if (a == QLatin1String("--apply")) {
-      apply = true;
-    } else if (a == QLatin1String("--item")) {
-      if (i + 1 >= args.size()) {
-        err << "--item needs a merge setup item name\n" << Usage() << "\n";
-        return 2;
-      }
-      itemName = args[++i];
-      itemGiven = true;
-    } else if (a.startsWith(QLatin1String("--"))) {
-      err << "Unknown option " << a << "\n" << Usage() << "\n";
-      return 2;
-    } else if (projectPath.isEmpty()) {
-      projectPath = a;
-    } else {
-      err << "Only one project file can be given\n" << Usage() << "\n";
-      return 2;
-    }
-  }
-  if (projectPath.isEmpty()) {
-    err << Usage() << "\n";
-    return 2;
-  }
-  if (!QFileInfo(projectPath).isFile()) {
-    err << "Project file not found: " << projectPath << "\n";
-    return 2;
-  }
+int RunLookupsCommand(const QStringList& args) {
+  TLookupsCommand a;
+  if (!a.Parse(args)) return csNothing;
+  if (a.Positional().isEmpty()) throw ECliError(QStringLiteral("lookups needs a project file (see --help)"));
+  if (a.Positional().size() > 1) throw ECliError(QStringLiteral("only one project file can be given (see --help)"));
+  const QString projectPath = a.Positional().first();
+  const QString itemName = a.Value(QStringLiteral("item"));
+  const bool itemGiven = a.Has(QStringLiteral("item"));
+  const bool apply = a.Flag(QStringLiteral("apply"));
+  CliCheckProjectFile(projectPath);
+  QTextStream out(stdout);
 
   // No one to ask: messages are printed and take their default answer.
   TqbScopedScriptedDialogs dialogs;
@@ -75,24 +61,25 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
   THeadlessMainView view;
   THeadlessFrame frame;
   TAppModules modules;
+  // Only the desktop's own opens go on its recent-files list.
+  modules.MainDM().RecordRecentFiles = false;
   modules.AttachWindow(&view, &frame);
   TDM& dm = modules.DM();
   view.ItemTable = &dm.TablesMemData;
-  dialogs.SetMessageEcho([&err](const TShownMessage& shown) { err << shown.Request.Text << "\n"; });
+  dialogs.SetMessageEcho([](const TShownMessage& shown) { CliPrintError(shown.Request.Text); });
   try {
     if (!modules.MainDM().DocHandler().OpenFile(QFileInfo(projectPath).absoluteFilePath()) ||
         !modules.MainDM().ProjectOpen()) {
-      err << "Cannot open the project " << projectPath << "\n";
-      return 2;
+      throw ECliError(QStringLiteral("cannot open the project \"%1\"").arg(projectPath));
     }
+  } catch (const ECliError&) {
+    throw;
   } catch (const std::exception& e) {
-    err << "Cannot read the project " << projectPath << ": " << TextOf(e) << "\n";
-    return 2;
+    throw ECliError(QStringLiteral("cannot read the project \"%1\": %2").arg(projectPath, TextOf(e)));
   }
   TPrjData& project = *modules.MainDM().CurrentProject();
   if (project.DestDBAlias().trimmed().isEmpty()) {
-    err << "The project names no target database\n";
-    return 2;
+    throw ECliError(QStringLiteral("target: the project names no target database"));
   }
   struct TDetach {
     TDM& DM;
@@ -106,10 +93,9 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     // Quietly: no catalogue scan is offered.
     dm.ConnectTarget(true, false, false);
   } catch (const EAbort&) {
-    return 2;  // the connection error has been printed
+    return csError;  // the connection error has been printed
   } catch (const std::exception& e) {
-    err << TextOf(e) << "\n";
-    return 2;
+    throw ECliError(CliSideMessage(sdTarget, TextOf(e)));
   }
 
   auto proposals = TFindLookup::CreateProposalTable();
@@ -119,19 +105,19 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
     if (itemGiven) {
       TMergeItemBase* item = project.FindByName(itemName, true);
       if (!item) {
-        err << "The project has no merge setup item named \"" << itemName << "\"\n";
-        return 2;
+        throw ECliError(QStringLiteral("the project has no item \"%1\"").arg(itemName));
       }
       finder.DiscoverItem(*item, *proposals);
     } else {
       finder.DiscoverProject(*proposals, [&](int index, const QString& message) {
-        err << "Item " << TFindLookup::ItemDisplayText(*project.GetItem(index)) << ": " << message << "\n";
+        CliPrintError(QStringLiteral("item %1: %2").arg(TFindLookup::ItemDisplayText(*project.GetItem(index)), message));
         failed = true;
       });
     }
+  } catch (const ECliError&) {
+    throw;
   } catch (const std::exception& e) {
-    err << "Cannot analyse the item: " << TextOf(e) << "\n";
-    return 2;
+    throw ECliError(QStringLiteral("cannot analyse the item: %1").arg(TextOf(e)));
   }
 
   for (const QString& line : TFindLookup::ProposalLines(*proposals, true)) out << line << "\n";
@@ -139,17 +125,14 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
   if (apply && !proposals->IsEmpty()) {
     try {
       const int added = TFindLookup::AddEnabledProposals(dm, *proposals);
-      if (!modules.MainDM().DocHandler().Save()) {
-        err << "The project was not saved\n";
-        return 2;
-      }
+      if (!modules.MainDM().DocHandler().Save()) throw ECliError(QStringLiteral("the project was not saved"));
       out << "Added " << added << " lookup definition(s); saved " << project.FileName() << "\n";
+    } catch (const ECliError&) {
+      throw;
     } catch (const std::exception& e) {
-      err << "Cannot add the lookup definitions: " << TextOf(e) << "\n";
-      return 2;
+      throw ECliError(QStringLiteral("cannot add the lookup definitions: %1").arg(TextOf(e)));
     }
   }
   out.flush();
-  err.flush();
-  return failed ? 2 : 0;
+  return failed ? csError : csNothing;
 }

@@ -1,4 +1,5 @@
 // rowvane-cli: the comparison and the script engine of Rowvane without a window.
+//   rowvane-cli --help | -h | --version | help [COMMAND]
 //   rowvane-cli compare PROJECT.RVP [--item NAME]... [--mode MODE] [--output FILE] [--summary]
 //   rowvane-cli diff --source ALIAS --target ALIAS --key KEYSPEC (--table NAME | ...) [...]
 //   rowvane-cli execute --target ALIAS [--auto-commit] [--log FILE] [SCRIPT]
@@ -14,28 +15,22 @@
 #include "Source/App/CliItems_RV.h"
 #include "Source/App/CliLookups_RV.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QTextStream>
 #include <clocale>
 #include <cstdio>
 
 namespace {
 
-QString MainHelp() {
-  return QStringLiteral(
-      "Usage: rowvane-cli COMMAND [OPTIONS]\n"
-      "\n"
-      "Commands:\n"
-      "  compare   write the script that makes the targets of a project's items match their sources\n"
-      "  diff      the same for one table or query pair given on the command line\n"
-      "  execute   run a script on a target\n"
-      "  demo      create the demo databases, compare them and print the script (--apply runs it)\n"
-      "  init      save a new project on two aliases, filled from their catalogues\n"
-      "  lookups   propose lookup definitions for a project's items (--apply adds them)\n"
-      "  items     list the merge setup items of a project\n"
-      "\n"
-      "rowvane-cli COMMAND --help shows the options of a command.\n"
-      "Exit status: 0 no statement (or execution succeeded), 1 statements written, 2 error.\n");
+int RunCommand(const QString& command, const QStringList& args) {
+  if (command == QLatin1String("compare")) return RunCompareCommand(args);
+  if (command == QLatin1String("diff")) return RunDiffCommand(args);
+  if (command == QLatin1String("execute")) return RunExecuteCommand(args);
+  if (command == QLatin1String("items")) return RunItemsCommand(args);
+  if (command == QLatin1String("demo")) return RunDemoCommand(args);
+  if (command == QLatin1String("init")) return RunInitCommand(args);
+  if (command == QLatin1String("lookups")) return RunLookupsCommand(args);
+  throw ECliError(QStringLiteral("unknown command \"%1\" (compare, diff, execute, demo, init, lookups, items; see --help)").arg(command));
 }
 
 }  // namespace
@@ -47,27 +42,35 @@ int main(int argc, char** argv) {
   // own formatting does not depend on this setting.
   std::setlocale(LC_NUMERIC, "C");
   QCoreApplication::setApplicationName(QStringLiteral("rowvane-cli"));
-  QStringList args = QCoreApplication::arguments().mid(1);
-  if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("help")) {
-    std::fputs(MainHelp().toUtf8().constData(), args.isEmpty() ? stderr : stdout);
-    return args.isEmpty() ? csError : csNothing;
-  }
-  const QString command = args.takeFirst();
+  QCoreApplication::setApplicationVersion(QStringLiteral(ROWVANE_VERSION));
   try {
-    if (command == QLatin1String("compare")) return RunCompareCommand(args);
-    if (command == QLatin1String("diff")) return RunDiffCommand(args);
-    if (command == QLatin1String("execute")) return RunExecuteCommand(args);
-    if (command == QLatin1String("items")) return RunItemsCommand(args);
-    if (command == QLatin1String("demo") || command == QLatin1String("init") ||
-        command == QLatin1String("lookups")) {
-      QTextStream out(stdout);
-      QTextStream err(stderr);
-      if (command == QLatin1String("demo")) return RunDemoCommand(args, out, err);
-      if (command == QLatin1String("init")) return RunInitCommand(args, out, err);
-      return RunLookupsCommand(args, out, err);
+    // The program's own options come before the command word; what follows it is the command's.
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
+    parser.addOption(help);
+    parser.addOption(version);
+    if (!parser.parse(QCoreApplication::arguments()))
+      throw ECliError(parser.errorText() + QStringLiteral(" (see rowvane-cli --help)"));
+    QStringList args = parser.positionalArguments();
+    if (parser.isSet(version)) {
+      std::fputs(CliVersionLine().toUtf8().constData(), stdout);
+      return csNothing;
     }
-    CliPrintError(QStringLiteral("unknown command \"%1\" (compare, diff, execute, demo, init, lookups, items)").arg(command));
-    return csError;
+    if (parser.isSet(help) || (!args.isEmpty() && args.first() == QLatin1String("help") && args.size() == 1)) {
+      std::fputs(CliMainHelp().toUtf8().constData(), stdout);
+      return csNothing;
+    }
+    if (args.isEmpty()) {
+      CliPrintError(QStringLiteral("no command given (see rowvane-cli --help)"));
+      return csError;
+    }
+    // "help COMMAND" is "COMMAND --help".
+    if (args.first() == QLatin1String("help")) return RunCommand(args.at(1), {QStringLiteral("--help")});
+    const QString command = args.takeFirst();
+    return RunCommand(command, args);
   } catch (const EAbort&) {
     CliPrintError(QStringLiteral("the command was aborted"));
     return csError;

@@ -3,10 +3,19 @@
 #include "Source/Data/OdbcConnection_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
 
-std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias, TDbAccess access) {
+#include <QDir>
+
+QString SqliteAliasFile(const QString& alias, const QString& baseFolder) {
   static const QLatin1String sqlitePrefix("sqlite:");
-  if (alias.startsWith(sqlitePrefix, Qt::CaseInsensitive)) {
-    const QString path = alias.mid(sqlitePrefix.size()).trimmed();
+  if (!alias.startsWith(sqlitePrefix, Qt::CaseInsensitive)) return QString();
+  const QString path = alias.mid(sqlitePrefix.size()).trimmed();
+  if (path.isEmpty() || baseFolder.isEmpty() || QDir::isAbsolutePath(path)) return path;
+  return QDir::cleanPath(QDir(baseFolder).absoluteFilePath(path));
+}
+
+std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias, TDbAccess access, const QString& baseFolder) {
+  if (alias.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) {
+    const QString path = SqliteAliasFile(alias, baseFolder);
     if (path.isEmpty()) throw EDatabaseError(QStringLiteral("The alias \"%1\" names no database file").arg(alias));
     // An alias names an existing database: a missing file is an error, never a new empty database.
     return std::make_unique<TSqliteConnection>(path, TSqliteConnection::omExisting, access);

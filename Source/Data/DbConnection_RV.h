@@ -85,8 +85,14 @@ private:
 // A connection for an alias: "sqlite:PATH" opens that SQLite file on the embedded engine (the
 // file must exist: connecting to a missing one raises EDatabaseError and creates nothing); an
 // alias that contains "=" is a whole ODBC connection string; any other alias is an ODBC data
-// source name ("DSN=<alias>;"). Not yet connected.
-std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias, TDbAccess access = daReadWrite);
+// source name ("DSN=<alias>;"). A relative SQLite path is taken from baseFolder when one is
+// given (the folder of the project that names the alias), else from the current folder. Not yet
+// connected.
+std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias, TDbAccess access = daReadWrite,
+                                                        const QString& baseFolder = QString());
+// The file of a "sqlite:PATH" alias, relative paths taken from baseFolder (or the current
+// folder); empty for any other alias.
+QString SqliteAliasFile(const QString& alias, const QString& baseFolder = QString());
 
 // ---- Shared by the implementations.
 // An open, empty catalogue table of the kind, with the columns listed above (RecId first).

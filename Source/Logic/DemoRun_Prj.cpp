@@ -8,6 +8,11 @@
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
 #include "Source/System/MsgDlg_Prj.h"
 
+#include "Source/Data/DbConnection_RV.h"
+#include "Source/Utils/AliasText_Prj.h"
+#include "Source/Utils/ReplaceFile_Prj.h"
+
+#include <QDir>
 #include <QFileInfo>
 
 // ---------------------------------------------------------------- THeadlessSession
@@ -79,11 +84,23 @@ class TQuietDialogs : public TqbScopedScriptedDialogs {
 public:
   explicit TQuietDialogs(QTextStream& err) {
     SetNonInteractive(true);
-    SetMessageEcho([&err](const TShownMessage& shown) {
-      if (shown.Request.Type == mtError || shown.Request.Type == mtWarning) err << shown.Request.Text << Qt::endl;
+    SetMessageEcho([this, &err](const TShownMessage& shown) {
+      if (shown.Request.Type == mtError || shown.Request.Type == mtWarning) {
+        err << shown.Request.Text << Qt::endl;
+        ++Errors;
+      }
     });
   }
+  int Errors = 0;
 };
+
+// A "sqlite:" alias with a relative path, rewritten from the current folder to the folder of
+// the project file that will name it; any other alias as it is.
+QString AliasForProjectIn(const QString& alias, const QString& projectFolder) {
+  const QString path = SqliteAliasFile(alias);
+  if (path.isEmpty() || QDir::isAbsolutePath(path)) return alias;
+  return QStringLiteral("sqlite:") + QDir(projectFolder).relativeFilePath(QFileInfo(path).absoluteFilePath());
+}
 
 QString Plural(int n, const char* one, const char* many) {
   return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
@@ -99,7 +116,7 @@ int RunDemoSession(bool apply, QTextStream& out, QTextStream& err) {
     TPrjData* project = session.Project();
     if (!project || project->Count() == 0) {
       err << "The demo databases gave no merge setup items." << Qt::endl;
-      return 1;
+      return 2;
     }
     QStringList script;
     QStringList summary;
@@ -108,7 +125,7 @@ int RunDemoSession(bool apply, QTextStream& out, QTextStream& err) {
       const TStatementOutput statements = session.SyncItem(i, &counts);
       if (statements.Aborted) {
         err << "The script of \"" << project->GetItem(i)->Name() << "\" could not be made." << Qt::endl;
-        return 1;
+        return 2;
       }
       script << statements.Lines;
       summary << QStringLiteral("%1: %2, %3, %4; script: %5, %6, %7")
@@ -136,7 +153,7 @@ int RunDemoSession(bool apply, QTextStream& out, QTextStream& err) {
     if (run.Outcome != roSucceeded) {
       err << "The script failed on the demo target" << (run.ErrorMessage.isEmpty() ? QString() : QStringLiteral(": ") + run.ErrorMessage)
           << Qt::endl;
-      return 1;
+      return 2;
     }
     out << "Script applied to the demo target: " << Plural(run.Executed, "statement", "statements") << "." << Qt::endl;
     int remaining = 0;
@@ -150,12 +167,12 @@ int RunDemoSession(bool apply, QTextStream& out, QTextStream& err) {
       return 0;
     }
     out << Plural(remaining, "difference remains", "differences remain") << " after the script." << Qt::endl;
-    return 1;
+    return 2;
   } catch (const EAbort&) {
-    return 1;  // the message has been written already
+    return 2;  // the message has been written already
   } catch (const std::exception& e) {
     err << TPrjMsgViewer::ExceptionText(e) << Qt::endl;
-    return 1;
+    return 2;
   }
 }
 
@@ -163,7 +180,20 @@ int RunInitSession(const QString& sourceAlias, const QString& targetAlias, const
                    QTextStream& out, QTextStream& err) {
   if (QFileInfo::exists(output) && !force) {
     err << "The file \"" << output << "\" exists already; use --force to replace it." << Qt::endl;
-    return 1;
+    return 2;
+  }
+  // Both sides must be readable: a project on a database that cannot be opened is not made.
+  for (TSide side : {sdSource, sdTarget}) {
+    const QString& alias = side == sdSource ? sourceAlias : targetAlias;
+    if (alias == (side == sdSource ? TDM::SourceDemoAlias() : TDM::TargetDemoAlias())) continue;
+    try {
+      auto db = CreateConnectionForAlias(alias);
+      db->Connect();
+      TAddItemsFromDatabases::TableList(*db);
+    } catch (const std::exception& e) {
+      err << (side == sdSource ? "source: " : "target: ") << MaskAliasPasswords(TPrjMsgViewer::ExceptionText(e)) << Qt::endl;
+      return 2;
+    }
   }
   TQuietDialogs dialogs(err);
   try {
@@ -172,8 +202,17 @@ int RunInitSession(const QString& sourceAlias, const QString& targetAlias, const
     session.SetAliases(sourceAlias, targetAlias);
     session.Authoring.PopulateProject(false, TItemAuthoring::PopulateCaption(), false);
     session.DM.CommitPendingEdits(false);
+    // A scan that reported an error has not seen both catalogues.
+    if (dialogs.Errors > 0) return 2;
     TPrjData& project = *session.Project();
-    project.SaveToFile(output);
+    const QString folder = QFileInfo(output).absolutePath();
+    session.SetAliases(AliasForProjectIn(sourceAlias, folder), AliasForProjectIn(targetAlias, folder));
+    // Written whole beside the old file, then put in its place; readable by the owner alone
+    // when it holds a password.
+    TReplaceFile file(output);
+    project.SaveToFile(file.TempName());
+    file.Commit(AliasHoldsSecret(project.SourceDBAlias()) || AliasHoldsSecret(project.DestDBAlias()));
+    project.SetFileName(output);
     out << "Saved \"" << output << "\" with " << Plural(project.Count(), "merge setup item", "merge setup items") << "."
         << Qt::endl;
     for (int i = 0; i < project.Count(); ++i) {
@@ -183,9 +222,9 @@ int RunInitSession(const QString& sourceAlias, const QString& targetAlias, const
     }
     return 0;
   } catch (const EAbort&) {
-    return 1;
+    return 2;
   } catch (const std::exception& e) {
-    err << TPrjMsgViewer::ExceptionText(e) << Qt::endl;
-    return 1;
+    err << MaskAliasPasswords(TPrjMsgViewer::ExceptionText(e)) << Qt::endl;
+    return 2;
   }
 }

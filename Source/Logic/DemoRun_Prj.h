@@ -52,9 +52,13 @@ public:
 };
 
 // rowvane-cli demo [--apply]: exit code 0 when the run succeeded (with apply: when the second
-// comparison finds no differences).
+// comparison finds no differences), 2 with the reason on err otherwise.
 int RunDemoSession(bool apply, QTextStream& out, QTextStream& err);
 // rowvane-cli init: a new project on the two aliases, populated by the scan and saved to output;
-// an existing file is replaced only with force.
+// an existing file is replaced only with force. Both sides must be readable; a failure writes
+// nothing and returns 2 (the reason on err; one that concerns a side begins with "source: " or
+// "target: "). The file is written whole and then renamed into place, with mode 0600 when an
+// alias holds a password; a relative "sqlite:" path is stored relative to the project's folder.
+// Returns 0 when saved.
 int RunInitSession(const QString& sourceAlias, const QString& targetAlias, const QString& output, bool force,
                    QTextStream& out, QTextStream& err);

@@ -232,7 +232,7 @@ void TMainDM::PrjOpen(const QString& fileName) {
   } restore{*this};
   controller->Open(fileName);
   if (controller->Project().AnyHidden()) controller->FilterHiddenItems();
-  FRecentFiles->Add(fileName);
+  if (RecordRecentFiles) FRecentFiles->Add(fileName);
   controller->SetFileName(fileName);
 }
 
@@ -240,7 +240,7 @@ void TMainDM::PrjSave() {
   TProjectViewController* controller = Controller();
   QB_ASSERT(controller);
   controller->Project().SaveToFile(controller->FileName());
-  FRecentFiles->Add(controller->FileName());
+  if (RecordRecentFiles) FRecentFiles->Add(controller->FileName());
 }
 
 bool TMainDM::QueryOpen(QString& fileName) {

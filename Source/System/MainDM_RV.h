@@ -57,6 +57,10 @@ public:
   QString Version() const { return FVersion; }
   // True only while a project file is being loaded.
   bool Opening() const { return FOpening; }
+  // Whether opening and saving a project puts its file name on the recent-files list: the
+  // desktop's own opens do; a program that only reads or scripts a project (the command line)
+  // turns it off.
+  bool RecordRecentFiles = true;
 
   // ---- Queries.
   bool ProjectOpen() const;

@@ -2,31 +2,35 @@
 
 namespace {
 
-// The key is the last word before the "=" (so that a connection string quoted inside a message
-// is found as well).
-bool IsPasswordKey(QStringView key) {
+bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+// The last word of a key text (so that a connection string quoted inside a message is found
+// as well).
+QStringView LastWord(QStringView key) {
   key = key.trimmed();
   qsizetype start = key.size();
-  while (start > 0 && (key[start - 1].isLetterOrNumber() || key[start - 1] == QLatin1Char('_'))) --start;
-  key = key.mid(start);
-  return key.compare(QLatin1String("PWD"), Qt::CaseInsensitive) == 0 ||
-         key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+  while (start > 0 && IsWordChar(key[start - 1])) --start;
+  return key.mid(start);
 }
 
 // The end (exclusive) of a value that starts at pos: a braced value up to and including its
 // closing brace ("}}" inside stands for one "}"), otherwise up to the next ";" or the end.
-qsizetype ValueEnd(const QString& text, qsizetype pos) {
+// braceStart, braceEnd: where the braced content lies (-1 when the value is not braced).
+qsizetype ValueEnd(const QString& text, qsizetype pos, qsizetype& braceStart, qsizetype& braceEnd) {
+  braceStart = braceEnd = -1;
   const qsizetype n = text.size();
   qsizetype p = pos;
   while (p < n && text[p] == QLatin1Char(' ')) ++p;
   if (p < n && text[p] == QLatin1Char('{')) {
     ++p;
+    braceStart = p;
     while (p < n) {
       if (text[p] == QLatin1Char('}')) {
         if (p + 1 < n && text[p + 1] == QLatin1Char('}')) {
           p += 2;
           continue;
         }
+        braceEnd = p;
         ++p;
         // Blanks after the closing brace belong to the value; anything else runs to the ";".
         while (p < n && text[p] != QLatin1Char(';')) ++p;
@@ -34,13 +38,69 @@ qsizetype ValueEnd(const QString& text, qsizetype pos) {
       }
       ++p;
     }
+    braceEnd = n;
     return n;  // an unclosed brace runs to the end
   }
   while (p < n && text[p] != QLatin1Char(';')) ++p;
   return p;
 }
 
+// Whether a "key=" begins at pos (blanks allowed before the "=").
+bool KeyStartsAt(QStringView text, qsizetype pos) {
+  qsizetype p = pos;
+  while (p < text.size() && IsWordChar(text[p])) ++p;
+  if (p == pos) return false;
+  while (p < text.size() && text[p] == QLatin1Char(' ')) ++p;
+  return p < text.size() && text[p] == QLatin1Char('=');
+}
+
+// The options inside a braced value: "key=value" parts separated by ";" or blanks (the client
+// library's form is blank-separated). A value runs to the next separator that is followed by
+// another "key=", so a secret with a blank or a ";" in it is masked whole; a value in single
+// quotes ends at its closing quote ("\'" inside stands for a quote).
+QString MaskInnerOptions(QStringView text) {
+  auto isSeparator = [](QChar c) { return c == QLatin1Char(';') || c.isSpace(); };
+  QString out;
+  out.reserve(text.size());
+  const qsizetype n = text.size();
+  qsizetype p = 0;
+  while (p < n) {
+    const qsizetype eq = text.indexOf(QLatin1Char('='), p);
+    if (eq < 0) {
+      out += text.mid(p);
+      break;
+    }
+    out += text.mid(p, eq + 1 - p);
+    const bool secret = IsSecretConnectionKey(LastWord(text.mid(p, eq - p)));
+    qsizetype end = eq + 1;
+    while (end < n && text[end] == QLatin1Char(' ')) ++end;
+    if (end < n && text[end] == QLatin1Char('\'')) {
+      ++end;
+      while (end < n && text[end] != QLatin1Char('\'')) end += text[end] == QLatin1Char('\\') ? 2 : 1;
+      end = qMin(end + 1, n);
+    }
+    for (; end < n; ++end) {
+      if (!isSeparator(text[end])) continue;
+      qsizetype next = end;
+      while (next < n && isSeparator(text[next])) ++next;
+      if (next >= n || KeyStartsAt(text, next)) break;
+    }
+    if (secret)
+      out += QLatin1String("***");
+    else
+      out += text.mid(eq + 1, end - eq - 1);
+    p = end;
+  }
+  return out;
+}
+
 }  // namespace
+
+bool IsSecretConnectionKey(QStringView key) {
+  for (const char* word : {"pass", "pwd", "secret", "token", "key"})
+    if (key.contains(QLatin1String(word), Qt::CaseInsensitive)) return true;
+  return false;
+}
 
 QString MaskAliasPasswords(const QString& alias) {
   if (!alias.contains(QLatin1Char('='))) return alias;
@@ -61,14 +121,22 @@ QString MaskAliasPasswords(const QString& alias) {
       continue;
     }
     const QStringView key = QStringView(alias).mid(pos, eq - pos);
-    const qsizetype end = ValueEnd(alias, eq + 1);
+    qsizetype braceStart = -1, braceEnd = -1;
+    const qsizetype end = ValueEnd(alias, eq + 1, braceStart, braceEnd);
     out += QStringView(alias).mid(pos, eq + 1 - pos);
-    if (IsPasswordKey(key))
+    if (IsSecretConnectionKey(LastWord(key))) {
       out += QLatin1String("***");
-    else
+    } else if (braceStart >= 0) {
+      out += QStringView(alias).mid(eq + 1, braceStart - eq - 1);
+      out += MaskInnerOptions(QStringView(alias).mid(braceStart, braceEnd - braceStart));
+      out += QStringView(alias).mid(braceEnd, end - braceEnd);
+    } else {
       out += QStringView(alias).mid(eq + 1, end - eq - 1);
+    }
     if (end < n) out += QLatin1Char(';');
     pos = end + 1;
   }
   return out;
 }
+
+bool AliasHoldsSecret(const QString& alias) { return MaskAliasPasswords(alias) != alias; }

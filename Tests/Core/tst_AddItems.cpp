@@ -395,7 +395,7 @@ void TestAddItems::initSavesScannedProject() {
   }
   // An existing file is kept unless forced.
   f.Run(0, "CREATE TABLE B (Id INTEGER PRIMARY KEY)");
-  QCOMPARE(RunInitSession(f.alias[0], f.alias[1], file, false, out, err), 1);
+  QCOMPARE(RunInitSession(f.alias[0], f.alias[1], file, false, out, err), 2);
   QVERIFY(errText.contains("--force"));
   {
     TPrjData loaded;
@@ -411,7 +411,7 @@ void TestAddItems::initSavesScannedProject() {
   // A target that cannot be connected ends the run with its message and writes nothing.
   const QString other = f.dir.filePath("other.RVP");
   errText.clear();
-  QCOMPARE(RunInitSession(f.alias[0], "sqlite:" + f.dir.filePath("missing/none.db"), other, false, out, err), 1);
+  QCOMPARE(RunInitSession(f.alias[0], "sqlite:" + f.dir.filePath("missing/none.db"), other, false, out, err), 2);
   QVERIFY(!errText.isEmpty());
   QVERIFY(!QFile::exists(other));
 }

@@ -224,10 +224,10 @@ void TestChangeMarking::checkKeyFields_data() {
   QTest::newRow("empty key") << "" << "CopySourceOnlyRecordsToDestAction"
                              << "The primary key is empty, please specify one. Operation aborted.";
   QTest::newRow("not in source") << "OnlyTarget" << "CopySourceOnlyRecordsToDestAction"
-                                 << "The primary key does not exist in the source. Operation aborted.";
+                                 << "The primary key field \"OnlyTarget\" does not exist in the source. Operation aborted.";
   QTest::newRow("deleting checks the target only") << "OnlyTarget" << "DeleteDestOnlyRecordsAction" << "";
   QTest::newRow("not in target") << "OnlySource" << "DeleteAllRecordsFromDestinationAction"
-                                 << "The primary key does not exist in the target. Operation aborted.";
+                                 << "The primary key field \"OnlySource\" does not exist in the target. Operation aborted.";
 }
 
 void TestChangeMarking::checkKeyFields() {

@@ -217,11 +217,24 @@ void TScriptExecTest::maskPasswords_data() {
   QTest::newRow("Password") << "Server=h;Password=s3;Database=d" << "Server=h;Password=***;Database=d";
   QTest::newRow("PASSWORD with blanks") << "Server=h; PASSWORD = s3 ;Database=d" << "Server=h; PASSWORD =***;Database=d";
   QTest::newRow("braced with semicolon") << "Uid=u;Pwd={a;b}}c};Db=d" << "Uid=u;Pwd=***;Db=d";
-  QTest::newRow("braced value of another key holds PWD=") << "Opt={x;PWD=y};Pwd=z" << "Opt={x;PWD=y};Pwd=***";
+  QTest::newRow("braced value of another key holds PWD=") << "Opt={x;PWD=y};Pwd=z" << "Opt={x;PWD=***};Pwd=***";
+  QTest::newRow("braced options with a password, blank-separated")
+      << "Driver=PostgreSQL Unicode;pqopt={sslmode=require password=s3cr;et application_name=rv};Db=d"
+      << "Driver=PostgreSQL Unicode;pqopt={sslmode=require password=*** application_name=rv};Db=d";
+  QTest::newRow("braced options with a quoted password")
+      << "pqopt={password='a b\\'c' sslmode=require}" << "pqopt={password=*** sslmode=require}";
+  QTest::newRow("braced options, password with a blank") << "Opt={x;PWD=a b;Db=c};Uid=u" << "Opt={x;PWD=***;Db=c};Uid=u";
+  QTest::newRow("braced options without a secret") << "pqopt={sslmode=require};Uid=u" << "pqopt={sslmode=require};Uid=u";
+  QTest::newRow("secret, token and key words") << "ClientSecret=a;AuthToken=b;ApiKey=c;SSLPassword=d;Uid=u"
+                                               << "ClientSecret=***;AuthToken=***;ApiKey=***;SSLPassword=***;Uid=u";
+  QTest::newRow("connection string inside a message") << "cannot connect with \"Server=h;token = t0k\": refused"
+                                                      << "cannot connect with \"Server=h;token =***";
   QTest::newRow("unclosed brace") << "Pwd={abc;Db=d" << "Pwd=***";
   QTest::newRow("empty password") << "Uid=u;Pwd=;Db=d" << "Uid=u;Pwd=***;Db=d";
   QTest::newRow("two passwords") << "Pwd=a;Password=b" << "Pwd=***;Password=***";
-  QTest::newRow("key merely containing pwd") << "OldPwd=a;PwdHint=b" << "OldPwd=a;PwdHint=b";
+  // Over-masking is the safe side: a key that merely mentions a password is hidden too.
+  QTest::newRow("key merely containing pwd") << "OldPwd=a;PwdHint=b" << "OldPwd=***;PwdHint=***";
+  QTest::newRow("keys without a secret word") << "Server=h;Uid=u;Database=keyring" << "Server=h;Uid=u;Database=keyring";
   QTest::newRow("part without equals sign") << "junk;Pwd=a" << "junk;Pwd=***";
 }
 

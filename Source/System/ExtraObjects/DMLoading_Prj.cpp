@@ -691,17 +691,19 @@ void TDM::CheckKeyFields(bool targetOnly) {
     Abort();
   }
   const int count = ::KeyFieldCount(spec);
-  auto allIn = [&](const TMemData& table) {
+  // The first key field the table lacks; empty when it has them all.
+  auto missingIn = [&](const TMemData& table) {
     for (int i = 0; i < count; ++i)
-      if (!table.FindField(::KeyFieldName(spec, i))) return false;
-    return true;
+      if (!table.FindField(::KeyFieldName(spec, i))) return ::KeyFieldName(spec, i);
+    return QString();
   };
-  if (!targetOnly && !allIn(SourceMemDataCopy)) {
-    msg.ShowInfo(QStringLiteral("The primary key does not exist in the source. Operation aborted"));
+  QString missing;
+  if (!targetOnly && !(missing = missingIn(SourceMemDataCopy)).isEmpty()) {
+    msg.ShowInfo(QStringLiteral("The primary key field \"%1\" does not exist in the source. Operation aborted").arg(missing));
     Abort();
   }
-  if (!allIn(DestMemDataCopy)) {
-    msg.ShowInfo(QStringLiteral("The primary key does not exist in the target. Operation aborted"));
+  if (!(missing = missingIn(DestMemDataCopy)).isEmpty()) {
+    msg.ShowInfo(QStringLiteral("The primary key field \"%1\" does not exist in the target. Operation aborted").arg(missing));
     Abort();
   }
 }

@@ -342,7 +342,10 @@ void TDM::Connect(TSide side, bool quiet, bool askBeforeScanning, bool suppressE
     if (IsDemo(side)) {
       FConnection[side] = Engine().OpenDatabase(side == sdSource ? QStringLiteral("SampleA") : QStringLiteral("SampleB"), access);
     } else {
-      FConnection[side] = CreateConnectionForAlias(alias, access);
+      // A relative SQLite path in a project is found beside the project file, so that a project
+      // and its databases can move together.
+      const QString base = FProject && !FProject->FileName().isEmpty() ? QFileInfo(FProject->FileName()).absolutePath() : QString();
+      FConnection[side] = CreateConnectionForAlias(alias, access, base);
     }
     FConnection[side]->SetLockWait(LockWaitSeconds, side == sdSource ? QStringLiteral("source") : QStringLiteral("target"));
     FConnection[side]->Connect();
