@@ -1,7 +1,6 @@
 #include "Source/App/CliLookups_RV.h"
 
 #include "Library/quenbyScriptedDialogs.h"
-#include "Source/App/CliCommon_RV.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
@@ -17,40 +16,59 @@
 
 namespace {
 
+QString Usage() { return QStringLiteral("usage: rowvane-cli lookups PROJECT.RVP [--item NAME] [--apply]"); }
+
 QString TextOf(const std::exception& e) {
   if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->Message();
   return QString::fromLocal8Bit(e.what());
 }
 
-struct TLookupsCommand : TCliCommand {
-  TLookupsCommand()
-      : TCliCommand(QStringLiteral("lookups"), QStringLiteral("PROJECT.RVP [--item NAME] [--apply]"),
-                    QStringLiteral("Runs the automatic lookup discovery on the project's target database for every merge\n"
-                                   "setup item (or the one named) and lists the proposals; --apply adds them all and saves\n"
-                                   "the project."),
-                    QStringLiteral("Messages: every message of the discovery is printed on standard error and takes its\n"
-                                   "default answer.\n"
-                                   "Exit status: 0 when every item was analysed (and, with --apply, the project saved),\n"
-                                   "2 on an error (the other items are still listed).\n")) {
-    AddPositional(QStringLiteral("PROJECT.RVP"), QStringLiteral("The project file."));
-    AddOption(QStringLiteral("item"), QStringLiteral("Only the merge setup item of this name."), QStringLiteral("NAME"));
-    AddOption(QStringLiteral("apply"), QStringLiteral("Add every proposal as a lookup definition and save the project."));
-  }
-};
-
 }  // namespace
 
-int RunLookupsCommand(const QStringList& args) {
-  TLookupsCommand a;
-  if (!a.Parse(args)) return csNothing;
-  if (a.Positional().isEmpty()) throw ECliError(QStringLiteral("lookups needs a project file (see --help)"));
-  if (a.Positional().size() > 1) throw ECliError(QStringLiteral("only one project file can be given (see --help)"));
-  const QString projectPath = a.Positional().first();
-  const QString itemName = a.Value(QStringLiteral("item"));
-  const bool itemGiven = a.Has(QStringLiteral("item"));
-  const bool apply = a.Flag(QStringLiteral("apply"));
-  CliCheckProjectFile(projectPath);
-  QTextStream out(stdout);
+int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+  QStringList args = arguments;
+  if (!args.isEmpty() && args.first() == QLatin1String("lookups")) args.removeFirst();
+  QString projectPath, itemName;
+  bool apply = false, itemGiven = false;
+  for (int i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (a == QLatin1String("--help")) {
+      out << Usage() << "\n"
+          << "Runs the automatic lookup discovery on the project's target database for every merge setup item\n"
+             "(or the one named) and lists the proposals; --apply adds them all and saves the project.\n";
+      out.flush();
+      return 0;
+    } else if (a == QLatin1String("--apply")) {
+      apply = true;
+    } else if (a == QLatin1String("--item")) {
+      if (i + 1 >= args.size()) {
+        err << "--item needs a merge setup item name\n" << Usage() << "\n";
+        return 2;
+      }
+      itemName = args[++i];
+      itemGiven = true;
+    } else if (a.startsWith(QLatin1String("--"))) {
+      err << "Unknown option " << a << "\n" << Usage() << "\n";
+      return 2;
+    } else if (projectPath.isEmpty()) {
+      projectPath = a;
+    } else {
+      err << "Only one project file can be given\n" << Usage() << "\n";
+      return 2;
+    }
+  }
+  if (projectPath.isEmpty()) {
+    err << Usage() << "\n";
+    return 2;
+  }
+  if (QFileInfo(projectPath).isDir()) {
+    err << "The project \"" << projectPath << "\" is a folder, not a project file\n";
+    return 2;
+  }
+  if (!QFileInfo(projectPath).isFile()) {
+    err << "The file " << QFileInfo(projectPath).absoluteFilePath() << " does not exist.\n";
+    return 2;
+  }
 
   // No one to ask: messages are printed and take their default answer.
   TqbScopedScriptedDialogs dialogs;
@@ -66,20 +84,21 @@ int RunLookupsCommand(const QStringList& args) {
   modules.AttachWindow(&view, &frame);
   TDM& dm = modules.DM();
   view.ItemTable = &dm.TablesMemData;
-  dialogs.SetMessageEcho([](const TShownMessage& shown) { CliPrintError(shown.Request.Text); });
+  dialogs.SetMessageEcho([&err](const TShownMessage& shown) { err << shown.Request.Text << "\n"; });
   try {
     if (!modules.MainDM().DocHandler().OpenFile(QFileInfo(projectPath).absoluteFilePath()) ||
         !modules.MainDM().ProjectOpen()) {
-      throw ECliError(QStringLiteral("cannot open the project \"%1\"").arg(projectPath));
+      err << "Cannot open the project " << projectPath << "\n";
+      return 2;
     }
-  } catch (const ECliError&) {
-    throw;
   } catch (const std::exception& e) {
-    throw ECliError(QStringLiteral("cannot read the project \"%1\": %2").arg(projectPath, TextOf(e)));
+    err << "Cannot read the project " << projectPath << ": " << TextOf(e) << "\n";
+    return 2;
   }
   TPrjData& project = *modules.MainDM().CurrentProject();
   if (project.DestDBAlias().trimmed().isEmpty()) {
-    throw ECliError(QStringLiteral("target: the project names no target database"));
+    err << "The project names no target database\n";
+    return 2;
   }
   struct TDetach {
     TDM& DM;
@@ -93,9 +112,10 @@ int RunLookupsCommand(const QStringList& args) {
     // Quietly: no catalogue scan is offered.
     dm.ConnectTarget(true, false, false);
   } catch (const EAbort&) {
-    return csError;  // the connection error has been printed
+    return 2;  // the connection error has been printed
   } catch (const std::exception& e) {
-    throw ECliError(CliSideMessage(sdTarget, TextOf(e)));
+    err << TextOf(e) << "\n";
+    return 2;
   }
 
   auto proposals = TFindLookup::CreateProposalTable();
@@ -105,19 +125,19 @@ int RunLookupsCommand(const QStringList& args) {
     if (itemGiven) {
       TMergeItemBase* item = project.FindByName(itemName, true);
       if (!item) {
-        throw ECliError(QStringLiteral("the project has no item \"%1\"").arg(itemName));
+        err << "The project has no merge setup item named \"" << itemName << "\"\n";
+        return 2;
       }
       finder.DiscoverItem(*item, *proposals);
     } else {
       finder.DiscoverProject(*proposals, [&](int index, const QString& message) {
-        CliPrintError(QStringLiteral("item %1: %2").arg(TFindLookup::ItemDisplayText(*project.GetItem(index)), message));
+        err << "Item " << TFindLookup::ItemDisplayText(*project.GetItem(index)) << ": " << message << "\n";
         failed = true;
       });
     }
-  } catch (const ECliError&) {
-    throw;
   } catch (const std::exception& e) {
-    throw ECliError(QStringLiteral("cannot analyse the item: %1").arg(TextOf(e)));
+    err << "Cannot analyse the item: " << TextOf(e) << "\n";
+    return 2;
   }
 
   for (const QString& line : TFindLookup::ProposalLines(*proposals, true)) out << line << "\n";
@@ -125,14 +145,17 @@ int RunLookupsCommand(const QStringList& args) {
   if (apply && !proposals->IsEmpty()) {
     try {
       const int added = TFindLookup::AddEnabledProposals(dm, *proposals);
-      if (!modules.MainDM().DocHandler().Save()) throw ECliError(QStringLiteral("the project was not saved"));
+      if (!modules.MainDM().DocHandler().Save()) {
+        err << "The project was not saved\n";
+        return 2;
+      }
       out << "Added " << added << " lookup definition(s); saved " << project.FileName() << "\n";
-    } catch (const ECliError&) {
-      throw;
     } catch (const std::exception& e) {
-      throw ECliError(QStringLiteral("cannot add the lookup definitions: %1").arg(TextOf(e)));
+      err << "Cannot add the lookup definitions: " << TextOf(e) << "\n";
+      return 2;
     }
   }
   out.flush();
-  return failed ? csError : csNothing;
+  err.flush();
+  return failed ? 2 : 0;
 }

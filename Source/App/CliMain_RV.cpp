@@ -17,10 +17,25 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QTextStream>
 #include <clocale>
 #include <cstdio>
 
 namespace {
+
+struct TLookupsHelp : TCliCommand {
+  TLookupsHelp()
+      : TCliCommand(QStringLiteral("lookups"), QStringLiteral("PROJECT.RVP [--item NAME] [--apply]"),
+                    QStringLiteral("Runs the automatic lookup discovery on the project's target database for every merge\n"
+                                   "setup item (or the one named) and lists the proposals; --apply adds them all and saves\n"
+                                   "the project."),
+                    QStringLiteral("Exit status: 0 when every item was analysed (and, with --apply, the project saved),\n"
+                                   "2 on an error (the other items are still listed).\n")) {
+    AddPositional(QStringLiteral("PROJECT.RVP"), QStringLiteral("The project file."));
+    AddOption(QStringLiteral("item"), QStringLiteral("Only the merge setup item of this name."), QStringLiteral("NAME"));
+    AddOption(QStringLiteral("apply"), QStringLiteral("Add every proposal as a lookup definition and save the project."));
+  }
+};
 
 int RunCommand(const QString& command, const QStringList& args) {
   if (command == QLatin1String("compare")) return RunCompareCommand(args);
@@ -29,7 +44,20 @@ int RunCommand(const QString& command, const QStringList& args) {
   if (command == QLatin1String("items")) return RunItemsCommand(args);
   if (command == QLatin1String("demo")) return RunDemoCommand(args);
   if (command == QLatin1String("init")) return RunInitCommand(args);
-  if (command == QLatin1String("lookups")) return RunLookupsCommand(args);
+  if (command == QLatin1String("lookups")) {
+    // The command's own reader takes the options; its help is given in the common form, and
+    // its messages are the program's.
+    TLookupsHelp help;
+    if (args.contains(QLatin1String("-h")) || args.contains(QLatin1String("--help"))) return help.Parse({QStringLiteral("--help")}) ? csError : csNothing;
+    QTextStream out(stdout);
+    QString errText;
+    QTextStream err(&errText);
+    const int status = RunLookupsCommand(args, out, err);
+    out.flush();
+    err.flush();
+    for (const QString& line : errText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) CliPrintError(line);
+    return status == 0 ? csNothing : csError;
+  }
   throw ECliError(QStringLiteral("unknown command \"%1\" (compare, diff, execute, demo, init, lookups, items; see --help)").arg(command));
 }
 

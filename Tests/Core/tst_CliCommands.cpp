@@ -180,7 +180,7 @@ void TestCliCommands::statuses_data() {
   QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << QStringLiteral("unknown command \"frobnicate\"") << QString();
   for (const QString& command : Commands)
     QTest::addRow("%s, unknown option", qPrintable(command)) << QStringList{command, QStringLiteral("--bogus")} << 2
-                                                             << QStringLiteral("'bogus'") << QString();
+                                                             << QStringLiteral("bogus") << QString();
   QTest::newRow("demo, stray argument") << QStringList{QStringLiteral("demo"), QStringLiteral("now")} << 2 << QStringLiteral("\"now\"") << QString();
   QTest::newRow("init, no target") << QStringList{QStringLiteral("init"), QStringLiteral("--source"), src, QStringLiteral("--output"), made}
                                    << 2 << QStringLiteral("--target") << made;
