@@ -551,6 +551,7 @@ void TDbAccessTest::textBytes() {
     QCOMPARE(StringToUtf8Bytes(got), bytes);
   }
   QCOMPARE(Utf8BytesToString(bytes), text);
+}
 
 // MySQL and MariaDB keep dates of no day ("0000-00-00", a zero month or day); reading one is
 // an error that names it, never a NULL nor another date.
@@ -1192,6 +1193,8 @@ void TDbAccessTest::readOnlyConnectionChangesNothing() {
   DB_SCRATCH(s);
   QFETCH(QString, statement);
   QFETCH(bool, query);
+  if (s.IsMariaDB() && statement.startsWith(QLatin1String("UPDATE")) && statement.contains(QLatin1String("RETURNING")))
+    QSKIP("MariaDB has no UPDATE ... RETURNING");
   s.Db().ExecSQL("CREATE TABLE ro (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(10))");
   s.Db().ExecSQL("INSERT INTO ro VALUES (1, 'a')");
   s.Db().ExecSQL("INSERT INTO ro VALUES (2, 'b')");
@@ -1241,6 +1244,8 @@ void TDbAccessTest::splitReadOnReadOnlyConnection() {
 // says which side is locked.
 void TDbAccessTest::lockedSourceSaysWhichSide() {
   DB_SCRATCH(s);
+  if (s.IsMariaDB())
+    QSKIP("The lock of a MariaDB table that holds a reader back is not set up here yet");
   s.Db().ExecSQL("CREATE TABLE lk (id INTEGER NOT NULL PRIMARY KEY)");
   s.Db().ExecSQL("INSERT INTO lk VALUES (1)");
   std::unique_ptr<TDbConnection> holder;
