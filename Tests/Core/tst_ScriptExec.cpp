@@ -374,7 +374,11 @@ void TScriptExecTest::generatedScriptOfAwkwardValuesRuns() {
                             "line\r\nbreak?"};
   const int n = int(awkward.size());
   s.Db().ExecSQL("CREATE TABLE aw (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(60))");
-  const auto literal = [](QString v) { return "'" + v.replace("'", "''") + "'"; };
+  // MariaDB reads escapes in literals: the fixture's backslashes are doubled there.
+  const auto literal = [&s](QString v) {
+    if (s.IsMariaDB()) v.replace("\\", "\\\\");
+    return "'" + v.replace("'", "''") + "'";
+  };
   for (int i = 0; i < n; ++i) s.Db().ExecSQL(QString("INSERT INTO aw VALUES (%1, %2)").arg(i + 1).arg(literal(awkward[i])));
 
   // The target rows as loaded, and their marks: row i + 1 takes the value of row i + 2, the last
@@ -461,7 +465,7 @@ void TScriptExecTest::lockedTargetSaysWhatIsLocked() {
   const TScriptRunResult r = ExecuteScript(editor, c);
   QCOMPARE(r.Outcome, roFailed);
   QCOMPARE(r.FailedStatement, 1);
-  const QString expected = s.IsPostgres()
+  const QString expected = s.IsPostgres() || s.IsMariaDB()  // the servers name the table
                                ? QString("target: the table \"lk\" is locked by another session (waited 1 s)")
                                : QString("target: the database \"%1/scratch.sqlite\" is locked by another session (waited 1 s)").arg(s.TempPath());
   QCOMPARE(r.ErrorMessage, expected);
