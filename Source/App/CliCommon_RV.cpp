@@ -115,7 +115,9 @@ QString CliAliasHelp() {
              "An ALIAS is an ODBC data source name, a whole ODBC connection string (DRIVER=...;Database=...;),\n"
              "sqlite:PATH for a SQLite file (a relative PATH in a project is taken from the project's folder),\n"
              "or one of the two demo databases: \"%1\" (source)\n"
-             "and \"%2\" (target).\n")
+             "and \"%2\" (target). Connection strings for PostgreSQL and MariaDB/MySQL:\n"
+             "  DRIVER=PostgreSQL Unicode;Server=127.0.0.1;Port=5432;Database=shop;Uid=me;Pwd=...;\n"
+             "  DRIVER=MariaDB Unicode;Server=127.0.0.1;Port=3306;Database=shop;Uid=me;Pwd=...;\n")
       .arg(TDM::SourceDemoAlias(), TDM::TargetDemoAlias());
 }
 
