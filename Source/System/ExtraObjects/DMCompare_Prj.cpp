@@ -157,6 +157,7 @@ bool ValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, in
 
 TKeyProblemCount CountKeyProblems(const TMemData& table, const QString& spec, int maxExamples) {
   TKeyProblemCount count;
+  count.Spec = spec;
   const int keys = KeyFieldCount(spec);
   if (keys == 0 || !table.Active()) return count;
   std::vector<int> fields;

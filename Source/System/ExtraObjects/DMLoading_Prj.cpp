@@ -349,10 +349,13 @@ void TDM::LoadSide(TSide side) {
   // The query's rows, sharing its columns.
   table.CopyFromDataSet(query);
   table.SetSortedField(QString());
-  // Rows whose key does not single them out, on both sides, for the user to be told.
+  // Rows whose key does not single them out, for the user to be told: the loaded side's rows,
+  // and the other side's again only when the key has changed since they were counted.
   const QString spec = PrimaryKeySpec();
-  for (TSide s : {sdSource, sdTarget})
+  for (TSide s : {sdSource, sdTarget}) {
+    if (s != side && FKeyProblems[s].Spec == spec) continue;
     FKeyProblems[s] = RowTable(s).Active() ? CountKeyProblems(RowTable(s), spec) : TKeyProblemCount();
+  }
   // Loaded target rows are no inserts: NewField is cleared in the comparison's pass over the rows.
   std::vector<quint8> hits;
   CompareTargetRows(side == sdTarget, &hits);
