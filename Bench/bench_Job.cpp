@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
   if (shuffle) {
     std::vector<size_t> order(targetIds.size());
     std::iota(order.begin(), order.end(), 0);
-    std::shuffle(order.begin(), order.end(), *QRandomGenerator::global());
+    QRandomGenerator random(20261214);  // a fixed seed: two builds see the same order
+    std::shuffle(order.begin(), order.end(), random);
     std::vector<qint64> ids(order.size());
     std::vector<char> changed(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
