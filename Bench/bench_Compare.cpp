@@ -46,18 +46,23 @@ void Report(const char* phase, double seconds) {
   std::fflush(stdout);
 }
 
-const char* Columns = "Id INTEGER NOT NULL, Qty INTEGER, Price DOUBLE PRECISION, Name VARCHAR(40), Code VARCHAR(10), "
-                      "Amount DECIMAL(18,2), Changed TIMESTAMP, Born DATE, Active BOOLEAN, Note TEXT";
-const char* MaxColumns = "max(Id), max(Qty), max(Price), max(Name), max(Code), max(Amount), max(Changed), max(Born), "
-                         "max(Active), max(Note)";
+const char* Columns =
+    "Id INTEGER NOT NULL, Qty INTEGER, Price DOUBLE PRECISION, Name VARCHAR(40), Code VARCHAR(10), "
+    "Amount DECIMAL(18,2), Changed TIMESTAMP, Born DATE, Active BOOLEAN, Note TEXT";
+const char* MaxColumns =
+    "max(Id), max(Qty), max(Price), max(Name), max(Code), max(Amount), max(Changed), max(Born), "
+    "max(Active), max(Note)";
 
 // Writes the ids in the given order; rows marked changed get other values in two columns.
 void CreateTable(const QString& file, const std::vector<qint64>& ids, const std::vector<char>& changed) {
   QFile::remove(file);
   sqlite3* db = nullptr;
   Check(db, sqlite3_open(QFile::encodeName(file).constData(), &db));
-  Check(db, sqlite3_exec(db, (QByteArray("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; CREATE TABLE T (") + Columns +
-                              "); BEGIN;").constData(), nullptr, nullptr, nullptr));
+  Check(db,
+        sqlite3_exec(db,
+                     (QByteArray("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; CREATE TABLE T (") + Columns + "); BEGIN;")
+                         .constData(),
+                     nullptr, nullptr, nullptr));
   sqlite3_stmt* insert = nullptr;
   Check(db, sqlite3_prepare_v2(db, "INSERT INTO T VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr));
   char text[96];
@@ -115,9 +120,12 @@ int main(int argc, char** argv) {
   }
   QTemporaryDir dir;
   qputenv("APPDATA", dir.filePath(QStringLiteral("appdata")).toLocal8Bit());
-  const QString stem = QStringLiteral("%1-%2-%3-%4-%5").arg(n).arg(shuffle ? "s" : "o").arg(updatedPct).arg(sourceOnlyPct).arg(targetOnlyPct);
-  const QString sourceFile = keepDir.isEmpty() ? dir.filePath(QStringLiteral("source.db")) : keepDir + QStringLiteral("/source-%1.db").arg(stem);
-  const QString targetFile = keepDir.isEmpty() ? dir.filePath(QStringLiteral("target.db")) : keepDir + QStringLiteral("/target-%1.db").arg(stem);
+  const QString stem =
+      QStringLiteral("%1-%2-%3-%4-%5").arg(n).arg(shuffle ? "s" : "o").arg(updatedPct).arg(sourceOnlyPct).arg(targetOnlyPct);
+  const QString sourceFile =
+      keepDir.isEmpty() ? dir.filePath(QStringLiteral("source.db")) : keepDir + QStringLiteral("/source-%1.db").arg(stem);
+  const QString targetFile =
+      keepDir.isEmpty() ? dir.filePath(QStringLiteral("target.db")) : keepDir + QStringLiteral("/target-%1.db").arg(stem);
 
   // Source: ids 1..N. Target: the source ids but every source-only one, changed rows among them,
   // and target-only ids after N.
@@ -168,8 +176,9 @@ int main(int argc, char** argv) {
   {
     QProcess shell;
     timer.restart();
-    shell.start(QStringLiteral("sqlite3"), {sourceFile, QStringLiteral("ATTACH '%1' AS d; SELECT %2 FROM main.T; SELECT %2 FROM d.T;")
-                                                            .arg(targetFile, QString::fromLatin1(MaxColumns))});
+    shell.start(QStringLiteral("sqlite3"),
+                {sourceFile, QStringLiteral("ATTACH '%1' AS d; SELECT %2 FROM main.T; SELECT %2 FROM d.T;")
+                                 .arg(targetFile, QString::fromLatin1(MaxColumns))});
     if (shell.waitForFinished(600000) && shell.exitCode() == 0) floor = double(timer.nsecsElapsed()) / 1e9;
     Report("floor: sqlite3 reads both tables", floor);
   }

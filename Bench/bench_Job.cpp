@@ -40,15 +40,19 @@ void Report(const char* phase, double seconds, bool rss = true) {
 }
 
 // The key is not a rowid alias, so rows come back in the order they were written.
-const char* Columns = "Id BIGINT NOT NULL PRIMARY KEY, Qty INTEGER, Price DOUBLE PRECISION, Name VARCHAR(40), "
-                      "Code VARCHAR(10), Amount DECIMAL(18,2), Changed TIMESTAMP, Born DATE, Active BOOLEAN, Note TEXT";
+const char* Columns =
+    "Id BIGINT NOT NULL PRIMARY KEY, Qty INTEGER, Price DOUBLE PRECISION, Name VARCHAR(40), "
+    "Code VARCHAR(10), Amount DECIMAL(18,2), Changed TIMESTAMP, Born DATE, Active BOOLEAN, Note TEXT";
 
 void CreateTable(const QString& file, const std::vector<qint64>& ids, const std::vector<char>& changed) {
   QFile::remove(file);
   sqlite3* db = nullptr;
   Check(db, sqlite3_open(QFile::encodeName(file).constData(), &db));
-  Check(db, sqlite3_exec(db, (QByteArray("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; CREATE TABLE T (") + Columns +
-                              "); BEGIN;").constData(), nullptr, nullptr, nullptr));
+  Check(db,
+        sqlite3_exec(db,
+                     (QByteArray("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; CREATE TABLE T (") + Columns + "); BEGIN;")
+                         .constData(),
+                     nullptr, nullptr, nullptr));
   sqlite3_stmt* insert = nullptr;
   Check(db, sqlite3_prepare_v2(db, "INSERT INTO T VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &insert, nullptr));
   char text[96];
@@ -159,7 +163,8 @@ int main(int argc, char** argv) {
   CreateTable(targetFile, targetIds, targetChanged);
   // The files' pages go to the disk now, not while the phases are timed.
   ::sync();
-  std::printf("rows: source %lld, target %zu (%s)\n", static_cast<long long>(n), targetIds.size(), shuffle ? "shuffled" : "in order");
+  std::printf("rows: source %lld, target %zu (%s)\n", static_cast<long long>(n), targetIds.size(),
+              shuffle ? "shuffled" : "in order");
 
   // ---- The job in this process, as rowvane-cli diff --mode sync runs it.
   double total = 0;
@@ -200,8 +205,8 @@ int main(int argc, char** argv) {
     Report("load target and compare", double(t.nsecsElapsed()) / 1e9);
     t.restart();
     if (split) {
-      for (const char* name : {"ChangeRecsWithDifferencesToEqualSourceAction", "CopySourceOnlyRecordsToDestAction",
-                               "DeleteDestOnlyRecordsAction"}) {
+      for (const char* name :
+           {"ChangeRecsWithDifferencesToEqualSourceAction", "CopySourceOnlyRecordsToDestAction", "DeleteDestOnlyRecordsAction"}) {
         QElapsedTimer one;
         one.start();
         actions.Execute(QString::fromLatin1(name));
@@ -216,14 +221,15 @@ int main(int argc, char** argv) {
     QFile out(script);
     if (!out.open(QIODevice::WriteOnly)) return 1;
     QByteArray buffer;
-    const TStatementOutput o = GenerateCurrentItemStatements(dm, actions, QStringLiteral("Target Table Name"), [&](QString&& line) {
-      buffer += line.toUtf8();
-      buffer += '\n';
-      if (buffer.size() > (1 << 20)) {
-        out.write(buffer);
-        buffer.clear();
-      }
-    });
+    const TStatementOutput o =
+        GenerateCurrentItemStatements(dm, actions, QStringLiteral("Target Table Name"), [&](QString&& line) {
+          buffer += line.toUtf8();
+          buffer += '\n';
+          if (buffer.size() > (1 << 20)) {
+            out.write(buffer);
+            buffer.clear();
+          }
+        });
     out.write(buffer);
     out.close();
     total += double(t.nsecsElapsed()) / 1e9;
@@ -243,11 +249,12 @@ int main(int argc, char** argv) {
   if (!cli.isEmpty()) {
     int status = -1;
     const QString cliOut = dir.filePath(QStringLiteral("cli.sql"));
-    const double s = TimeProgram(cli, {QStringLiteral("diff"), QStringLiteral("--source"), QStringLiteral("sqlite:") + sourceFile,
-                                       QStringLiteral("--target"), QStringLiteral("sqlite:") + targetFile, QStringLiteral("--key"),
-                                       QStringLiteral("Id"), QStringLiteral("--table"), QStringLiteral("T"), QStringLiteral("--mode"),
-                                       QStringLiteral("sync")},
-                                 cliOut, &status);
+    const double s = TimeProgram(
+        cli,
+        {QStringLiteral("diff"), QStringLiteral("--source"), QStringLiteral("sqlite:") + sourceFile, QStringLiteral("--target"),
+         QStringLiteral("sqlite:") + targetFile, QStringLiteral("--key"), QStringLiteral("Id"), QStringLiteral("--table"),
+         QStringLiteral("T"), QStringLiteral("--mode"), QStringLiteral("sync")},
+        cliOut, &status);
     Report("rowvane-cli diff --mode sync (process)", s, false);
     std::printf("  exit %d, %d statements\n", status,
                 CountLines(cliOut, "UPDATE") + CountLines(cliOut, "INSERT") + CountLines(cliOut, "DELETE"));
@@ -257,9 +264,12 @@ int main(int argc, char** argv) {
     std::printf("sqldiff not found (Debian package sqlite3-tools)\n");
   } else {
     const QString diffOut = dir.filePath(QStringLiteral("sqldiff.sql"));
-    const double s = TimeProgram(sqldiff, {QStringLiteral("--primarykey"), QStringLiteral("--table"), QStringLiteral("T"), targetFile, sourceFile}, diffOut);
+    const double s = TimeProgram(
+        sqldiff, {QStringLiteral("--primarykey"), QStringLiteral("--table"), QStringLiteral("T"), targetFile, sourceFile},
+        diffOut);
     Report("sqldiff --primarykey --table T dst.db src.db", s, false);
-    std::printf("  %d statements\n", CountLines(diffOut, "UPDATE") + CountLines(diffOut, "INSERT") + CountLines(diffOut, "DELETE"));
+    std::printf("  %d statements\n",
+                CountLines(diffOut, "UPDATE") + CountLines(diffOut, "INSERT") + CountLines(diffOut, "DELETE"));
   }
   return 0;
 }

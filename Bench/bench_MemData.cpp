@@ -18,10 +18,8 @@ namespace {
 
 void Report(const char* phase, qint64 nanoseconds, qint64 rows) {
   const double seconds = double(nanoseconds) / 1e9;
-  if (rows > 0)
-    std::printf("%-34s %12.3f ms  %14.0f rows/s\n", phase, seconds * 1e3, seconds > 0 ? double(rows) / seconds : 0.0);
-  else
-    std::printf("%-34s %12.3f ms\n", phase, seconds * 1e3);
+  if (rows > 0) std::printf("%-34s %12.3f ms  %14.0f rows/s\n", phase, seconds * 1e3, seconds > 0 ? double(rows) / seconds : 0.0);
+  else std::printf("%-34s %12.3f ms\n", phase, seconds * 1e3);
 }
 
 }  // namespace
@@ -101,7 +99,9 @@ int main(int argc, char** argv) {
   found = 0;
   for (int i = rows - 1; i >= 0; --i)
     found += copy->LocateRow(QStringLiteral("Key;Name"), QVariantList{i, QStringLiteral("CUSTOMER %1").arg(i)},
-                             TLocateOptions{true}) >= 0 ? 1 : 0;
+                             TLocateOptions{true}) >= 0
+                 ? 1
+                 : 0;
   Report("LocateRow Key;Name, case-insens.", timer.nsecsElapsed(), rows);
   if (found != rows) std::printf("ERROR: found %d of %d composite keys\n", found, rows);
 

@@ -31,7 +31,7 @@ std::unique_ptr<TMemData> Read(const QString& file) {
   return c.OpenQuery(QStringLiteral("SELECT * FROM T"));
 }
 
-}
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);

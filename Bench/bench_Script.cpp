@@ -59,7 +59,12 @@ int main(int argc, char** argv) {
   target.Open();
   orig.Open();
   TTimeStamp ts;
-  ts.Year = 2026; ts.Month = 3; ts.Day = 1; ts.Hour = 13; ts.Minute = 45; ts.Fraction = 125000000;
+  ts.Year = 2026;
+  ts.Month = 3;
+  ts.Day = 1;
+  ts.Hour = 13;
+  ts.Minute = 45;
+  ts.Fraction = 125000000;
   {
     TMemDataWriter wo(orig, n), wt(target, n + n / 3);
     for (int i = 0; i < n; ++i) {
@@ -155,8 +160,7 @@ int main(int argc, char** argv) {
   db->Connect();
   db->ExecSQL("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(40), amount DOUBLE PRECISION, changed TIMESTAMP)");
   db->BeginTrans();
-  for (int i = 0; i < n; ++i)
-    db->ExecSQL(QStringLiteral("INSERT INTO t VALUES (%1, 'x', 0, NULL)").arg(i));
+  for (int i = 0; i < n; ++i) db->ExecSQL(QStringLiteral("INSERT INTO t VALUES (%1, 'x', 0, NULL)").arg(i));
   db->CommitTrans();
   Phase("prepare target file", timer);
 

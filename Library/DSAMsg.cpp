@@ -21,8 +21,7 @@ std::optional<TDSALocation> Locate(const QString& storage, const QString& identi
   QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
   for (QString& part : parts) part = part.trimmed();
   parts.removeAll(QString());
-  if (!parts.isEmpty() && parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0)
-    parts.removeFirst();
+  if (!parts.isEmpty() && parts.first().compare(QLatin1String("Software"), Qt::CaseInsensitive) == 0) parts.removeFirst();
   if (parts.isEmpty() || ident.isEmpty()) return std::nullopt;
 
   TDSALocation location;
@@ -68,8 +67,8 @@ void DSAIdentsSetState(const QString& storage, const QString& identifier, bool s
   settings.sync();  // a failure to write is ignored: the message is simply shown again
 }
 
-TModalResult DSAMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                           TModalResult defaultResult, int helpContext) {
+TModalResult DSAMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, TModalResult defaultResult,
+                           int helpContext) {
   const QString ident = DSAIdentifier(text);
   const bool remembered = !ident.isEmpty();
   if (remembered && !DSAIdentsGetState(QString(), ident)) return defaultResult;

@@ -29,5 +29,5 @@ void DSAIdentsSetState(const QString& storage, const QString& identifier, bool s
 // defaultResult is returned at once. The box offers "Don't show this message again"; its state
 // is stored as DontShow. A text without letters or digits has no identifier: it is shown
 // without the box.
-TModalResult DSAMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                           TModalResult defaultResult, int helpContext = 0);
+TModalResult DSAMessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, TModalResult defaultResult,
+                           int helpContext = 0);

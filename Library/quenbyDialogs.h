@@ -22,50 +22,50 @@ QString MsgDlgTypeName(TMsgDlgType type);
 QString ModalResultName(TModalResult result);
 
 struct TMessageRequest {
-  QString Text;                      // the finished text, shown as it stands
-  QString Title;                     // empty: the application title
+  QString Text;  // the finished text, shown as it stands
+  QString Title;  // empty: the application title
   TMsgDlgType Type = mtInformation;
   TMsgDlgButtons Buttons = mbOK;
   TModalResult DefaultResult = mrOk;
-  bool ShowDontShowCheckBox = false; // adds the "&Don't show this message again" box
+  bool ShowDontShowCheckBox = false;  // adds the "&Don't show this message again" box
   int HelpContext = 0;
 };
 
 struct TMessageAnswer {
   TModalResult Result = mrNone;
-  bool DontShowChecked = false;      // the state of the don't-show-again box, when there was one
+  bool DontShowChecked = false;  // the state of the don't-show-again box, when there was one
 };
 
 struct TInputRequest {
   QString Caption;
   QString Prompt;
-  QString Value;                     // initial text
+  QString Value;  // initial text
 };
 
 struct TFileRequest {
   QString Title;
-  QString Filter;                    // classic form: "Description|*.EXT|Other|*.A;*.B"
-  QString DefaultExt;                // without the dot
+  QString Filter;  // classic form: "Description|*.EXT|Other|*.A;*.B"
+  QString DefaultExt;  // without the dot
   QString InitialDir;
-  QString FileName;                  // initial file name
-  bool OverwritePrompt = false;      // save prompts: ask before replacing an existing file
+  QString FileName;  // initial file name
+  bool OverwritePrompt = false;  // save prompts: ask before replacing an existing file
 };
 
 // A list of rows, each with a check box, to choose from (the item selection of automatic script
 // creation), with an optional extra check box below the list.
 struct TChooseRequest {
   QString Title;
-  QString Text;                      // the explanation above the list
-  QString GroupTitle;                // the caption of the list's group
-  QStringList Columns;               // column captions of the rows
-  QList<QStringList> Rows;           // one entry per row: its cells, in column order
-  QList<bool> Checked;               // initial check state per row
-  QString OptionCaption;             // the extra check box (empty: none)
+  QString Text;  // the explanation above the list
+  QString GroupTitle;  // the caption of the list's group
+  QStringList Columns;  // column captions of the rows
+  QList<QStringList> Rows;  // one entry per row: its cells, in column order
+  QList<bool> Checked;  // initial check state per row
+  QString OptionCaption;  // the extra check box (empty: none)
   bool OptionChecked = false;
 };
 
 struct TChooseAnswer {
-  QList<int> Chosen;                 // checked rows, in list order
+  QList<int> Chosen;  // checked rows, in list order
   bool OptionChecked = false;
 };
 

@@ -20,13 +20,9 @@ TModalResult Ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, 
 
 TqbEditorDocHandler::TqbEditorDocHandler() = default;
 
-TqbEditorDocHandler::~TqbEditorDocHandler() {
-  std::unique_ptr<TqbAbstractPrj> controller = std::move(FController);
-}
+TqbEditorDocHandler::~TqbEditorDocHandler() { std::unique_ptr<TqbAbstractPrj> controller = std::move(FController); }
 
-QString TqbEditorDocHandler::PrjTypeText() const {
-  return FPrjTypeText.isEmpty() ? QStringLiteral("project") : FPrjTypeText;
-}
+QString TqbEditorDocHandler::PrjTypeText() const { return FPrjTypeText.isEmpty() ? QStringLiteral("project") : FPrjTypeText; }
 
 void TqbEditorDocHandler::SetController(std::unique_ptr<TqbAbstractPrj> controller) {
   std::unique_ptr<TqbAbstractPrj> old = std::move(FController);
@@ -35,9 +31,7 @@ void TqbEditorDocHandler::SetController(std::unique_ptr<TqbAbstractPrj> controll
 
 void TqbEditorDocHandler::CloseDocument() {
   if (!FController) return;
-  {
-    std::unique_ptr<TqbAbstractPrj> old = std::move(FController);
-  }
+  { std::unique_ptr<TqbAbstractPrj> old = std::move(FController); }
   if (OnPrjClose) OnPrjClose(*this);
 }
 
@@ -75,8 +69,7 @@ bool TqbEditorDocHandler::OpenFile(const QString& fileName) {
     // the items read so far over the file. The failure is what the caller hears of.
     try {
       CloseDocument();
-    } catch (...) {
-    }
+    } catch (...) {}
     throw;
   }
   return true;
@@ -94,8 +87,8 @@ bool TqbEditorDocHandler::SaveAs() {
   QString fileName;
   if (!OnQuerySave || !OnQuerySave(*this, fileName) || fileName.isEmpty()) return false;
   if (QFileInfo::exists(fileName) &&
-      Ask(QStringLiteral("The file \"%1\" already exists. Do you want to replace it?").arg(fileName), mtConfirmation,
-          mbOKCancel, mrOk) != mrOk)
+      Ask(QStringLiteral("The file \"%1\" already exists. Do you want to replace it?").arg(fileName), mtConfirmation, mbOKCancel,
+          mrOk) != mrOk)
     return false;
   const QString previous = FController->FileName();
   FController->SetFileName(fileName);
@@ -117,14 +110,10 @@ bool TqbEditorDocHandler::Close() {
 
 bool TqbEditorDocHandler::CloseQuery() {
   if (!FController || !TestDirty()) return true;
-  switch (Ask(QStringLiteral("Save changes to the current %1?").arg(PrjTypeText()), mtConfirmation, mbYesNoCancel,
-              mrYes)) {
-    case mrYes:
-      return Save();
-    case mrNo:
-      return true;
-    default:
-      return false;
+  switch (Ask(QStringLiteral("Save changes to the current %1?").arg(PrjTypeText()), mtConfirmation, mbYesNoCancel, mrYes)) {
+    case mrYes: return Save();
+    case mrNo: return true;
+    default: return false;
   }
 }
 

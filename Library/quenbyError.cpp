@@ -12,9 +12,7 @@ const QString CRLF = QStringLiteral("\r\n");
 
 QString TqbError::Header() { return TqbEssentials::ApplicationTitle() + CRLF + CRLF; }
 
-QString TqbError::MessagePart(const QString& msg) {
-  return msg.isEmpty() ? QString() : QStringLiteral("Message: ") + msg;
-}
+QString TqbError::MessagePart(const QString& msg) { return msg.isEmpty() ? QString() : QStringLiteral("Message: ") + msg; }
 
 QString TqbError::WherePart(const QString& where) {
   return where.isEmpty() ? QString() : QStringLiteral("(It happened at ") + where + QLatin1Char(')');
@@ -22,13 +20,10 @@ QString TqbError::WherePart(const QString& where) {
 
 void TqbError::BeforeReport() {}
 
-QString TqbError::QualifiedName(const QString& className, const QString& method) {
-  return className + QLatin1Char('.') + method;
-}
+QString TqbError::QualifiedName(const QString& className, const QString& method) { return className + QLatin1Char('.') + method; }
 
 QString TqbError::QualifiedName(const QObject* object, const QString& method) {
-  return QualifiedName(object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("nil"),
-                       method);
+  return QualifiedName(object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("nil"), method);
 }
 
 QString TqbError::QualifiedName(const Exception& object, const QString& method) {
@@ -40,14 +35,13 @@ void TqbError::Violation(bool condition, const QString& headline, const QString&
   if (condition) return;
   BeforeReport();
   TMessageRequest request;
-  request.Text = Header() + headline + CRLF + CRLF + MessagePart(msg) + CRLF + CRLF + WherePart(where) + CRLF +
-                 CRLF + QStringLiteral("Continue?");
+  request.Text = Header() + headline + CRLF + CRLF + MessagePart(msg) + CRLF + CRLF + WherePart(where) + CRLF + CRLF +
+                 QStringLiteral("Continue?");
   request.Type = mtInformation;
   request.Buttons = mbYesNo;
   request.DefaultResult = mrYes;
   if (Dialogs().ShowMessage(request).Result == mrYes) return;
-  throw EProgError(QStringLiteral("Terminating program in ") + where + QStringLiteral(". Message was: ") + msg +
-                   ending);
+  throw EProgError(QStringLiteral("Terminating program in ") + where + QStringLiteral(". Message was: ") + msg + ending);
 }
 
 void TqbError::Precondition(bool condition, const QString& msg, const QString& where) {
@@ -61,14 +55,13 @@ void TqbError::Check(bool condition, const QString& msg, const QString& where) {
 }
 
 QString TqbError::ProgramErrorText(const QString& msg, const QString& where) {
-  return Header() + QStringLiteral("Possible program error detected!") + CRLF + CRLF + MessagePart(msg) + CRLF +
-         CRLF + WherePart(where);
+  return Header() + QStringLiteral("Possible program error detected!") + CRLF + CRLF + MessagePart(msg) + CRLF + CRLF +
+         WherePart(where);
 }
 
 QString TqbError::InvalidStateText(const QString& msg, const QString& where) {
   return Header() + QStringLiteral("Error during execution - invalid state found in runtime data!") + CRLF + CRLF +
-         MessagePart(msg) + CRLF + CRLF + WherePart(where) + CRLF + CRLF + QStringLiteral("Terminating program.") +
-         CRLF;
+         MessagePart(msg) + CRLF + CRLF + WherePart(where) + CRLF + CRLF + QStringLiteral("Terminating program.") + CRLF;
 }
 
 void TqbError::RaiseError(const Exception& classOf, const QString& msg, const QString& where) {

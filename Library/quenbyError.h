@@ -54,14 +54,12 @@ public:
   static void NotImplemented(const QString& what, const QString& where);
 
 private:
-  static void Violation(bool condition, const QString& headline, const QString& msg, const QString& where,
-                        const QString& ending);
+  static void Violation(bool condition, const QString& headline, const QString& msg, const QString& where, const QString& ending);
 };
 
 // Raises again with the message of a caught exception e: the new message is e's message alone
 // when e is an EAbortWithError, otherwise "<message> (Previous Error Message (<e's class>):
 // <e's message>)". The exception raised is of classOf's class, or of e's own when classOf is null.
-[[noreturn]] void RaiseWithPreviousMessage(const Exception& e, const QString& message,
-                                           const Exception* classOf = nullptr);
+[[noreturn]] void RaiseWithPreviousMessage(const Exception& e, const QString& message, const Exception* classOf = nullptr);
 // The new message alone (what RaiseWithPreviousMessage raises).
 QString PreviousMessageText(const Exception& e, const QString& message);

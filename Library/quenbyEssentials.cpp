@@ -32,10 +32,9 @@ QString XdgDataHome() {
 }
 
 // Windows-1252 differs from Latin-1 only in 0x80..0x9F.
-const char16_t Cp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const char16_t Cp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 }  // namespace
 
@@ -103,12 +102,9 @@ QString TqbEssentials::ResolveRelativePath(const QString& base, const QString& p
   int rest = 0;
   for (int at = unified.indexOf(up); at >= 0; at = unified.indexOf(up, at + up.size())) {
     const int slash = folder.lastIndexOf(QLatin1Char('/'));
-    if (slash > 0)
-      folder.truncate(slash);
-    else if (slash == 0)
-      folder = QStringLiteral("/");
-    else
-      folder.clear();
+    if (slash > 0) folder.truncate(slash);
+    else if (slash == 0) folder = QStringLiteral("/");
+    else folder.clear();
     rest = at + up.size();
   }
   if (folder.isEmpty()) return unified.mid(rest);

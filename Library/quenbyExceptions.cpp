@@ -4,9 +4,7 @@ Exception::Exception(const QString& message) : FMessage(message), FWhat(message.
 
 Exception::~Exception() = default;
 
-std::unique_ptr<Exception> Exception::CreateSame(const QString& message) const {
-  return std::make_unique<Exception>(message);
-}
+std::unique_ptr<Exception> Exception::CreateSame(const QString& message) const { return std::make_unique<Exception>(message); }
 
 void Abort() { throw EAbort(QStringLiteral("Operation aborted")); }
 
@@ -19,8 +17,7 @@ QString AssertionUnitName(const char* file) {
     const int at = path.lastIndexOf(top);
     if (at > start) start = at;
   }
-  if (start >= 0)
-    path = path.mid(start + 1);
+  if (start >= 0) path = path.mid(start + 1);
   else if (path.startsWith(QLatin1String("Source/")) || path.startsWith(QLatin1String("Library/")))
     ;  // already relative
   const int dot = path.lastIndexOf(QLatin1Char('.'));
@@ -30,9 +27,7 @@ QString AssertionUnitName(const char* file) {
 }
 
 void RaiseAssertionAt(const QString& unit, int line) {
-  throw EAssertionFailed(QStringLiteral("%1 (%2, line %3)")
-                             .arg(QStringLiteral("Assertion failure"), unit)
-                             .arg(line));
+  throw EAssertionFailed(QStringLiteral("%1 (%2, line %3)").arg(QStringLiteral("Assertion failure"), unit).arg(line));
 }
 
 void RaiseAssertion(const char* file, int line) { RaiseAssertionAt(AssertionUnitName(file), line); }

@@ -23,15 +23,13 @@ private:
   QByteArray FWhat;
 };
 
-#define QB_EXCEPTION_CLASS(Name, Base)                                                        \
-  class Name : public Base {                                                                  \
-  public:                                                                                     \
-    using Base::Base;                                                                         \
-    QString ClassName() const override { return QStringLiteral(#Name); }                      \
-    std::unique_ptr<Exception> CreateSame(const QString& message) const override {            \
-      return std::make_unique<Name>(message);                                                 \
-    }                                                                                         \
-    [[noreturn]] void Raise() const override { throw *this; }                                 \
+#define QB_EXCEPTION_CLASS(Name, Base)                                                                                       \
+  class Name : public Base {                                                                                                 \
+  public:                                                                                                                    \
+    using Base::Base;                                                                                                        \
+    QString ClassName() const override { return QStringLiteral(#Name); }                                                     \
+    std::unique_ptr<Exception> CreateSame(const QString& message) const override { return std::make_unique<Name>(message); } \
+    [[noreturn]] void Raise() const override { throw *this; }                                                                \
   };
 
 // The silent abort: ends an operation that has already shown its own message; never shown.
@@ -57,7 +55,7 @@ QString AssertionUnitName(const char* file);
 // The same with the unit and line given explicitly, where a message must name a fixed place.
 [[noreturn]] void RaiseAssertionAt(const QString& unit, int line);
 
-#define QB_ASSERT(condition)                                                                  \
-  do {                                                                                        \
-    if (!(condition)) RaiseAssertion(__FILE__, __LINE__);                                    \
+#define QB_ASSERT(condition)                              \
+  do {                                                    \
+    if (!(condition)) RaiseAssertion(__FILE__, __LINE__); \
   } while (false)

@@ -8,9 +8,7 @@ TqbJobLog::~TqbJobLog() {
   if (FFile.isOpen()) FFile.close();
 }
 
-QString TqbJobLog::TimeLine() {
-  return QTime::currentTime().toString(QStringLiteral("'Current time is: 'hh:mm:ss"));
-}
+QString TqbJobLog::TimeLine() { return QTime::currentTime().toString(QStringLiteral("'Current time is: 'hh:mm:ss")); }
 
 void TqbJobLog::WriteLine(const QString& line) {
   if (!FFile.isOpen() && !FFileName.isEmpty()) {

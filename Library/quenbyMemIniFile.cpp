@@ -14,8 +14,7 @@ TFastMemIniFile::TFastMemIniFile(const QString& fileName, bool load) : FFileName
   if (!load || fileName.isEmpty() || !QFileInfo(fileName).isFile()) return;
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
-    throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2")
-                          .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    throw EInOutError(QStringLiteral("Cannot open file \"%1\". %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
   SetBytes(file.readAll());
 }
 
@@ -69,10 +68,8 @@ bool TFastMemIniFile::ReadBool(const QString& section, const QString& key, bool 
 void TFastMemIniFile::WriteString(const QString& section, const QString& key, const QString& value) {
   TSection& s = FindOrAdd(section);
   const auto it = s.KeyIndex.constFind(Fold(key));
-  if (it != s.KeyIndex.cend())
-    s.Lines[*it].second = value;
-  else
-    AddLine(s, key, value);
+  if (it != s.KeyIndex.cend()) s.Lines[*it].second = value;
+  else AddLine(s, key, value);
 }
 
 void TFastMemIniFile::WriteInteger(const QString& section, const QString& key, int value) {
@@ -124,12 +121,9 @@ void TFastMemIniFile::ParseText(const QString& text) {
     while (end < n && text.at(end) != QLatin1Char('\r') && text.at(end) != QLatin1Char('\n')) ++end;
     const QStringView line = QStringView(text).mid(start, end - start);
     // One line break: CR LF, CR or LF.
-    if (end >= n)
-      start = n;
-    else if (text.at(end) == QLatin1Char('\r') && end + 1 < n && text.at(end + 1) == QLatin1Char('\n'))
-      start = end + 2;
-    else
-      start = end + 1;
+    if (end >= n) start = n;
+    else if (text.at(end) == QLatin1Char('\r') && end + 1 < n && text.at(end + 1) == QLatin1Char('\n')) start = end + 2;
+    else start = end + 1;
     if (line.isEmpty() || line.front() == QLatin1Char(';')) continue;
     if (line.size() >= 2 && line.front() == QLatin1Char('[') && line.back() == QLatin1Char(']')) {
       current = &FindOrAdd(line.mid(1, line.size() - 2).toString());
@@ -137,10 +131,8 @@ void TFastMemIniFile::ParseText(const QString& text) {
     }
     if (!current) continue;
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    if (eq < 0)
-      AddLine(*current, QString(), line.toString());
-    else
-      AddLine(*current, line.left(eq).toString(), line.mid(eq + 1).toString());
+    if (eq < 0) AddLine(*current, QString(), line.toString());
+    else AddLine(*current, line.left(eq).toString(), line.mid(eq + 1).toString());
   }
 }
 
@@ -164,8 +156,8 @@ void TFastMemIniFile::UpdateFile() const {
   QSaveFile file(FFileName);
   const QByteArray bytes = ToBytes();
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw EInOutError(QStringLiteral("Cannot write file \"%1\". %2")
-                          .arg(QDir::toNativeSeparators(FFileName), file.errorString()));
+    throw EInOutError(
+        QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(FFileName), file.errorString()));
 }
 
 bool TFastMemIniFile::TryStrToInt(const QString& text, int& value) {
@@ -191,14 +183,10 @@ bool TFastMemIniFile::TryStrToInt(const QString& text, int& value) {
   for (; i < n; ++i) {
     const QChar c = text.at(i);
     int digit;
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-      digit = c.unicode() - '0';
-    else if (hex && c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-      digit = c.unicode() - 'a' + 10;
-    else if (hex && c >= QLatin1Char('A') && c <= QLatin1Char('F'))
-      digit = c.unicode() - 'A' + 10;
-    else
-      return false;
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) digit = c.unicode() - '0';
+    else if (hex && c >= QLatin1Char('a') && c <= QLatin1Char('f')) digit = c.unicode() - 'a' + 10;
+    else if (hex && c >= QLatin1Char('A') && c <= QLatin1Char('F')) digit = c.unicode() - 'A' + 10;
+    else return false;
     number = number * (hex ? 16 : 10) + quint64(digit);
     if (number > 0xFFFFFFFFull) return false;
   }

@@ -68,7 +68,7 @@ private:
   struct TSection {
     QString Name;
     QList<QPair<QString, QString>> Lines;  // key, value
-    QHash<QString, int> KeyIndex;          // folded key -> first line with it
+    QHash<QString, int> KeyIndex;  // folded key -> first line with it
   };
 
   static QString Fold(const QString& name) { return name.toCaseFolded(); }

@@ -120,8 +120,7 @@ TMessageAnswer TqbScriptedDialogs::ShowMessage(const TMessageRequest& request) {
   if (!FAnswers.isEmpty() && FAnswers.first().Kind == akMessage && !FAnswers.first().ExpectText.isEmpty() &&
       !request.Text.contains(FAnswers.first().ExpectText)) {
     FMessages.append(shown);
-    Fail(QStringLiteral("Unexpected message: %1 (expected one containing \"%2\")")
-             .arg(what, FAnswers.first().ExpectText));
+    Fail(QStringLiteral("Unexpected message: %1 (expected one containing \"%2\")").arg(what, FAnswers.first().ExpectText));
   }
   TAnswer answer;
   if (TakeAnswer(akMessage, what, answer)) {
@@ -143,8 +142,7 @@ bool TqbScriptedDialogs::InputQuery(const TInputRequest& request, QString& value
   shown.Prompt = request.Prompt;
   shown.InitialValue = request.Value;
   TAnswer answer;
-  const bool answered =
-      TakeAnswer(akInput, QStringLiteral("\"%1\" - \"%2\"").arg(request.Caption, request.Prompt), answer);
+  const bool answered = TakeAnswer(akInput, QStringLiteral("\"%1\" - \"%2\"").arg(request.Caption, request.Prompt), answer);
   shown.Accepted = answered && answer.Accept;
   if (shown.Accepted) {
     shown.Value = answer.Text;
@@ -186,7 +184,8 @@ bool TqbScriptedDialogs::ChooseItems(const TChooseRequest& request, TChooseAnswe
   shown.Prompt = request.Text;
   shown.Choose = request;
   TAnswer answer;
-  const bool answered = TakeAnswer(akChoose, QStringLiteral("\"%1\" (%2 rows)").arg(request.Title).arg(request.Rows.size()), answer);
+  const bool answered =
+      TakeAnswer(akChoose, QStringLiteral("\"%1\" (%2 rows)").arg(request.Title).arg(request.Rows.size()), answer);
   shown.Accepted = answered && answer.Accept;
   if (shown.Accepted) {
     for (int row : answer.Chosen)

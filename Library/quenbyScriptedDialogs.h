@@ -38,12 +38,12 @@ struct TShownMessage {
 // One input or file prompt as it was shown, with its outcome.
 struct TShownPrompt {
   TScriptedPromptKind Kind = pkInput;
-  QString Caption;       // input caption or file dialog title
-  QString Prompt;        // input prompt; the filter for file prompts
+  QString Caption;  // input caption or file dialog title
+  QString Prompt;  // input prompt; the filter for file prompts
   QString InitialValue;  // initial text or initial file name
   bool Accepted = false;
-  QString Value;         // entered text or chosen file name when accepted
-  TChooseRequest Choose; // list choices: the request as shown
+  QString Value;  // entered text or chosen file name when accepted
+  TChooseRequest Choose;  // list choices: the request as shown
 };
 
 class TqbScriptedDialogs : public TqbDialogs {

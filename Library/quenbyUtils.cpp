@@ -67,8 +67,7 @@ int TqbUtils::BusyDepth() { return GeneralBusyStack().Count(); }
 void TqbUtils::OpenWebPage(const QString& address) {
   if (ShellOpen(QStringLiteral("http://") + address)) return;
   ShowInformation(
-      QStringLiteral("Unable to start your internet browser. \nThe address containing the information is \"%1\".")
-          .arg(address));
+      QStringLiteral("Unable to start your internet browser. \nThe address containing the information is \"%1\".").arg(address));
 }
 
 bool TqbUtils::ShellOpen(const QString& target) {
@@ -111,12 +110,9 @@ bool TqbUtils::ShellDelete(const QString& path, bool allowUndo, bool confirm, bo
   if (showProgress) TqbUtils::MakeBusy();
   bool done = false;
   try {
-    if (allowUndo)
-      done = QFile::moveToTrash(absolute);
-    else if (info.isDir() && !info.isSymLink())
-      done = QDir(absolute).removeRecursively();
-    else
-      done = QFile::remove(absolute);
+    if (allowUndo) done = QFile::moveToTrash(absolute);
+    else if (info.isDir() && !info.isSymLink()) done = QDir(absolute).removeRecursively();
+    else done = QFile::remove(absolute);
   } catch (...) {
     if (showProgress) TqbUtils::MakeIdle();
     throw;
@@ -143,8 +139,7 @@ QString TqbUtils::StripAccelerators(const QString& caption) {
 QString TqbUtils::EnsureFullStop(const QString& text) {
   if (!text.isEmpty()) {
     const QChar last = text.back();
-    if (last == QLatin1Char('!') || last == QLatin1Char(')') || last == QLatin1Char('.') || last == QLatin1Char('?'))
-      return text;
+    if (last == QLatin1Char('!') || last == QLatin1Char(')') || last == QLatin1Char('.') || last == QLatin1Char('?')) return text;
   }
   return text + QLatin1Char('.');
 }

@@ -39,8 +39,7 @@ public:
   static bool ShellOpen(const QString& target);
   // Starts a program detached from this one, with its arguments passed as they are (no shell
   // is involved); folder, when not empty, is its working folder. True when it started.
-  static bool RunProgram(const QString& file, const QStringList& arguments = QStringList(),
-                         const QString& folder = QString());
+  static bool RunProgram(const QString& file, const QStringList& arguments = QStringList(), const QString& folder = QString());
   // Opens a new mail to address with the application title as the subject; on failure tells
   // the user "Unable to start your mail program". True on success.
   static bool SendMail(const QString& address);

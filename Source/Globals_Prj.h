@@ -7,7 +7,7 @@
 // The per-user data folder: $APPDATA (or the XDG data home) followed by "Rowvane/".
 QString PrjUserDataFolder();
 // Saved default contents of the merge setup item table and of the alias row.
-QString DefaultTablesFileName();   // <user data folder>DefaultTables.txt
+QString DefaultTablesFileName();  // <user data folder>DefaultTables.txt
 QString DefaultDBSetupFileName();  // <user data folder>DefaultDBSetup.txt
 // The job log beside the program: <program folder>/JobLog.txt
 QString JobLogFileName();

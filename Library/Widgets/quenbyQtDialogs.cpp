@@ -176,13 +176,9 @@ bool TqbQtDialogs::PromptFile(bool save, const TFileRequest& request, QString& f
   return true;
 }
 
-bool TqbQtDialogs::PromptOpenFile(const TFileRequest& request, QString& fileName) {
-  return PromptFile(false, request, fileName);
-}
+bool TqbQtDialogs::PromptOpenFile(const TFileRequest& request, QString& fileName) { return PromptFile(false, request, fileName); }
 
-bool TqbQtDialogs::PromptSaveFile(const TFileRequest& request, QString& fileName) {
-  return PromptFile(true, request, fileName);
-}
+bool TqbQtDialogs::PromptSaveFile(const TFileRequest& request, QString& fileName) { return PromptFile(true, request, fileName); }
 
 bool TqbQtDialogs::ChooseItems(const TChooseRequest& request, TChooseAnswer& answer) {
   QDialog dialog(DialogParent());

@@ -65,7 +65,9 @@ bool TCliDialogs::ChooseItems(const TChooseRequest& request, TChooseAnswer&) {
 // ---- TCliCommand
 
 TCliCommand::TCliCommand(const QString& name, const QString& synopsis, const QString& description, const QString& notes)
-    : FName(name), FSynopsis(synopsis), FNotes(notes),
+    : FName(name),
+      FSynopsis(synopsis),
+      FNotes(notes),
       FHelp(QStringList{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and end.")) {
   FParser.setApplicationDescription(description);
   FParser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -122,20 +124,20 @@ QString CliAliasHelp() {
 }
 
 QString CliMainHelp() {
-  TCliCommand main(QString(), QString(),
-                   QStringLiteral("Compares the rows of two databases and writes or runs the script that makes the\n"
-                                  "target match the source.\n"
-                                  "\n"
-                                  "Commands:\n"
-                                  "  compare   write the script that makes the targets of a project's items match their sources\n"
-                                  "  diff      the same for one table or query pair given on the command line\n"
-                                  "  execute   run a script on a target\n"
-                                  "  demo      create the demo databases, compare them and print the script (--apply runs it)\n"
-                                  "  init      save a new project on two aliases, filled from their catalogues\n"
-                                  "  lookups   propose lookup definitions for a project's items (--apply adds them)\n"
-                                  "  items     list the merge setup items of a project"),
-                   CliAliasHelp() +
-                       QStringLiteral("\n"
+  TCliCommand main(
+      QString(), QString(),
+      QStringLiteral("Compares the rows of two databases and writes or runs the script that makes the\n"
+                     "target match the source.\n"
+                     "\n"
+                     "Commands:\n"
+                     "  compare   write the script that makes the targets of a project's items match their sources\n"
+                     "  diff      the same for one table or query pair given on the command line\n"
+                     "  execute   run a script on a target\n"
+                     "  demo      create the demo databases, compare them and print the script (--apply runs it)\n"
+                     "  init      save a new project on two aliases, filled from their catalogues\n"
+                     "  lookups   propose lookup definitions for a project's items (--apply adds them)\n"
+                     "  items     list the merge setup items of a project"),
+      CliAliasHelp() + QStringLiteral("\n"
                                       "rowvane-cli COMMAND --help (or rowvane-cli help COMMAND) shows the options of a command.\n"
                                       "Exit status: 0 no statement (or success), 1 statements written, 2 error (one line per\n"
                                       "message on standard error, each beginning with \"rowvane-cli: \").\n"));
@@ -161,7 +163,8 @@ QStringList CliAliasFiles(const QString& alias, const QString& baseFolder) {
   // The database file of a file-based ODBC driver.
   for (const QString& part : alias.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
     const QString key = part.section(QLatin1Char('='), 0, 0).trimmed();
-    if (key.compare(QLatin1String("Database"), Qt::CaseInsensitive) != 0 && key.compare(QLatin1String("DBQ"), Qt::CaseInsensitive) != 0)
+    if (key.compare(QLatin1String("Database"), Qt::CaseInsensitive) != 0 &&
+        key.compare(QLatin1String("DBQ"), Qt::CaseInsensitive) != 0)
       continue;
     QString value = part.section(QLatin1Char('='), 1).trimmed();
     if (value.startsWith(QLatin1Char('{')) && value.endsWith(QLatin1Char('}'))) value = value.mid(1, value.size() - 2);
@@ -204,7 +207,8 @@ TCliMode ParseCliMode(const QString& text) {
                                              {QStringLiteral("delete-target-only"), cmDeleteTargetOnly},
                                              {QStringLiteral("none"), cmNone}};
   if (!modes.contains(text))
-    throw ECliError(QStringLiteral("unknown mode \"%1\" (sync, sync-no-delete, copy, change, delete-target-only, none)").arg(text));
+    throw ECliError(
+        QStringLiteral("unknown mode \"%1\" (sync, sync-no-delete, copy, change, delete-target-only, none)").arg(text));
   return modes.value(text);
 }
 
@@ -298,7 +302,8 @@ void TCliJob::FailWithLastMessage(const QString& fallback) const {
 
 QString CliSideMessage(TSide side, const QString& message) {
   // A message that speaks of a side itself is left as it is.
-  if (message.contains(QLatin1String("source"), Qt::CaseInsensitive) || message.contains(QLatin1String("target"), Qt::CaseInsensitive))
+  if (message.contains(QLatin1String("source"), Qt::CaseInsensitive) ||
+      message.contains(QLatin1String("target"), Qt::CaseInsensitive))
     return message;
   return (side == sdSource ? QStringLiteral("source: ") : QStringLiteral("target: ")) + message;
 }
@@ -312,8 +317,7 @@ void TCliJob::FailOnSide(TSide side, const QString& fallback) const {
 void TCliJob::ConnectSide(TSide side) {
   try {
     DM.Connect(side, true, false, false);
-  } catch (const EAbort&) {
-  }
+  } catch (const EAbort&) {}
   CheckQuestions();
   if (!DM.IsConnected(side)) FailOnSide(side, QStringLiteral("cannot connect"));
 }
@@ -321,8 +325,7 @@ void TCliJob::ConnectSide(TSide side) {
 void TCliJob::OpenSide(TSide side) {
   try {
     DM.OpenSide(side, false);
-  } catch (const EAbort&) {
-  }
+  } catch (const EAbort&) {}
   CheckQuestions();
   if (!DM.RowTable(side).Active()) FailOnSide(side, QStringLiteral("cannot load the rows"));
 }
@@ -352,7 +355,8 @@ TCliItemSummary TCliJob::RunItem(TCliMode mode, const std::function<void(QString
   const int before = Scope.Dialogs.Messages().size();
   const TStatementOutput out = GenerateCurrentItemStatements(DM, Actions, QStringLiteral("Target Table Name"), sink);
   CheckQuestions();
-  if (out.Aborted || Scope.Dialogs.Messages().size() > before) FailWithLastMessage(QStringLiteral("the statements could not be made"));
+  if (out.Aborted || Scope.Dialogs.Messages().size() > before)
+    FailWithLastMessage(QStringLiteral("the statements could not be made"));
   summary.Inserts = out.Inserts;
   summary.Updates = out.Updates;
   summary.Deletes = out.Deletes + (out.DeleteAllConsumed ? 1 : 0);
@@ -360,9 +364,7 @@ TCliItemSummary TCliJob::RunItem(TCliMode mode, const std::function<void(QString
 }
 
 int CliFailure(const std::exception& e) {
-  if (const auto* cli = dynamic_cast<const ECliError*>(&e))
-    CliPrintError(cli->Message());
-  else
-    CliPrintError(TPrjMsgViewer::ExceptionText(e));
+  if (const auto* cli = dynamic_cast<const ECliError*>(&e)) CliPrintError(cli->Message());
+  else CliPrintError(TPrjMsgViewer::ExceptionText(e));
   return csError;
 }

@@ -24,16 +24,17 @@ struct TDemoCommand : TCliCommand {
 
 struct TInitCommand : TCliCommand {
   TInitCommand()
-      : TCliCommand(QStringLiteral("init"), QStringLiteral("--source ALIAS --target ALIAS --output PROJECT.RVP [--force]"),
-                    QStringLiteral("Saves a new project on the two aliases, with one item per table found in their\n"
-                                   "catalogues. Both databases must open; when one does not, nothing is written."),
-                    CliAliasHelp() +
-                        QStringLiteral("\nA relative sqlite:PATH is stored relative to the project's folder, so that the project\n"
-                                       "and its databases can move together.\n"
-                                       "A project whose aliases hold a password (PWD=..., Password=..., a secret or token)\n"
-                                       "keeps it in clear, as it needs it to connect: such a file is written with mode 0600\n"
-                                       "(readable and writable by its owner only).\n"
-                                       "Exit status: 0 when the project was saved, 2 on an error.\n")) {
+      : TCliCommand(
+            QStringLiteral("init"), QStringLiteral("--source ALIAS --target ALIAS --output PROJECT.RVP [--force]"),
+            QStringLiteral("Saves a new project on the two aliases, with one item per table found in their\n"
+                           "catalogues. Both databases must open; when one does not, nothing is written."),
+            CliAliasHelp() +
+                QStringLiteral("\nA relative sqlite:PATH is stored relative to the project's folder, so that the project\n"
+                               "and its databases can move together.\n"
+                               "A project whose aliases hold a password (PWD=..., Password=..., a secret or token)\n"
+                               "keeps it in clear, as it needs it to connect: such a file is written with mode 0600\n"
+                               "(readable and writable by its owner only).\n"
+                               "Exit status: 0 when the project was saved, 2 on an error.\n")) {
     AddOption(QStringLiteral("source"), QStringLiteral("The source database (see ALIAS below)."), QStringLiteral("ALIAS"));
     AddOption(QStringLiteral("target"), QStringLiteral("The target database (see ALIAS below)."), QStringLiteral("ALIAS"));
     AddOption(QStringLiteral("output"),
@@ -66,7 +67,8 @@ int RunSession(TRun run) {
 int RunDemoCommand(const QStringList& args) {
   TDemoCommand a;
   if (!a.Parse(args)) return csNothing;
-  if (!a.Positional().isEmpty()) throw ECliError(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(a.Positional().first()));
+  if (!a.Positional().isEmpty())
+    throw ECliError(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(a.Positional().first()));
   const bool apply = a.Flag(QStringLiteral("apply"));
   return RunSession([apply](QTextStream& out, QTextStream& err) { return RunDemoSession(apply, out, err); });
 }
@@ -74,7 +76,8 @@ int RunDemoCommand(const QStringList& args) {
 int RunInitCommand(const QStringList& args) {
   TInitCommand a;
   if (!a.Parse(args)) return csNothing;
-  if (!a.Positional().isEmpty()) throw ECliError(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(a.Positional().first()));
+  if (!a.Positional().isEmpty())
+    throw ECliError(QStringLiteral("unexpected argument \"%1\" (see --help)").arg(a.Positional().first()));
   for (const char* needed : {"source", "target", "output"})
     if (a.Value(QString::fromLatin1(needed)).trimmed().isEmpty())
       throw ECliError(QStringLiteral("init needs --%1 (see --help)").arg(QString::fromLatin1(needed)));

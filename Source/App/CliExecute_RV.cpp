@@ -13,18 +13,22 @@ namespace {
 
 struct TExecuteCommand : TCliCommand {
   TExecuteCommand()
-      : TCliCommand(QStringLiteral("execute"), QStringLiteral("--target ALIAS [--auto-commit] [--log FILE] [--lock-timeout SECONDS] [SCRIPT]"),
-                    QStringLiteral("Runs the script SCRIPT (standard input when SCRIPT is missing or \"-\") on the target,\n"
-                                   "statement by statement, as Execute Script does with no selection."),
-                    CliAliasHelp() +
-                        QStringLiteral("\nQuestions: without --log the run asks whether to proceed without logging; the answer is\n"
-                                       "Yes (the run goes on, nothing is logged).\n"
-                                       "Output: one line on standard output after a successful run (statements run, rows changed,\n"
-                                       "committed); after a failure the line on standard error names the failing statement by its\n"
-                                       "number and first line, and says what stays committed.\n"
-                                       "Exit status: 0 when the run succeeded, 2 on an error (one line on standard error).\n")) {
-    AddPositional(QStringLiteral("SCRIPT"), QStringLiteral("The script file (default: standard input)."), QStringLiteral("[SCRIPT]"));
-    AddOption(QStringLiteral("target"), QStringLiteral("The database the script runs on (see ALIAS below)."), QStringLiteral("ALIAS"));
+      : TCliCommand(
+            QStringLiteral("execute"),
+            QStringLiteral("--target ALIAS [--auto-commit] [--log FILE] [--lock-timeout SECONDS] [SCRIPT]"),
+            QStringLiteral("Runs the script SCRIPT (standard input when SCRIPT is missing or \"-\") on the target,\n"
+                           "statement by statement, as Execute Script does with no selection."),
+            CliAliasHelp() +
+                QStringLiteral("\nQuestions: without --log the run asks whether to proceed without logging; the answer is\n"
+                               "Yes (the run goes on, nothing is logged).\n"
+                               "Output: one line on standard output after a successful run (statements run, rows changed,\n"
+                               "committed); after a failure the line on standard error names the failing statement by its\n"
+                               "number and first line, and says what stays committed.\n"
+                               "Exit status: 0 when the run succeeded, 2 on an error (one line on standard error).\n")) {
+    AddPositional(QStringLiteral("SCRIPT"), QStringLiteral("The script file (default: standard input)."),
+                  QStringLiteral("[SCRIPT]"));
+    AddOption(QStringLiteral("target"), QStringLiteral("The database the script runs on (see ALIAS below)."),
+              QStringLiteral("ALIAS"));
     AddOption(QStringLiteral("auto-commit"),
               QStringLiteral("Commit after each statement (default: the whole run is one transaction, rolled\n"
                              "back when a statement fails)."));
@@ -48,26 +52,30 @@ QString ExecuteHelp() { return TExecuteCommand().Help(); }
 int RunExecuteCommand(const QStringList& args) {
   TExecuteCommand a;
   if (!a.Parse(args)) return csNothing;
-  if (a.Value(QStringLiteral("target")).trimmed().isEmpty()) throw ECliError(QStringLiteral("execute needs --target (see --help)"));
+  if (a.Value(QStringLiteral("target")).trimmed().isEmpty())
+    throw ECliError(QStringLiteral("execute needs --target (see --help)"));
   if (a.Positional().size() > 1) throw ECliError(QStringLiteral("execute takes at most one script file (see --help)"));
   const QString scriptName = a.Positional().value(0, QStringLiteral("-"));
   int lockTimeout = 30;
   if (a.Has(QStringLiteral("lock-timeout"))) {
     bool ok = false;
     lockTimeout = a.Value(QStringLiteral("lock-timeout")).trimmed().toInt(&ok);
-    if (!ok || lockTimeout < 0)
-      throw ECliError(QStringLiteral("--lock-timeout takes a whole number of seconds (see --help)"));
+    if (!ok || lockTimeout < 0) throw ECliError(QStringLiteral("--lock-timeout takes a whole number of seconds (see --help)"));
   }
   const QString log = a.Value(QStringLiteral("log"));
   if (!log.isEmpty())
-    CliCheckOutputFile(log, QStringList{scriptName == QLatin1String("-") ? QString() : scriptName} + CliAliasFiles(a.Value(QStringLiteral("target"))),
-                       QStringLiteral("--log"));
+    CliCheckOutputFile(
+        log,
+        QStringList{scriptName == QLatin1String("-") ? QString() : scriptName} + CliAliasFiles(a.Value(QStringLiteral("target"))),
+        QStringLiteral("--log"));
 
   QFile file;
   const bool fromStdin = scriptName == QLatin1String("-");
-  const bool opened = fromStdin ? file.open(stdin, QIODevice::ReadOnly) : (file.setFileName(scriptName), file.open(QIODevice::ReadOnly));
+  const bool opened =
+      fromStdin ? file.open(stdin, QIODevice::ReadOnly) : (file.setFileName(scriptName), file.open(QIODevice::ReadOnly));
   if (!opened)
-    throw ECliError(QStringLiteral("cannot read the script \"%1\": %2").arg(fromStdin ? QStringLiteral("standard input") : scriptName, file.errorString()));
+    throw ECliError(QStringLiteral("cannot read the script \"%1\": %2")
+                        .arg(fromStdin ? QStringLiteral("standard input") : scriptName, file.errorString()));
   const QString script = TqbEssentials::DecodeText(file.readAll());
 
   TCliJob job;
@@ -87,16 +95,12 @@ int RunExecuteCommand(const QStringList& args) {
   const TScriptRunResult result = actions.ExecuteScript();
   job.CheckQuestions();
   switch (result.Outcome) {
-    case roSucceeded:
-      std::fputs((ScriptRunSummary(result) + QLatin1Char('\n')).toUtf8().constData(), stdout);
-      return csNothing;
+    case roSucceeded: std::fputs((ScriptRunSummary(result) + QLatin1Char('\n')).toUtf8().constData(), stdout); return csNothing;
     case roFailed:
       if (result.ErrorMessage.isEmpty()) throw ECliError(QStringLiteral("the script failed"));
       throw ECliError(ScriptRunSummary(result));
-    case roNoConnection:
-      job.FailWithLastMessage(QStringLiteral("cannot connect the target"));
-    case roDeclined:
-      break;
+    case roNoConnection: job.FailWithLastMessage(QStringLiteral("cannot connect the target"));
+    case roDeclined: break;
   }
   throw ECliError(QStringLiteral("the run was declined"));
 }

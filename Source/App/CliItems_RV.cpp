@@ -17,11 +17,10 @@ QString OneLineValue(QString value) {
 
 }  // namespace
 
-QString ItemLine(int position, bool possible, const QString& name, const QString& keySpec, const QString& table,
-                 bool hidden) {
+QString ItemLine(int position, bool possible, const QString& name, const QString& keySpec, const QString& table, bool hidden) {
   return QStringList{QString::number(position), possible ? QStringLiteral("Possible") : QStringLiteral("Real"),
-                     OneLineValue(name), OneLineValue(keySpec), OneLineValue(table),
-                     hidden ? QStringLiteral("hidden") : QStringLiteral("visible")}
+                     OneLineValue(name),        OneLineValue(keySpec),
+                     OneLineValue(table),       hidden ? QStringLiteral("hidden") : QStringLiteral("visible")}
       .join(QLatin1Char('\t'));
 }
 

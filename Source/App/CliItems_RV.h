@@ -10,5 +10,4 @@ QString ItemsHelp();
 // One line of the list: position (1-based), kind ("Real" or "Possible"), name, key
 // specification, target table and "hidden" or "visible", separated by tabs. Tabs and line
 // breaks inside a value become blanks so that every item stays on one line.
-QString ItemLine(int position, bool possible, const QString& name, const QString& keySpec, const QString& table,
-                 bool hidden);
+QString ItemLine(int position, bool possible, const QString& name, const QString& keySpec, const QString& table, bool hidden);

@@ -86,8 +86,7 @@ int RunLookupsCommand(const QStringList& arguments, QTextStream& out, QTextStrea
   view.ItemTable = &dm.TablesMemData;
   dialogs.SetMessageEcho([&err](const TShownMessage& shown) { err << shown.Request.Text << "\n"; });
   try {
-    if (!modules.MainDM().DocHandler().OpenFile(QFileInfo(projectPath).absoluteFilePath()) ||
-        !modules.MainDM().ProjectOpen()) {
+    if (!modules.MainDM().DocHandler().OpenFile(QFileInfo(projectPath).absoluteFilePath()) || !modules.MainDM().ProjectOpen()) {
       err << "Cannot open the project " << projectPath << "\n";
       return 2;
     }

@@ -48,7 +48,8 @@ int RunCommand(const QString& command, const QStringList& args) {
     // The command's own reader takes the options; its help is given in the common form, and
     // its messages are the program's.
     TLookupsHelp help;
-    if (args.contains(QLatin1String("-h")) || args.contains(QLatin1String("--help"))) return help.Parse({QStringLiteral("--help")}) ? csError : csNothing;
+    if (args.contains(QLatin1String("-h")) || args.contains(QLatin1String("--help")))
+      return help.Parse({QStringLiteral("--help")}) ? csError : csNothing;
     QTextStream out(stdout);
     QString errText;
     QTextStream err(&errText);
@@ -58,7 +59,8 @@ int RunCommand(const QString& command, const QStringList& args) {
     for (const QString& line : errText.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) CliPrintError(line);
     return status == 0 ? csNothing : csError;
   }
-  throw ECliError(QStringLiteral("unknown command \"%1\" (compare, diff, execute, demo, init, lookups, items; see --help)").arg(command));
+  throw ECliError(
+      QStringLiteral("unknown command \"%1\" (compare, diff, execute, demo, init, lookups, items; see --help)").arg(command));
 }
 
 }  // namespace

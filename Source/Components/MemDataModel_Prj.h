@@ -24,7 +24,7 @@ public:
   void SetDataSet(TMemData* table);
   TMemData* DataSet() const { return FTable; }
   int FieldOfColumn(int column) const;  // the table's field index, -1 when out of range
-  int ColumnOfField(int field) const;   // -1 for hidden fields
+  int ColumnOfField(int field) const;  // -1 for hidden fields
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -29,10 +29,10 @@ public:
   void Free(void* p, size_t bytes) noexcept;
 
   struct TStats {
-    size_t Regions = 0;     // bytes of address space in regions
-    size_t Live = 0;        // bytes of blocks in use (regions and single mappings)
-    size_t Waiting = 0;     // bytes of freed blocks kept in the lists
-    size_t Resident = 0;    // of those, bytes whose pages were kept
+    size_t Regions = 0;  // bytes of address space in regions
+    size_t Live = 0;  // bytes of blocks in use (regions and single mappings)
+    size_t Waiting = 0;  // bytes of freed blocks kept in the lists
+    size_t Resident = 0;  // of those, bytes whose pages were kept
   };
   TStats Stats() const;
 

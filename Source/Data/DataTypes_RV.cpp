@@ -11,20 +11,16 @@ struct TTypeInfo {
 
 // Indexed by the field type code.
 constexpr std::array<TTypeInfo, FieldTypeCount> TypeInfos = {{
-    {"ftUnknown", skNone},       {"ftString", skText},        {"ftSmallint", skInt64},
-    {"ftInteger", skInt64},      {"ftWord", skInt64},         {"ftBoolean", skBool},
-    {"ftFloat", skDouble},       {"ftCurrency", skDouble},    {"ftBCD", skDecimal},
-    {"ftDate", skTimeStamp},     {"ftTime", skTimeStamp},     {"ftDateTime", skTimeStamp},
-    {"ftBytes", skBlob},         {"ftVarBytes", skBlob},      {"ftAutoInc", skInt64},
-    {"ftBlob", skBlob},          {"ftMemo", skText},          {"ftGraphic", skBlob},
-    {"ftFmtMemo", skText},       {"ftParadoxOle", skBlob},    {"ftDBaseOle", skBlob},
-    {"ftTypedBinary", skBlob},   {"ftCursor", skNone},        {"ftFixedChar", skText},
-    {"ftWideString", skText},    {"ftLargeint", skInt64},     {"ftADT", skNone},
-    {"ftArray", skNone},         {"ftReference", skNone},     {"ftDataSet", skNone},
-    {"ftOraBlob", skNone},       {"ftOraClob", skNone},       {"ftVariant", skNone},
-    {"ftInterface", skNone},     {"ftIDispatch", skNone},     {"ftGuid", skText},
-    {"ftTimeStamp", skTimeStamp}, {"ftFMTBcd", skDecimal},    {"ftFixedWideChar", skText},
-    {"ftWideMemo", skText},
+    {"ftUnknown", skNone},        {"ftString", skText},      {"ftSmallint", skInt64},     {"ftInteger", skInt64},
+    {"ftWord", skInt64},          {"ftBoolean", skBool},     {"ftFloat", skDouble},       {"ftCurrency", skDouble},
+    {"ftBCD", skDecimal},         {"ftDate", skTimeStamp},   {"ftTime", skTimeStamp},     {"ftDateTime", skTimeStamp},
+    {"ftBytes", skBlob},          {"ftVarBytes", skBlob},    {"ftAutoInc", skInt64},      {"ftBlob", skBlob},
+    {"ftMemo", skText},           {"ftGraphic", skBlob},     {"ftFmtMemo", skText},       {"ftParadoxOle", skBlob},
+    {"ftDBaseOle", skBlob},       {"ftTypedBinary", skBlob}, {"ftCursor", skNone},        {"ftFixedChar", skText},
+    {"ftWideString", skText},     {"ftLargeint", skInt64},   {"ftADT", skNone},           {"ftArray", skNone},
+    {"ftReference", skNone},      {"ftDataSet", skNone},     {"ftOraBlob", skNone},       {"ftOraClob", skNone},
+    {"ftVariant", skNone},        {"ftInterface", skNone},   {"ftIDispatch", skNone},     {"ftGuid", skText},
+    {"ftTimeStamp", skTimeStamp}, {"ftFMTBcd", skDecimal},   {"ftFixedWideChar", skText}, {"ftWideMemo", skText},
 }};
 
 bool ValidCode(TFieldType type) { return type >= 0 && type < FieldTypeCount; }
@@ -57,8 +53,8 @@ bool ParseDatePart(QStringView text, qsizetype& pos, TTimeStamp& ts) {
     ++pos;
   }
   int year = 0, month = 0, day = 0;
-  if (!ReadDigits(text, pos, 4, year) || !Expect(text, pos, '-') || !ReadDigits(text, pos, 2, month) ||
-      !Expect(text, pos, '-') || !ReadDigits(text, pos, 2, day))
+  if (!ReadDigits(text, pos, 4, year) || !Expect(text, pos, '-') || !ReadDigits(text, pos, 2, month) || !Expect(text, pos, '-') ||
+      !ReadDigits(text, pos, 2, day))
     return false;
   if (month > 12 || day > 31) return false;
   ts.Year = qint16(negative ? -year : year);
@@ -219,7 +215,8 @@ char16_t* TTimeStamp::WriteIsoText(char16_t* p, TFieldType type) const {
     while (p > digits && p[-1] == u'0') --p;  // no trailing zeros (the fraction is not zero)
   }
   if (Instant && type != ftTime && type != ftDate)
-    for (const char16_t c : u"+00:00") if (c) *p++ = c;
+    for (const char16_t c : u"+00:00")
+      if (c) *p++ = c;
   return p;
 }
 

@@ -10,33 +10,65 @@
 
 // Field type codes. The numbers are stored in project and table files and must never change.
 enum TFieldType : int {
-  ftUnknown = 0, ftString = 1, ftSmallint = 2, ftInteger = 3, ftWord = 4, ftBoolean = 5,
-  ftFloat = 6, ftCurrency = 7, ftBCD = 8, ftDate = 9, ftTime = 10, ftDateTime = 11,
-  ftBytes = 12, ftVarBytes = 13, ftAutoInc = 14, ftBlob = 15, ftMemo = 16, ftGraphic = 17,
-  ftFmtMemo = 18, ftParadoxOle = 19, ftDBaseOle = 20, ftTypedBinary = 21, ftCursor = 22,
-  ftFixedChar = 23, ftWideString = 24, ftLargeint = 25, ftADT = 26, ftArray = 27,
-  ftReference = 28, ftDataSet = 29, ftOraBlob = 30, ftOraClob = 31, ftVariant = 32,
-  ftInterface = 33, ftIDispatch = 34, ftGuid = 35, ftTimeStamp = 36, ftFMTBcd = 37,
-  ftFixedWideChar = 38, ftWideMemo = 39
+  ftUnknown = 0,
+  ftString = 1,
+  ftSmallint = 2,
+  ftInteger = 3,
+  ftWord = 4,
+  ftBoolean = 5,
+  ftFloat = 6,
+  ftCurrency = 7,
+  ftBCD = 8,
+  ftDate = 9,
+  ftTime = 10,
+  ftDateTime = 11,
+  ftBytes = 12,
+  ftVarBytes = 13,
+  ftAutoInc = 14,
+  ftBlob = 15,
+  ftMemo = 16,
+  ftGraphic = 17,
+  ftFmtMemo = 18,
+  ftParadoxOle = 19,
+  ftDBaseOle = 20,
+  ftTypedBinary = 21,
+  ftCursor = 22,
+  ftFixedChar = 23,
+  ftWideString = 24,
+  ftLargeint = 25,
+  ftADT = 26,
+  ftArray = 27,
+  ftReference = 28,
+  ftDataSet = 29,
+  ftOraBlob = 30,
+  ftOraClob = 31,
+  ftVariant = 32,
+  ftInterface = 33,
+  ftIDispatch = 34,
+  ftGuid = 35,
+  ftTimeStamp = 36,
+  ftFMTBcd = 37,
+  ftFixedWideChar = 38,
+  ftWideMemo = 39
 };
 constexpr int FieldTypeCount = 40;
 
 // How the in-memory table keeps the values of a field type.
 enum TStorageKind {
-  skNone,      // cannot be stored
-  skInt64,     // smallint, integer, word, auto-increment, large integer
-  skDouble,    // float, currency
-  skBool,      // boolean
-  skText,      // string, wide string, fixed char, fixed wide char, GUID, memo, wide memo, formatted memo
-  skDecimal,   // BCD, FMT BCD: exact decimal text, never through a double
-  skTimeStamp, // date, time, date-time, SQL time stamp
-  skBlob       // bytes, var-bytes, blob, graphic, OLE kinds, typed binary
+  skNone,  // cannot be stored
+  skInt64,  // smallint, integer, word, auto-increment, large integer
+  skDouble,  // float, currency
+  skBool,  // boolean
+  skText,  // string, wide string, fixed char, fixed wide char, GUID, memo, wide memo, formatted memo
+  skDecimal,  // BCD, FMT BCD: exact decimal text, never through a double
+  skTimeStamp,  // date, time, date-time, SQL time stamp
+  skBlob  // bytes, var-bytes, blob, graphic, OLE kinds, typed binary
 };
 
 TStorageKind StorageKindOf(TFieldType type);
-bool CanStoreFieldType(TFieldType type);   // StorageKindOf(type) != skNone
-QString FieldTypeName(TFieldType type);    // "ftString", "ftInteger", ...
-bool IsTextFieldType(TFieldType type);     // stored as text and shown as text (not decimals)
+bool CanStoreFieldType(TFieldType type);  // StorageKindOf(type) != skNone
+QString FieldTypeName(TFieldType type);  // "ftString", "ftInteger", ...
+bool IsTextFieldType(TFieldType type);  // stored as text and shown as text (not decimals)
 bool IsNumericFieldType(TFieldType type);  // integers, floats, currency, decimals
 
 // A date, a time or a date-time with a fraction down to nanoseconds, as databases hand it over.
@@ -47,7 +79,7 @@ bool IsNumericFieldType(TFieldType type);  // integers, floats, currency, decima
 struct TTimeStamp {
   qint16 Year = 0;
   quint8 Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0;
-  quint8 Instant = 0;    // 1: a moment in UTC (takes the place of padding)
+  quint8 Instant = 0;  // 1: a moment in UTC (takes the place of padding)
   quint32 Fraction = 0;  // nanoseconds
 
   friend bool operator==(const TTimeStamp&, const TTimeStamp&) = default;
@@ -56,9 +88,9 @@ struct TTimeStamp {
   static TTimeStamp FromDate(const QDate& d);
   static TTimeStamp FromTime(const QTime& t);
   static TTimeStamp FromDateTime(const QDateTime& dt);  // its wall-clock date and time
-  static TTimeStamp FromInstant(const QDateTime& dt);   // the instant it names
+  static TTimeStamp FromInstant(const QDateTime& dt);  // the instant it names
   QDate ToDate() const;
-  QTime ToTime() const;          // milliseconds precision
+  QTime ToTime() const;  // milliseconds precision
   QDateTime ToDateTime() const;  // milliseconds precision, local time spec (UTC for an instant)
   // The instant of a wall-clock date-time that lies offsetSeconds east of UTC.
   static TTimeStamp InstantOf(TTimeStamp local, int offsetSeconds);

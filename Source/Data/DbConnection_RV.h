@@ -29,7 +29,7 @@ class TDbConnection {
 public:
   virtual ~TDbConnection() = default;
 
-  virtual void Connect() = 0;            // raises EDatabaseError with the driver's text
+  virtual void Connect() = 0;  // raises EDatabaseError with the driver's text
   virtual void Disconnect() = 0;
   virtual bool Connected() const = 0;
 
@@ -48,9 +48,9 @@ public:
 
   virtual std::unique_ptr<TMemData> OpenSchema(TSchemaKind kind, const QString& tableName = QString()) = 0;
 
-  virtual QString IdentifierQuote() const = 0;      // "\"" usually; empty when unsupported
+  virtual QString IdentifierQuote() const = 0;  // "\"" usually; empty when unsupported
   virtual TIdentifierCase IdentifierCase() const = 0;
-  virtual QString DbmsName() const = 0;             // "SQLite", "PostgreSQL", ...
+  virtual QString DbmsName() const = 0;  // "SQLite", "PostgreSQL", ...
   // True when the database reads a backslash in a string literal as the start of an escape
   // (MySQL and MariaDB unless the session's sql_mode holds NO_BACKSLASH_ESCAPES); such a
   // backslash must be doubled to stand for itself.
@@ -110,6 +110,4 @@ bool ParseDbTimeStamp(QByteArrayView text, TTimeStamp& out);
 // A decimal number in exponent notation ("1.5E-7") written out in positional notation
 // ("0.00000015"), digit for digit; other text is returned trimmed and unchanged.
 QString PlainDecimalText(QStringView text);
-inline bool HasExponent(QStringView text) {
-  return text.contains(QLatin1Char('e')) || text.contains(QLatin1Char('E'));
-}
+inline bool HasExponent(QStringView text) { return text.contains(QLatin1Char('e')) || text.contains(QLatin1Char('E')); }

@@ -172,8 +172,7 @@ int CompareDecimal(QAnyStringView a, QAnyStringView b) {
   if (!x.Valid || !y.Valid) return QAnyStringView::compare(a, b);
   if (x.Negative != y.Negative) return x.Negative ? -1 : 1;
   int magnitude;
-  if (x.Int.size() != y.Int.size())
-    magnitude = x.Int.size() < y.Int.size() ? -1 : 1;
+  if (x.Int.size() != y.Int.size()) magnitude = x.Int.size() < y.Int.size() ? -1 : 1;
   else {
     magnitude = x.Int.compare(y.Int);
     if (magnitude == 0) magnitude = x.Frac.compare(y.Frac);  // no trailing zeros: plain order works
@@ -194,12 +193,18 @@ bool IsTextLike(const QVariant& v) {
 
 bool IsIntegral(const QVariant& v) {
   switch (v.metaType().id()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
-    case QMetaType::Char: case QMetaType::SChar: case QMetaType::UChar:
-      return true;
-    default:
-      return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return true;
+    default: return false;
   }
 }
 
@@ -298,8 +303,7 @@ bool VariantToCell(const QVariant& value, TStorageKind kind, TCellValue& out, QS
         if (t == u"true" || t == u"t" || t == u"yes" || t == u"y" || t == u"1") out.Bool = true;
         else if (t == u"false" || t == u"f" || t == u"no" || t == u"n" || t == u"0") out.Bool = false;
         else return Fail(error, QStringLiteral("'%1' is not a valid boolean value").arg(text));
-      } else
-        return Fail(error, QStringLiteral("'%1' is not a valid boolean value").arg(value.toString()));
+      } else return Fail(error, QStringLiteral("'%1' is not a valid boolean value").arg(value.toString()));
       return true;
     case skText:
       if (textLike) out.Text = VariantText(value);
@@ -308,8 +312,7 @@ bool VariantToCell(const QVariant& value, TStorageKind kind, TCellValue& out, QS
       else if (stamp) out.Text = value.value<TTimeStamp>().ToIsoText(ftDateTime);
       else if (id == QMetaType::QDate) out.Text = TTimeStamp::FromDate(value.toDate()).ToIsoText(ftDate);
       else if (id == QMetaType::QTime) out.Text = TTimeStamp::FromTime(value.toTime()).ToIsoText(ftTime);
-      else if (id == QMetaType::QDateTime)
-        out.Text = TTimeStamp::FromDateTime(value.toDateTime()).ToIsoText(ftDateTime);
+      else if (id == QMetaType::QDateTime) out.Text = TTimeStamp::FromDateTime(value.toDateTime()).ToIsoText(ftDateTime);
       else if (value.canConvert<QString>()) out.Text = value.toString();
       else return Fail(error, QStringLiteral("a value of type %1 is no text").arg(QString::fromLatin1(value.typeName())));
       return true;
@@ -337,8 +340,7 @@ bool VariantToCell(const QVariant& value, TStorageKind kind, TCellValue& out, QS
       else if (textLike) out.Bytes = VariantText(value).toUtf8();
       else return Fail(error, QStringLiteral("a value of type %1 is no binary data").arg(QString::fromLatin1(value.typeName())));
       return true;
-    case skNone:
-      break;
+    case skNone: break;
   }
   return Fail(error, QStringLiteral("the field cannot hold values"));
 }
@@ -660,8 +662,7 @@ TMemColumn::TChunk& TMemColumn::TextTail(size_t length, bool wide) {
   TChunk& c = Tail();
   if (wide) Widen(c);
   const size_t at = ArenaSize(c);
-  if (at + length > size_t(0xffffffffu))
-    throw std::length_error("The texts of 16384 rows of one column exceed 4G characters");
+  if (at + length > size_t(0xffffffffu)) throw std::length_error("The texts of 16384 rows of one column exceed 4G characters");
   // Grows by half rather than doubling: the arena of a chunk is most of a text column's memory.
   auto room = [&](auto& arena) {
     if (arena.capacity() < at + length) arena.reserve(std::max(at + length, at + at / 2 + 256));
@@ -840,8 +841,7 @@ void TMemColumn::SetNull(int row) {
     Unpack(c);
     c.Garbage += c.Lengths[size_t(i)];
     c.Lengths[size_t(i)] = 0;
-  } else if (FKind == skBlob)
-    c.Blobs[size_t(i)] = QByteArray();
+  } else if (FKind == skBlob) c.Blobs[size_t(i)] = QByteArray();
 }
 
 void TMemColumn::SetBool(int row, bool value) {
@@ -984,8 +984,8 @@ size_t TMemColumn::MemoryBytes() const {
   size_t bytes = FChunks.capacity() * sizeof(std::shared_ptr<TChunk>);
   for (const auto& p : FChunks) {
     const TChunk& c = *p;
-    bytes += sizeof(TChunk) + c.Nulls.capacity() * 8 + c.Ints.capacity() * 8 + c.Doubles.capacity() * 8 +
-             c.Bools.capacity() + c.Latin.capacity() + c.Arena.capacity() * 2 + c.Offsets.capacity() * 4 + c.Lengths.capacity() * 4 +
+    bytes += sizeof(TChunk) + c.Nulls.capacity() * 8 + c.Ints.capacity() * 8 + c.Doubles.capacity() * 8 + c.Bools.capacity() +
+             c.Latin.capacity() + c.Arena.capacity() * 2 + c.Offsets.capacity() * 4 + c.Lengths.capacity() * 4 +
              c.Stamps.capacity() * sizeof(TTimeStamp) + c.Blobs.capacity() * sizeof(QByteArray);
   }
   return bytes;

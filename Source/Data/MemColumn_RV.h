@@ -30,7 +30,7 @@ struct TCellValue {
   qint64 Int = 0;
   double Dbl = 0;
   bool Bool = false;
-  QString Text;        // skText and skDecimal
+  QString Text;  // skText and skDecimal
   TTimeStamp Stamp;
   QByteArray Bytes;
 };
@@ -196,8 +196,7 @@ public:
   bool TextCellsEqual(int row, const TMemColumn& other, int otherRow) const {
     const TTextSpan u = TextSpan(row), v = other.TextSpan(otherRow);
     if (u.Wide == v.Wide) {
-      if (u.Size == v.Size && (u.Size == 0 || std::memcmp(u.Data, v.Data, size_t(u.Size) << (u.Wide ? 1 : 0)) == 0))
-        return true;
+      if (u.Size == v.Size && (u.Size == 0 || std::memcmp(u.Data, v.Data, size_t(u.Size) << (u.Wide ? 1 : 0)) == 0)) return true;
       if (FKind == skText) return false;
     }
     return TextCellsEqualByCharacters(row, other, otherRow);

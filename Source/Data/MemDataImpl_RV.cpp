@@ -119,8 +119,7 @@ void TMemData::TImpl::FieldsChanged() {
 
 std::vector<int> TMemData::TImpl::ParseFieldList(const QString& names) const {
   std::vector<int> result;
-  for (const QString& name : names.split(QLatin1Char(';')))
-    result.push_back(Q.FieldByName(name).Index());
+  for (const QString& name : names.split(QLatin1Char(';'))) result.push_back(Q.FieldByName(name).Index());
   return result;
 }
 
@@ -275,8 +274,8 @@ void TMemData::TImpl::CompactIfWorthwhile() {
   for (int f = 0; f < FieldCount(); ++f) {
     if (!Columns[size_t(f)]) continue;
     const TMemColumn& old = *Columns[size_t(f)];
-    auto fresh = f == 0 && !live.empty() ? TMemColumn::MakeSequence(old.Int64(live[0]), 0)
-                                         : std::make_shared<TMemColumn>(old.Kind());
+    auto fresh =
+        f == 0 && !live.empty() ? TMemColumn::MakeSequence(old.Int64(live[0]), 0) : std::make_shared<TMemColumn>(old.Kind());
     fresh->AppendRows(old, live.data(), int(live.size()));
     Columns[size_t(f)] = fresh;
   }
@@ -375,17 +374,16 @@ void TMemData::TImpl::SetFieldValue(int f, const QVariant& value) {
   CheckActive();
   TCellValue cell;
   QString error;
-  if (!VariantToCell(value, KindOf(f), cell, &error))
-    Raise(QStringLiteral("Field '%1': %2").arg(field.FieldName, error));
+  if (!VariantToCell(value, KindOf(f), cell, &error)) Raise(QStringLiteral("Field '%1': %2").arg(field.FieldName, error));
   if (field.FieldKind == fkCalculated) {
     if (!InCalc) Raise(QStringLiteral("Field '%1' is calculated; it is set while fields are calculated").arg(field.FieldName));
     CalcValues[size_t(f)] = CellToVariant(cell, KindOf(f), field.DataType);
     return;
   }
-  if (field.FieldKind == fkLookup) Raise(QStringLiteral("Field '%1' is a lookup field and cannot be modified").arg(field.FieldName));
+  if (field.FieldKind == fkLookup)
+    Raise(QStringLiteral("Field '%1' is a lookup field and cannot be modified").arg(field.FieldName));
   if (f == 0) Raise(QStringLiteral("Field 'RecId' is numbered by the table and cannot be modified"));
-  if (State != dsEdit && State != dsInsert)
-    Raise(QStringLiteral("Table %1 is not in edit or insert mode").arg(Name));
+  if (State != dsEdit && State != dsInsert) Raise(QStringLiteral("Table %1 is not in edit or insert mode").arg(Name));
   Buffer[size_t(f)] = std::move(cell);
   Modified[size_t(f)] = 1;
   AnyModified = true;
@@ -408,8 +406,7 @@ void TMemData::TImpl::WriteCellAt(int row, int f, const TCellValue& cell) {
     if (Cur < 0) Cur = std::min(std::max(row, 0), n - 1);
     Bof = Eof = n == 0;
     NotifyChanged();
-  } else
-    Tell([row](TMemDataObserver* o) { o->RowChanged(row); });
+  } else Tell([row](TMemDataObserver* o) { o->RowChanged(row); });
 }
 
 bool DirectCopyCell(const TMemColumn* from, int phys, TStorageKind kind, TCellValue& out) {

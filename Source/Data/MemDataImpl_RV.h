@@ -43,7 +43,7 @@ struct TMemData::TImpl {
   bool ViewIsBase = true;
   std::vector<int> View;
   bool PosValid = false;
-  std::vector<int> Pos;      // physical row -> view position, -1 when not visible
+  std::vector<int> Pos;  // physical row -> view position, -1 when not visible
   qint64 MaxRecId = 0;
 
   // Cursor.
@@ -74,7 +74,7 @@ struct TMemData::TImpl {
   int ReadOverride = -1;  // physical row fields read while the filter or OnCalcFields runs
   bool InCalc = false;
   bool InFilter = false;
-  qint64 CalcKey = -3;    // row whose calculated values are held (-1: the edit buffer)
+  qint64 CalcKey = -3;  // row whose calculated values are held (-1: the edit buffer)
   std::vector<QVariant> CalcValues;
   std::vector<QHash<QString, QVariant>> LookupCaches;
   QString Scratch;
@@ -161,7 +161,9 @@ struct TMemData::TImpl {
     const auto observers = Observers;
     for (TMemDataObserver* o : observers) call(o);
   }
-  void NotifyChanged() { Tell([](TMemDataObserver* o) { o->DataSetChanged(); }); }
+  void NotifyChanged() {
+    Tell([](TMemDataObserver* o) { o->DataSetChanged(); });
+  }
   void NotifyCursor();
 
   [[noreturn]] void Raise(const QString& message) const;

@@ -25,10 +25,8 @@ void AppendEscaped(QString& out, QStringView text) {
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
           out += c;
           out += text[++i];
-        } else if (c.isSurrogate())
-          out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-          out += c;
+        } else if (c.isSurrogate()) out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else out += c;
     }
   }
 }
@@ -174,10 +172,8 @@ public:
   }
 
   [[noreturn]] void Fail(const QString& what, int line = 0) const {
-    throw EInOutError(QStringLiteral("Damaged table file \"%1\", line %2: %3")
-                          .arg(FFileName)
-                          .arg(line > 0 ? line : FLine)
-                          .arg(what));
+    throw EInOutError(
+        QStringLiteral("Damaged table file \"%1\", line %2: %3").arg(FFileName).arg(line > 0 ? line : FLine).arg(what));
   }
 
   // The next line split into cells; false at the end of the file.
@@ -276,8 +272,7 @@ void TMemDataText::Save(const TMemData& table, const QString& fileName) {
   }
   bytes += "END\n";
   if (written) file.write(bytes);
-  if (!file.commit())
-    throw EInOutError(QStringLiteral("Cannot write table file \"%1\": %2").arg(fileName, file.errorString()));
+  if (!file.commit()) throw EInOutError(QStringLiteral("Cannot write table file \"%1\": %2").arg(fileName, file.errorString()));
 }
 
 void TMemDataText::Load(TMemData& table, const QString& fileName) {
@@ -320,8 +315,7 @@ void TMemDataText::Load(TMemData& table, const QString& fileName) {
       if (other.Name.compare(f.Name, Qt::CaseInsensitive) == 0) reader.Fail(QStringLiteral("field %1 appears twice").arg(f.Name));
     fields.push_back(f);
   }
-  if (fields.empty() || fields[0].Name != QLatin1String("RecId"))
-    reader.Fail(QStringLiteral("the first field must be RecId"));
+  if (fields.empty() || fields[0].Name != QLatin1String("RecId")) reader.Fail(QStringLiteral("the first field must be RecId"));
 
   auto applyDefinition = [](const TFileField& from, TField& to) {
     to.Precision = from.Precision;
@@ -403,8 +397,7 @@ void TMemDataText::Load(TMemData& table, const QString& fileName) {
   }
   cells = reader.ExpectLine("END");
   if (cells.size() != 1 || cells[0] != QLatin1String("END")) reader.Fail(QStringLiteral("END was expected"));
-  if (reader.NextLine(cells) && !(cells.size() == 1 && cells[0].isEmpty()))
-    reader.Fail(QStringLiteral("text after END"));
+  if (reader.NextLine(cells) && !(cells.size() == 1 && cells[0].isEmpty())) reader.Fail(QStringLiteral("text after END"));
 
   // A table that has no fields of its own takes the file's.
   if (table.FieldCount() == 1)

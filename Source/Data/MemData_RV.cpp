@@ -100,8 +100,8 @@ TField& TMemData::AddField(const QString& fieldName, TFieldType type, int size) 
   if (const TField* same = FindField(fieldName); same && same->Tag != TField::StatusTag)
     d->Raise(QStringLiteral("Duplicate field name '%1' in table %2").arg(fieldName, d->Name));
   if (!CanStoreFieldType(type))
-    d->Raise(QStringLiteral("Field '%1': the in-memory table cannot store fields of type %2")
-                 .arg(fieldName, FieldTypeName(type)));
+    d->Raise(
+        QStringLiteral("Field '%1': the in-memory table cannot store fields of type %2").arg(fieldName, FieldTypeName(type)));
   if (d->State == dsEdit || d->State == dsInsert)
     d->Raise(QStringLiteral("Cannot add field '%1' while table %2 is being edited").arg(fieldName, d->Name));
   auto field = std::make_unique<TField>();
@@ -459,8 +459,7 @@ void TMemData::EnableControls() {
   if (d->PendingChange) {
     d->PendingChange = false;
     d->NotifyChanged();
-  } else if (d->Cur != d->CursorAtDisable)
-    d->NotifyCursor();
+  } else if (d->Cur != d->CursorAtDisable) d->NotifyCursor();
 }
 
 bool TMemData::ControlsDisabled() const { return d->DisableCount > 0; }
@@ -607,8 +606,7 @@ void TMemData::SetBoolAt(int row, int field, bool value) {
     if (d->Cur < 0) d->Cur = std::min(std::max(row, 0), n - 1);
     d->Bof = d->Eof = n == 0;
     d->NotifyChanged();
-  } else
-    d->Tell([row](TMemDataObserver* o) { o->RowChanged(row); });
+  } else d->Tell([row](TMemDataObserver* o) { o->RowChanged(row); });
 }
 
 void TMemData::CopyValueAt(int row, int field, const TMemData& other, int otherRow, int otherField) {
@@ -734,8 +732,7 @@ TMemDataWriter::~TMemDataWriter() {
     if (plain) {
       const int added = d.RowCount() - before;
       d.Tell([before, added](TMemDataObserver* o) { o->RowsInserted(before, added); });
-    } else
-      d.NotifyChanged();
+    } else d.NotifyChanged();
   } catch (...) {
     // A filter handler or an observer failed; the rows are stored all the same.
   }

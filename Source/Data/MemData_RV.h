@@ -37,18 +37,18 @@ public:
 
   // Definition, set before the table is opened (or while it is closed).
   QString FieldName;
-  QString Name;               // component name: table name followed by field name
+  QString Name;  // component name: table name followed by field name
   TFieldType DataType = ftUnknown;
-  int Size = 0;               // strings and large text
-  int Precision = 0;          // decimals: total digits
-  int Scale = 0;              // decimals: digits after the point
-  bool Required = false;      // NOT NULL in the database
+  int Size = 0;  // strings and large text
+  int Precision = 0;  // decimals: total digits
+  int Scale = 0;  // decimals: digits after the point
+  bool Required = false;  // NOT NULL in the database
   bool AutoIncrement = false;
-  bool ReadOnly = false;       // views and editors refuse to edit it; the program may set it
+  bool ReadOnly = false;  // views and editors refuse to edit it; the program may set it
   bool Visible = true;
-  QString DisplayLabel;       // empty: the field name
-  int DisplayWidth = 0;       // in characters; 0: default
-  int Tag = 0;                // StatusTag marks record status fields
+  QString DisplayLabel;  // empty: the field name
+  int DisplayWidth = 0;  // in characters; 0: default
+  int Tag = 0;  // StatusTag marks record status fields
   TFieldKind FieldKind = fkData;
   // Lookup fields: the value is LookupResultField of the LookupDataSet row whose
   // LookupKeyFields equal this table's KeyFields.
@@ -59,7 +59,7 @@ public:
   bool LookupCache = false;
 
   TMemData& DataSet() const { return *FDataSet; }
-  int Index() const { return FIndex; }        // position in the table's field list
+  int Index() const { return FIndex; }  // position in the table's field list
   TStorageKind StorageKind() const { return StorageKindOf(DataType); }
   QString DisplayName() const { return DisplayLabel.isEmpty() ? FieldName : DisplayLabel; }
 
@@ -69,8 +69,8 @@ public:
   // Converts; raises on a value of the wrong kind, outside edit and insert mode, on RecId and
   // on lookup fields. Calculated fields are set from OnCalcFields.
   void SetValue(const QVariant& value);
-  void Clear();                          // sets NULL
-  QString AsString() const;              // display text; NULL gives ""
+  void Clear();  // sets NULL
+  QString AsString() const;  // display text; NULL gives ""
   qint64 AsLargeInt() const;
   double AsFloat() const;
   bool AsBoolean() const;
@@ -95,11 +95,11 @@ struct TLocateOptions {
 class TMemDataObserver {
 public:
   virtual ~TMemDataObserver() = default;
-  virtual void DataSetChanged() = 0;                         // anything may have changed
-  virtual void RowsInserted(int firstRow, int count) = 0;    // 0-based visible row numbers
+  virtual void DataSetChanged() = 0;  // anything may have changed
+  virtual void RowsInserted(int firstRow, int count) = 0;  // 0-based visible row numbers
   virtual void RowsRemoved(int firstRow, int count) = 0;
   virtual void RowChanged(int row) = 0;
-  virtual void CursorMoved(int row) = 0;                     // -1 when there is no current row
+  virtual void CursorMoved(int row) = 0;  // -1 when there is no current row
 };
 
 class TMemData {
@@ -116,30 +116,30 @@ public:
   // untagged: a status field must be tagged before its namesake is added).
   TField& AddField(const QString& fieldName, TFieldType type, int size = 0);
   void RemoveField(const QString& fieldName);  // not RecId; only while closed or for fields with no values yet
-  void RemoveFieldAt(int index);               // the same, by position
+  void RemoveFieldAt(int index);  // the same, by position
   int FieldCount() const;
   TField& Fields(int index) const;
   // Case-insensitive, nullptr when missing. A field that is no status field goes before a
   // status field of the same name.
   TField* FindField(const QString& fieldName) const;
-  TField& FieldByName(const QString& fieldName) const; // raises when missing
+  TField& FieldByName(const QString& fieldName) const;  // raises when missing
   // Only status fields (StatusTag), case-insensitive; nullptr when missing.
   TField* FindStatusField(const QString& fieldName) const;
   static bool CanStore(TFieldType type) { return CanStoreFieldType(type); }
 
   // ---- State.
   void Open();
-  void Close();                       // discards the rows, keeps the fields
+  void Close();  // discards the rows, keeps the fields
   bool Active() const;
   TDataSetState State() const;
-  bool ReadOnly() const;              // a read-only table refuses Append, Insert, Edit and Delete
+  bool ReadOnly() const;  // a read-only table refuses Append, Insert, Edit and Delete
   void SetReadOnly(bool readOnly);
-  bool Modified() const;              // a field was set since Append, Insert or Edit
+  bool Modified() const;  // a field was set since Append, Insert or Edit
 
   // ---- Cursor over the visible rows (sorted and filtered view).
   int RecordCount() const;
   bool IsEmpty() const;
-  int RecNo() const;                  // 1-based, 0 when empty
+  int RecNo() const;  // 1-based, 0 when empty
   void SetRecNo(int recNo);
   void First();
   void Last();
@@ -155,8 +155,8 @@ public:
   void GotoBookmark(const QString& bookmark);  // raises when the row no longer exists
 
   // ---- Editing.
-  void Append();                      // new row at the end, state dsInsert
-  void Insert();                      // new row before the current one, state dsInsert
+  void Append();  // new row at the end, state dsInsert
+  void Insert();  // new row before the current one, state dsInsert
   void Edit();
   void Post();
   void Cancel();
@@ -168,8 +168,8 @@ public:
   // The same search without moving the cursor or firing events: the 0-based visible row, or -1.
   int LocateRow(const QString& fieldNames, const QVariant& values, TLocateOptions options = {}) const;
   QString SortedField() const;
-  void SetSortedField(const QString& fieldName);   // empty: append order (RecId)
-  void AddIndex(const QString& fieldName);         // one field; kept up to date by writes
+  void SetSortedField(const QString& fieldName);  // empty: append order (RecId)
+  void AddIndex(const QString& fieldName);  // one field; kept up to date by writes
 
   // ---- Whole-table operations.
   // Appends every row of another open table, copying the fields whose names match (RecId and
@@ -191,7 +191,7 @@ public:
   void LoadFromTextFile(const QString& fileName);
 
   // ---- Attached views.
-  void DisableControls();             // nests
+  void DisableControls();  // nests
   void EnableControls();
   bool ControlsDisabled() const;
   void AddObserver(TMemDataObserver* observer);
@@ -237,12 +237,11 @@ public:
   bool SharesStorage(int field, const TMemData& other, int otherField) const;
 
   // ---- Events.
-  std::function<void(TMemData&)> BeforeInsert, AfterInsert, AfterEdit, AfterPost, AfterScroll,
-      OnNewRecord, OnCalcFields;
+  std::function<void(TMemData&)> BeforeInsert, AfterInsert, AfterEdit, AfterPost, AfterScroll, OnNewRecord, OnCalcFields;
   std::function<bool(TMemData&)> OnFilterRecord;  // used while Filtered is set
   bool Filtered() const;
   void SetFiltered(bool filtered);
-  void Refresh();                      // re-applies filter and sort, recomputes lookups
+  void Refresh();  // re-applies filter and sort, recomputes lookups
 
 private:
   friend class TField;
@@ -265,7 +264,7 @@ public:
   void SetInt64(int field, qint64 value);
   void SetDouble(int field, double value);
   void SetBool(int field, bool value);
-  void SetText(int field, QStringView value);   // text and decimal fields
+  void SetText(int field, QStringView value);  // text and decimal fields
   // Text given as UTF-8 (text and decimal fields), decoded straight into the column.
   void SetUtf8(int field, const char* data, qsizetype size);
   void SetTimeStamp(int field, const TTimeStamp& value);
@@ -299,8 +298,8 @@ private:
 
   TMemData& FTable;
   std::vector<TMemColumn*> FColumns;  // per field, the table's writable column (nullptr: none)
-  int FRow = -1;    // physical row being written, -1 between rows
-  int FFirst = 0;   // first physical row of this writer
-  int FAdded = 0;   // rows finished so far
+  int FRow = -1;  // physical row being written, -1 between rows
+  int FFirst = 0;  // first physical row of this writer
+  int FAdded = 0;  // rows finished so far
   int FBlockRows = 0;  // rows of the open block, 0 outside one
 };

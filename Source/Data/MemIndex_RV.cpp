@@ -5,9 +5,7 @@
 TMemIndex::TMemIndex(std::vector<int> fields, bool caseInsensitive)
     : FFields(std::move(fields)), FCaseInsensitive(caseInsensitive) {}
 
-bool TMemIndex::Covers(int field) const {
-  return std::find(FFields.begin(), FFields.end(), field) != FFields.end();
-}
+bool TMemIndex::Covers(int field) const { return std::find(FFields.begin(), FFields.end(), field) != FFields.end(); }
 
 size_t TMemIndex::RowHash(const std::vector<const TMemColumn*>& columns, int row, bool& hasNull) const {
   size_t h = HashSeed;
@@ -30,8 +28,7 @@ size_t TMemIndex::KeyHash(const std::vector<const TMemColumn*>& columns, const s
   return HashFinish(h);
 }
 
-bool TMemIndex::RowEquals(const std::vector<const TMemColumn*>& columns, int row,
-                          const std::vector<TCellValue>& key) const {
+bool TMemIndex::RowEquals(const std::vector<const TMemColumn*>& columns, int row, const std::vector<TCellValue>& key) const {
   for (size_t i = 0; i < FFields.size(); ++i)
     if (!columns[size_t(FFields[i])]->CellEquals(row, key[i], FCaseInsensitive)) return false;
   return true;

@@ -25,7 +25,8 @@ public:
   // already converted to the fields' storage kinds). visit returns false to stop.
   template <typename F>
   void ForEachMatch(const std::vector<const TMemColumn*>& columns, const std::vector<TCellValue>& key, F visit) const {
-    ForEachHashed(KeyHash(columns, key), [&](int r) { return RowEquals(columns, r, key); }, visit);
+    ForEachHashed(
+        KeyHash(columns, key), [&](int r) { return RowEquals(columns, r, key); }, visit);
   }
 
   // The same for a key hashed by the caller (HashSeed, HashCombine per field, HashFinish: the
@@ -65,9 +66,9 @@ private:
   bool FCaseInsensitive;
   // Chains are short (at most one row per bucket on average): removing walks the chain instead
   // of keeping back links.
-  TChunkVector<qint32> FHeads;   // bucket -> first row, -1 when empty (large: from the chunk heap)
+  TChunkVector<qint32> FHeads;  // bucket -> first row, -1 when empty (large: from the chunk heap)
   struct TEntry {
-    qint32 Next;   // next row in the chain, -1 at the end, -2 when the row is not linked
+    qint32 Next;  // next row in the chain, -1 at the end, -2 when the row is not linked
     quint32 Hash;  // low 32 bits of the key's hash
   };
   TChunkVector<TEntry> FEntries;  // per physical row: one cache line holds both

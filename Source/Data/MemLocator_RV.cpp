@@ -46,8 +46,7 @@ bool TMemLocator::KeyEquals(int r, int kp) const {
   const TMemData::TImpl& s = *FTable->d;
   const TMemData::TImpl& k = *FKeyTable->d;
   for (size_t i = 0; i < FFields.size(); ++i)
-    if (!s.Columns[size_t(FFields[i])]->CellEqualsRow(r, *k.Columns[size_t(FKeyFields[i])], kp, FCaseInsensitive))
-      return false;
+    if (!s.Columns[size_t(FFields[i])]->CellEqualsRow(r, *k.Columns[size_t(FKeyFields[i])], kp, FCaseInsensitive)) return false;
   return true;
 }
 
@@ -56,8 +55,7 @@ int TMemLocator::Walk(const void* indexPtr, size_t h, int kp) const {
   const auto* index = static_cast<const TMemIndex*>(indexPtr);
   int best = -1;
   index->ForEachHashed(
-      h,
-      [&](int r) { return KeyEquals(r, kp); },
+      h, [&](int r) { return KeyEquals(r, kp); },
       [&](int phys) {
         const int row = s.PhysToVisible(phys);
         if (row >= 0 && (best < 0 || row < best)) best = row;
@@ -141,8 +139,7 @@ bool TMemLocator::Repeated(int keyRow) const {
   const auto* index = static_cast<const TMemIndex*>(PreparedIndex());
   int seen = 0;
   index->ForEachHashed(
-      TMemIndex::HashFinish(h),
-      [&](int r) { return KeyEquals(r, kp); },
+      TMemIndex::HashFinish(h), [&](int r) { return KeyEquals(r, kp); },
       [&](int phys) {
         if (s.PhysToVisible(phys) >= 0) ++seen;
         return seen < 2;
@@ -176,8 +173,8 @@ namespace {
 // same as a NULL only. The cells of both sides a few pairs ahead are fetched early: either side's
 // rows may come in no particular order.
 template <typename Equal>
-void NotSameIn(const TMemColumn& x, const TMemColumn& y, const int* physA, const int* physB, const int* which,
-               int count, quint8* notSame, Equal equal) {
+void NotSameIn(const TMemColumn& x, const TMemColumn& y, const int* physA, const int* physB, const int* which, int count,
+               quint8* notSame, Equal equal) {
   // Texts in two steps: the offset first, the characters once the offset has arrived.
   constexpr int Ahead = 16;
   const bool text = x.Kind() == skText || x.Kind() == skDecimal;
@@ -207,8 +204,7 @@ void NotSameIn(const TMemColumn& x, const TMemColumn& y, const int* physA, const
 
 }  // namespace
 
-void TMemRowComparer::NotSame(int pair, const int* physA, const int* physB, const int* which, int count,
-                              quint8* notSame) const {
+void TMemRowComparer::NotSame(int pair, const int* physA, const int* physB, const int* which, int count, quint8* notSame) const {
   const TMemColumn* x = FTyped[size_t(pair)] ? FA.d->Col(FPairs[size_t(pair)].first) : nullptr;
   const TMemColumn* y = FTyped[size_t(pair)] ? FB.d->Col(FPairs[size_t(pair)].second) : nullptr;
   if (!x || !y || x->Kind() != y->Kind()) {
@@ -220,7 +216,8 @@ void TMemRowComparer::NotSame(int pair, const int* physA, const int* physB, cons
       NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return x->Int64(a) == y->Int64(b); });
       break;
     case skDouble:
-      NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return SameDouble(x->Double(a), y->Double(b)); });
+      NotSameIn(*x, *y, physA, physB, which, count, notSame,
+                [&](int a, int b) { return SameDouble(x->Double(a), y->Double(b)); });
       break;
     case skTimeStamp:
       NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return x->Stamp(a) == y->Stamp(b); });
@@ -230,9 +227,7 @@ void TMemRowComparer::NotSame(int pair, const int* physA, const int* physB, cons
       NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return x->TextCellsEqual(a, *y, b); });
       break;
     default:
-      NotSameIn(*x, *y, physA, physB, which, count, notSame,
-                [&](int a, int b) { return x->CellEqualsRow(a, *y, b, false); });
+      NotSameIn(*x, *y, physA, physB, which, count, notSame, [&](int a, int b) { return x->CellEqualsRow(a, *y, b, false); });
       break;
   }
 }
-

@@ -15,8 +15,8 @@
 // otherwise use LocateRow. Both tables must outlive the locator.
 class TMemLocator {
 public:
-  TMemLocator(const TMemData& table, const std::vector<int>& fields, const TMemData& keyTable,
-              const std::vector<int>& keyFields, TLocateOptions options = {});
+  TMemLocator(const TMemData& table, const std::vector<int>& fields, const TMemData& keyTable, const std::vector<int>& keyFields,
+              TLocateOptions options = {});
   bool Usable() const { return FUsable; }
   // The first visible row (0-based) of the table whose key equals that of visible row keyRow of
   // the key table, or -1 (also when a key field of that row is NULL).

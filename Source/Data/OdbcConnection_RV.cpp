@@ -102,13 +102,13 @@ TFieldType FieldTypeOfSqlType(SQLSMALLINT sqlType, const QString& typeName, bool
 struct TFetchColumn {
   TFieldType Type = ftUnknown;
   SQLSMALLINT CType = SQL_C_WCHAR;
-  SQLLEN ElemBytes = 0;        // bytes per row in the bound buffer
-  bool Long = false;           // read with SQLGetData in pieces
+  SQLLEN ElemBytes = 0;  // bytes per row in the bound buffer
+  bool Long = false;  // read with SQLGetData in pieces
   bool Bound = false;
-  bool TimeAsText = false;     // times arrive as text and are parsed (keeps the fraction)
-  bool Instant = false;        // date-times in UTC of a type with a time zone
-  QString Name;                // the result column's name, for messages
-  std::vector<char> Data;      // column-wise block buffer
+  bool TimeAsText = false;  // times arrive as text and are parsed (keeps the fraction)
+  bool Instant = false;  // date-times in UTC of a type with a time zone
+  QString Name;  // the result column's name, for messages
+  std::vector<char> Data;  // column-wise block buffer
   std::vector<SQLLEN> Ind;
 };
 
@@ -142,16 +142,29 @@ bool IsTextCType(SQLSMALLINT cType) { return cType == SQL_C_WCHAR || cType == SQ
 // a zero date over as NULL in the date structures).
 void PlanColumn(TFetchColumn& c, SQLULEN columnSize, bool forceLong, bool narrow, bool datesAsText) {
   switch (StorageKindOf(c.Type)) {
-    case skInt64: c.CType = SQL_C_SBIGINT; c.ElemBytes = sizeof(SQLBIGINT); break;
-    case skDouble: c.CType = SQL_C_DOUBLE; c.ElemBytes = sizeof(SQLDOUBLE); break;
-    case skBool: c.CType = SQL_C_BIT; c.ElemBytes = sizeof(SQLCHAR); break;
+    case skInt64:
+      c.CType = SQL_C_SBIGINT;
+      c.ElemBytes = sizeof(SQLBIGINT);
+      break;
+    case skDouble:
+      c.CType = SQL_C_DOUBLE;
+      c.ElemBytes = sizeof(SQLDOUBLE);
+      break;
+    case skBool:
+      c.CType = SQL_C_BIT;
+      c.ElemBytes = sizeof(SQLCHAR);
+      break;
     case skTimeStamp:
       if (c.Type == ftDate && !datesAsText) {
-        c.CType = SQL_C_TYPE_DATE; c.ElemBytes = sizeof(SQL_DATE_STRUCT);
+        c.CType = SQL_C_TYPE_DATE;
+        c.ElemBytes = sizeof(SQL_DATE_STRUCT);
       } else if (c.Type == ftTime || datesAsText) {
-        c.CType = narrow ? SQL_C_CHAR : SQL_C_WCHAR; c.ElemBytes = 40 * sizeof(SQLWCHAR); c.TimeAsText = true;
+        c.CType = narrow ? SQL_C_CHAR : SQL_C_WCHAR;
+        c.ElemBytes = 40 * sizeof(SQLWCHAR);
+        c.TimeAsText = true;
       } else {
-        c.CType = SQL_C_TYPE_TIMESTAMP; c.ElemBytes = sizeof(SQL_TIMESTAMP_STRUCT);
+        c.CType = SQL_C_TYPE_TIMESTAMP;
+        c.ElemBytes = sizeof(SQL_TIMESTAMP_STRUCT);
       }
       break;
     case skDecimal: {
@@ -185,7 +198,8 @@ void WriteTimeText(TMemDataWriter& w, int field, const TFetchColumn& c, QStringV
   // MySQL's zero dates ("0000-00-00", "2026-00-00") name no day: they are reported, never
   // taken for NULL or for another date.
   if (!ParseDbTimeStamp(text, ts))
-    throw EDatabaseError(QStringLiteral("The date or time value \"%1\" of column %2 cannot be read").arg(text.toString(), c.Name));
+    throw EDatabaseError(
+        QStringLiteral("The date or time value \"%1\" of column %2 cannot be read").arg(text.toString(), c.Name));
   w.SetTimeStamp(field, ts);
 }
 
@@ -218,15 +232,21 @@ void WriteValue(TMemDataWriter& w, int field, const TFetchColumn& c, const char*
     case SQL_C_TYPE_DATE: {
       const auto* d = reinterpret_cast<const SQL_DATE_STRUCT*>(p);
       TTimeStamp ts;
-      ts.Year = qint16(d->year); ts.Month = quint8(d->month); ts.Day = quint8(d->day);
+      ts.Year = qint16(d->year);
+      ts.Month = quint8(d->month);
+      ts.Day = quint8(d->day);
       w.SetTimeStamp(field, ts);
       break;
     }
     case SQL_C_TYPE_TIMESTAMP: {
       const auto* t = reinterpret_cast<const SQL_TIMESTAMP_STRUCT*>(p);
       TTimeStamp ts;
-      ts.Year = qint16(t->year); ts.Month = quint8(t->month); ts.Day = quint8(t->day);
-      ts.Hour = quint8(t->hour); ts.Minute = quint8(t->minute); ts.Second = quint8(t->second);
+      ts.Year = qint16(t->year);
+      ts.Month = quint8(t->month);
+      ts.Day = quint8(t->day);
+      ts.Hour = quint8(t->hour);
+      ts.Minute = quint8(t->minute);
+      ts.Second = quint8(t->second);
       ts.Fraction = quint32(t->fraction);
       ts.Instant = c.Instant ? 1 : 0;
       w.SetTimeStamp(field, ts);
@@ -249,8 +269,8 @@ void WriteValue(TMemDataWriter& w, int field, const TFetchColumn& c, const char*
 
 // Reads a column of the current row with SQLGetData; text and binary in pieces of any length.
 // 'text' and 'bytes' are reused buffers.
-void ReadByGetData(const TOdbcStmt& stmt, SQLUSMALLINT column, const TFetchColumn& c, TMemDataWriter& w,
-                   int field, QString& text, QByteArray& bytes, TUtf8Text& utf8) {
+void ReadByGetData(const TOdbcStmt& stmt, SQLUSMALLINT column, const TFetchColumn& c, TMemDataWriter& w, int field, QString& text,
+                   QByteArray& bytes, TUtf8Text& utf8) {
   if (IsTextCType(c.CType) || c.CType == SQL_C_BINARY) {
     const bool wide = c.CType == SQL_C_WCHAR;
     const SQLLEN terminator = TerminatorBytes(c.CType);
@@ -263,7 +283,10 @@ void ReadByGetData(const TOdbcStmt& stmt, SQLUSMALLINT column, const TFetchColum
       if (rc == SQL_NO_DATA) break;
       stmt.Check(rc, "Reading a column value");
       if (ind == SQL_NULL_DATA) {
-        if (first) { w.SetNull(field); return; }
+        if (first) {
+          w.SetNull(field);
+          return;
+        }
         break;
       }
       const bool more = rc == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind > PieceBytes - terminator);
@@ -491,10 +514,10 @@ void TOdbcConnection::Connect() {
   // entry points, and the driver manager's W-to-ANSI mapping loses every non-Latin-1 character.
   FNarrow = FDbmsName.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
   const QString dbms = FDbmsName.toLower();
-  FDbmsKind = FNarrow                                   ? dkSqlite
-              : dbms.contains(QLatin1String("postgres")) ? dkPostgres
+  FDbmsKind = FNarrow                                                                            ? dkSqlite
+              : dbms.contains(QLatin1String("postgres"))                                         ? dkPostgres
               : dbms.contains(QLatin1String("mysql")) || dbms.contains(QLatin1String("mariadb")) ? dkMySql
-                                                                                                  : dkOther;
+                                                                                                 : dkOther;
   // The MariaDB driver's length of a wide text comes back short by a character for some texts
   // outside the BMP (the characters are all there, the length is not); its UTF-8 is exact.
   FUtf8Values = FNarrow || IsMySqlFamily();
@@ -592,8 +615,7 @@ std::unique_ptr<TMemData> TOdbcConnection::OpenQuery(const QString& sql) {
         std::optional<TOdbcTransaction> transaction;
         try {
           transaction.emplace(FDbc);
-        } catch (const EDatabaseError&) {
-        }
+        } catch (const EDatabaseError&) {}
         std::unique_ptr<TMemData> table = RunQuery(sql);
         if (transaction) transaction->Rollback();
         return table;
@@ -627,13 +649,13 @@ std::unique_ptr<TMemData> TOdbcConnection::RunQuery(const QString& sql) {
       QString columnName;
       if (FNarrow) {
         SQLCHAR name8[1024] = {};
-        stmt.Check(SQLDescribeCol(stmt.Handle(), SQLUSMALLINT(i + 1), name8, SQLSMALLINT(sizeof(name8)), &nameLength,
-                                  &sqlType, &size, &digits, &nullable),
+        stmt.Check(SQLDescribeCol(stmt.Handle(), SQLUSMALLINT(i + 1), name8, SQLSMALLINT(sizeof(name8)), &nameLength, &sqlType,
+                                  &size, &digits, &nullable),
                    "Describing a result column");
         columnName = QString::fromUtf8(reinterpret_cast<const char*>(name8), qMin<qsizetype>(nameLength, 1023));
       } else {
-        stmt.Check(SQLDescribeColW(stmt.Handle(), SQLUSMALLINT(i + 1), name, SQLSMALLINT(std::size(name)), &nameLength,
-                                   &sqlType, &size, &digits, &nullable),
+        stmt.Check(SQLDescribeColW(stmt.Handle(), SQLUSMALLINT(i + 1), name, SQLSMALLINT(std::size(name)), &nameLength, &sqlType,
+                                   &size, &digits, &nullable),
                    "Describing a result column");
         columnName = OdbcString(name, qMin<qsizetype>(nameLength, 511));
       }
@@ -642,8 +664,8 @@ std::unique_ptr<TMemData> TOdbcConnection::RunQuery(const QString& sql) {
       SQLColAttributeW(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
       SQLWCHAR typeName[128] = {};
       SQLSMALLINT typeNameBytes = 0;
-      SQLColAttributeW(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, typeName, sizeof(typeName),
-                       &typeNameBytes, nullptr);
+      SQLColAttributeW(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, typeName, sizeof(typeName), &typeNameBytes,
+                       nullptr);
       const QString typeText = OdbcString(typeName);
       // Numeric types answer SQL_DESC_UNSIGNED true on some drivers only when they are really unsigned.
       const bool unsignedInt = isUnsigned == SQL_TRUE && (sqlType == SQL_INTEGER || sqlType == SQL_BIGINT);
@@ -660,9 +682,7 @@ std::unique_ptr<TMemData> TOdbcConnection::RunQuery(const QString& sql) {
       TField& f = table->AddField(fieldName, c.Type, 0);
       switch (StorageKindOf(c.Type)) {
         case skText:
-        case skBlob:
-          f.Size = (c.Type == ftGuid) ? 38 : int(qMin<SQLULEN>(size, SQLULEN(INT_MAX)));
-          break;
+        case skBlob: f.Size = (c.Type == ftGuid) ? 38 : int(qMin<SQLULEN>(size, SQLULEN(INT_MAX))); break;
         case skDecimal:
           f.Precision = int(qMin<SQLULEN>(size, 1000));
           f.Scale = digits;
@@ -678,7 +698,10 @@ std::unique_ptr<TMemData> TOdbcConnection::RunQuery(const QString& sql) {
     // piecewise column the rows come one at a time (SQLGetData needs a single-row rowset).
     int firstLong = count;
     for (int i = 0; i < count; ++i)
-      if (cols[size_t(i)].Long) { firstLong = i; break; }
+      if (cols[size_t(i)].Long) {
+        firstLong = i;
+        break;
+      }
     SQLULEN rowBytes = 0;
     for (int i = 0; i < firstLong; ++i) rowBytes += SQLULEN(cols[size_t(i)].ElemBytes) + sizeof(SQLLEN);
     SQLULEN rows = 1;
@@ -903,11 +926,13 @@ std::unique_ptr<TMemData> TOdbcConnection::OpenSchema(TSchemaKind kind, const QS
     case skColumns: ReadColumns(*out, tableName); break;
     case skPrimaryKeys:
       if (!tableName.isEmpty()) ReadPrimaryKeys(*out, tableName);
-      else for (const QString& t : TableNames()) ReadPrimaryKeys(*out, t);
+      else
+        for (const QString& t : TableNames()) ReadPrimaryKeys(*out, t);
       break;
     case skForeignKeys:
       if (!tableName.isEmpty()) ReadForeignKeys(*out, tableName);
-      else for (const QString& t : TableNames()) ReadForeignKeys(*out, t);
+      else
+        for (const QString& t : TableNames()) ReadForeignKeys(*out, t);
       break;
   }
   out->First();
@@ -965,7 +990,8 @@ void TOdbcConnection::ReadColumns(TMemData& out, const QString& tableName) {
     rowIdColumn.clear();
     std::unique_ptr<TMemData> keys = CreateSchemaTable(skPrimaryKeys);
     ReadPrimaryKeys(*keys, t);
-    if (keys->RecordCount() == 1) rowIdColumn = keys->TextAt(0, keys->FieldByName(QStringLiteral("COLUMN_NAME")).Index()).toString();
+    if (keys->RecordCount() == 1)
+      rowIdColumn = keys->TextAt(0, keys->FieldByName(QStringLiteral("COLUMN_NAME")).Index()).toString();
     return rowIdColumn;
   };
 
@@ -979,8 +1005,8 @@ void TOdbcConnection::ReadColumns(TMemData& out, const QString& tableName) {
       const QVariant code = IntOrNull(row[10]);
       nullable = (code.isValid() && code.toInt() == SQL_NO_NULLS) ? QStringLiteral("NO") : QStringLiteral("YES");
     }
-    if (sqlite && nullable == QLatin1String("YES") && row[5].trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0 &&
-        rowIdOf(row[2]) == row[3])
+    if (sqlite && nullable == QLatin1String("YES") &&
+        row[5].trimmed().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0 && rowIdOf(row[2]) == row[3])
       nullable = QStringLiteral("NO");
     const TStorageKind storage = StorageKindOf(type);
     const bool sized = storage == skText || storage == skBlob;

@@ -10,8 +10,7 @@ std::vector<TOdbcDiagnostic> OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE h
     SQLINTEGER native = 0;
     QVarLengthArray<SQLCHAR, 2048> text(2048);
     SQLSMALLINT textLength = 0;
-    SQLRETURN rc = SQLGetDiagRec(handleType, handle, record, state, &native, text.data(), SQLSMALLINT(text.size()),
-                                 &textLength);
+    SQLRETURN rc = SQLGetDiagRec(handleType, handle, record, state, &native, text.data(), SQLSMALLINT(text.size()), &textLength);
     if (rc == SQL_SUCCESS_WITH_INFO && textLength >= text.size()) {
       text.resize(textLength + 1);
       rc = SQLGetDiagRec(handleType, handle, record, state, &native, text.data(), SQLSMALLINT(text.size()), &textLength);
@@ -20,8 +19,8 @@ std::vector<TOdbcDiagnostic> OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE h
     TOdbcDiagnostic d;
     d.SqlState = QString::fromLatin1(reinterpret_cast<const char*>(state), 5);
     d.NativeError = int(native);
-    d.Text = QString::fromUtf8(reinterpret_cast<const char*>(text.data()), qMin<qsizetype>(textLength, text.size() - 1))
-                 .trimmed();
+    d.Text =
+        QString::fromUtf8(reinterpret_cast<const char*>(text.data()), qMin<qsizetype>(textLength, text.size() - 1)).trimmed();
     result.push_back(std::move(d));
   }
   for (SQLSMALLINT record = 1;; ++record) {
@@ -29,13 +28,11 @@ std::vector<TOdbcDiagnostic> OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE h
     SQLINTEGER native = 0;
     QVarLengthArray<SQLWCHAR, 1024> text(1024);
     SQLSMALLINT textLength = 0;
-    SQLRETURN rc = SQLGetDiagRecW(handleType, handle, record, state, &native, text.data(),
-                                  SQLSMALLINT(text.size()), &textLength);
+    SQLRETURN rc = SQLGetDiagRecW(handleType, handle, record, state, &native, text.data(), SQLSMALLINT(text.size()), &textLength);
     if (rc == SQL_SUCCESS_WITH_INFO && textLength >= text.size()) {
       // The message was longer than the buffer: ask again with room for all of it.
       text.resize(textLength + 1);
-      rc = SQLGetDiagRecW(handleType, handle, record, state, &native, text.data(),
-                          SQLSMALLINT(text.size()), &textLength);
+      rc = SQLGetDiagRecW(handleType, handle, record, state, &native, text.data(), SQLSMALLINT(text.size()), &textLength);
     }
     if (!SQL_SUCCEEDED(rc)) break;
     TOdbcDiagnostic d;
@@ -49,15 +46,13 @@ std::vector<TOdbcDiagnostic> OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE h
 
 void RaiseOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, const QString& context, bool narrow) {
   const std::vector<TOdbcDiagnostic> records = OdbcDiagnostics(handleType, handle, narrow);
-  if (records.empty())
-    throw EDatabaseError(QStringLiteral("%1 failed without a diagnostic message").arg(context));
+  if (records.empty()) throw EDatabaseError(QStringLiteral("%1 failed without a diagnostic message").arg(context));
   QStringList texts, diagnostics;
   for (const TOdbcDiagnostic& d : records) {
     if (!texts.contains(d.Text)) texts << d.Text;
     diagnostics << QStringLiteral("[%1] (%2) %3").arg(d.SqlState).arg(d.NativeError).arg(d.Text);
   }
-  throw EDatabaseError(texts.join(QLatin1Char('\n')), records.front().SqlState, diagnostics,
-                       records.front().NativeError);
+  throw EDatabaseError(texts.join(QLatin1Char('\n')), records.front().SqlState, diagnostics, records.front().NativeError);
 }
 
 // ---- TOdbcHandle ----
@@ -84,16 +79,14 @@ SQLHANDLE TOdbcHandle::Allocate(SQLSMALLINT type, SQLSMALLINT parentType, SQLHAN
 
 TOdbcEnv TOdbcEnv::Create() {
   TOdbcEnv env(Allocate(SQL_HANDLE_ENV, 0, SQL_NULL_HANDLE));
-  OdbcCheck(SQLSetEnvAttr(env.Handle(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
-            SQL_HANDLE_ENV, env.Get(), "Setting the ODBC version");
+  OdbcCheck(SQLSetEnvAttr(env.Handle(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0), SQL_HANDLE_ENV,
+            env.Get(), "Setting the ODBC version");
   return env;
 }
 
 // ---- TOdbcDbc ----
 
-TOdbcDbc TOdbcDbc::Create(const TOdbcEnv& env) {
-  return TOdbcDbc(Allocate(SQL_HANDLE_DBC, SQL_HANDLE_ENV, env.Get()));
-}
+TOdbcDbc TOdbcDbc::Create(const TOdbcEnv& env) { return TOdbcDbc(Allocate(SQL_HANDLE_DBC, SQL_HANDLE_ENV, env.Get())); }
 
 void TOdbcDbc::DriverConnect(const QString& connectionString, bool narrow) {
   SQLRETURN rc;
@@ -106,8 +99,8 @@ void TOdbcDbc::DriverConnect(const QString& connectionString, bool narrow) {
   } else {
     QString text = connectionString;  // SQLDriverConnectW takes a non-const pointer
     SQLWCHAR out[1024];
-    rc = SQLDriverConnectW(Handle(), nullptr, OdbcText(text), SQLSMALLINT(text.size()), out,
-                           SQLSMALLINT(std::size(out)), &outLength, SQL_DRIVER_NOPROMPT);
+    rc = SQLDriverConnectW(Handle(), nullptr, OdbcText(text), SQLSMALLINT(text.size()), out, SQLSMALLINT(std::size(out)),
+                           &outLength, SQL_DRIVER_NOPROMPT);
   }
   OdbcCheck(rc, SQL_HANDLE_DBC, Get(), "Connecting to the data source", false, narrow);
   FConnected = true;
@@ -144,8 +137,8 @@ SQLUINTEGER TOdbcDbc::InfoInteger(SQLUSMALLINT infoType) const {
 }
 
 void TOdbcDbc::SetAttribute(SQLINTEGER attribute, SQLULEN value) {
-  OdbcCheck(SQLSetConnectAttrW(Handle(), attribute, reinterpret_cast<SQLPOINTER>(value), SQL_IS_UINTEGER),
-            SQL_HANDLE_DBC, Get(), "Setting a connection attribute");
+  OdbcCheck(SQLSetConnectAttrW(Handle(), attribute, reinterpret_cast<SQLPOINTER>(value), SQL_IS_UINTEGER), SQL_HANDLE_DBC, Get(),
+            "Setting a connection attribute");
 }
 
 // ---- TOdbcStmt ----
@@ -160,16 +153,13 @@ void TOdbcStmt::CloseCursor() noexcept {
 
 // ---- TOdbcTransaction ----
 
-TOdbcTransaction::TOdbcTransaction(TOdbcDbc& dbc) : FDbc(dbc) {
-  FDbc.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF);
-}
+TOdbcTransaction::TOdbcTransaction(TOdbcDbc& dbc) : FDbc(dbc) { FDbc.SetAttribute(SQL_ATTR_AUTOCOMMIT, SQL_AUTOCOMMIT_OFF); }
 
 TOdbcTransaction::~TOdbcTransaction() {
   if (!FActive || !FDbc.Connected()) return;
   // Leaving without a commit: roll back, and never throw from here.
   SQLEndTran(SQL_HANDLE_DBC, FDbc.Handle(), SQL_ROLLBACK);
-  SQLSetConnectAttrW(FDbc.Handle(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
-                     SQL_IS_UINTEGER);
+  SQLSetConnectAttrW(FDbc.Handle(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
 }
 
 void TOdbcTransaction::Commit() { End(SQL_COMMIT); }
@@ -187,8 +177,7 @@ void TOdbcTransaction::End(SQLSMALLINT completion) {
                      completion == SQL_COMMIT ? QStringLiteral("Commit") : QStringLiteral("Rollback"));
     } catch (...) {
       if (completion == SQL_COMMIT) SQLEndTran(SQL_HANDLE_DBC, FDbc.Handle(), SQL_ROLLBACK);
-      SQLSetConnectAttrW(FDbc.Handle(), SQL_ATTR_AUTOCOMMIT,
-                         reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+      SQLSetConnectAttrW(FDbc.Handle(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
       throw;
     }
   }

@@ -15,9 +15,7 @@
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the W API must use two-byte characters");
 
 // QString <-> SQLWCHAR pointers.
-inline SQLWCHAR* OdbcText(const QString& text) {
-  return reinterpret_cast<SQLWCHAR*>(const_cast<QChar*>(text.constData()));
-}
+inline SQLWCHAR* OdbcText(const QString& text) { return reinterpret_cast<SQLWCHAR*>(const_cast<QChar*>(text.constData())); }
 inline QString OdbcString(const SQLWCHAR* text, qsizetype length = -1) {
   const auto* chars = reinterpret_cast<const char16_t*>(text);
   if (length < 0) {
@@ -41,8 +39,7 @@ std::vector<TOdbcDiagnostic> OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE h
 // Raises EDatabaseError for a failed call: the message is the text of every record (joined by
 // line breaks), the SQLSTATE and native error of the first record, and every record as
 // "[SQLSTATE] (native) text". 'context' is used when the driver gave no record at all.
-[[noreturn]] void RaiseOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, const QString& context,
-                                 bool narrow = false);
+[[noreturn]] void RaiseOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, const QString& context, bool narrow = false);
 
 // Raises for any return code that is not SQL_SUCCESS / SQL_SUCCESS_WITH_INFO (nor SQL_NO_DATA
 // when 'noDataIsSuccess'). Returns the code.

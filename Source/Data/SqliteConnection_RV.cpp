@@ -117,9 +117,8 @@ QString PrimaryKeyConstraintName(const QString& createSql) {
 
 // Foreign key constraint name by its (lower-case) column list.
 std::map<QStringList, QString> ForeignKeyConstraintNames(const QString& createSql) {
-  static const QRegularExpression re(
-      QStringLiteral(R"(\bCONSTRAINT\s+%1\s+FOREIGN\s+KEY\s*\(([^)]*)\))").arg(NamePattern),
-      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression re(QStringLiteral(R"(\bCONSTRAINT\s+%1\s+FOREIGN\s+KEY\s*\(([^)]*)\))").arg(NamePattern),
+                                     QRegularExpression::CaseInsensitiveOption);
   std::map<QStringList, QString> names;
   for (auto it = re.globalMatch(createSql); it.hasNext();) {
     const QRegularExpressionMatch m = it.next();
@@ -208,9 +207,9 @@ void TSqliteConnection::Connect() {
   if (FMode == omExisting && !QFileInfo(FPath).isFile())
     throw EDatabaseError(QStringLiteral("The database file \"%1\" does not exist").arg(FPath), QStringLiteral("08001"));
   sqlite3* db = nullptr;
-  const int flags = (Access() == daReadOnly ? SQLITE_OPEN_READONLY
-                                            : SQLITE_OPEN_READWRITE | (FMode == omCreate ? SQLITE_OPEN_CREATE : 0)) |
-                    SQLITE_OPEN_NOMUTEX;
+  const int flags =
+      (Access() == daReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (FMode == omCreate ? SQLITE_OPEN_CREATE : 0)) |
+      SQLITE_OPEN_NOMUTEX;
   // Table scans read ahead (one system call per block of pages rather than per page).
   const int rc = sqlite3_open_v2(QFile::encodeName(FPath).constData(), &db, flags, ReadAheadVfsName());
   if (rc != SQLITE_OK) {
@@ -254,7 +253,8 @@ void TSqliteConnection::Reraise(const EDatabaseError& e) const {
   } else {
     throw e;
   }
-  throw EDatabaseError(text, state, QStringList{QStringLiteral("[%1] (%2) %3").arg(state).arg(rc).arg(text)} + e.Diagnostics(), rc);
+  throw EDatabaseError(text, state, QStringList{QStringLiteral("[%1] (%2) %3").arg(state).arg(rc).arg(text)} + e.Diagnostics(),
+                       rc);
 }
 
 void TSqliteConnection::Disconnect() {
@@ -316,8 +316,8 @@ std::unique_ptr<TMemData> TSqliteConnection::RunQuery(const QString& sql) {
     const char* originName = sqlite3_column_origin_name(s, i);
     if (dbName && tableName && originName) {
       int notNull = 0, primaryKey = 0, autoinc = 0;
-      if (sqlite3_table_column_metadata(FDb, dbName, tableName, originName, nullptr, nullptr, &notNull, &primaryKey,
-                                        &autoinc) == SQLITE_OK) {
+      if (sqlite3_table_column_metadata(FDb, dbName, tableName, originName, nullptr, nullptr, &notNull, &primaryKey, &autoinc) ==
+          SQLITE_OK) {
         c.Required = notNull != 0;
         c.AutoIncrement = autoinc != 0;
         if (c.AutoIncrement && (c.Type == ftInteger || c.Type == ftUnknown)) c.Type = ftAutoInc;
@@ -375,8 +375,7 @@ qint64 TSqliteConnection::ExecSQL(const QString& sql) {
       const char* tail = nullptr;
       Prepare(FDb, p, int(end - p), stmt, &tail);
       if (!stmt.S) break;  // only blanks or comments left
-      while (Step(FDb, stmt.S)) {
-      }
+      while (Step(FDb, stmt.S)) {}
       p = tail;
     }
   } catch (const EDatabaseError& e) {
@@ -453,9 +452,7 @@ std::unique_ptr<TMemData> TSqliteConnection::OpenSchema(TSchemaKind kind, const 
     case skPrimaryKeys:
       for (const QString& t : tableName.isEmpty() ? TableNames(true) : QStringList{tableName}) ReadPrimaryKeys(*out, t);
       break;
-    case skForeignKeys:
-      ReadForeignKeys(*out, TableNames(true), tableName);
-      break;
+    case skForeignKeys: ReadForeignKeys(*out, TableNames(true), tableName); break;
   }
   out->First();
   return out;
@@ -463,8 +460,9 @@ std::unique_ptr<TMemData> TSqliteConnection::OpenSchema(TSchemaKind kind, const 
 
 void TSqliteConnection::ReadColumns(TMemData& out, const QString& table) {
   TSqliteStatement stmt;
-  PrepareText(FDb, "SELECT cid, name, type, \"notnull\", dflt_value, pk, (SELECT count(*) FROM pragma_table_info(?1) "
-                   "WHERE pk > 0) FROM pragma_table_info(?1) ORDER BY cid",
+  PrepareText(FDb,
+              "SELECT cid, name, type, \"notnull\", dflt_value, pk, (SELECT count(*) FROM pragma_table_info(?1) "
+              "WHERE pk > 0) FROM pragma_table_info(?1) ORDER BY cid",
               stmt);
   const QByteArray name = table.toUtf8();
   sqlite3_bind_text(stmt.S, 1, name.constData(), int(name.size()), SQLITE_STATIC);
@@ -500,8 +498,9 @@ void TSqliteConnection::ReadColumns(TMemData& out, const QString& table) {
 
 void TSqliteConnection::ReadPrimaryKeys(TMemData& out, const QString& table) {
   TSqliteStatement stmt;
-  PrepareText(FDb, "SELECT name, pk, (SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1) "
-                   "FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk",
+  PrepareText(FDb,
+              "SELECT name, pk, (SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1) "
+              "FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk",
               stmt);
   const QByteArray name = table.toUtf8();
   sqlite3_bind_text(stmt.S, 1, name.constData(), int(name.size()), SQLITE_STATIC);
@@ -521,28 +520,31 @@ void TSqliteConnection::ReadPrimaryKeys(TMemData& out, const QString& table) {
 
 void TSqliteConnection::ReadForeignKeys(TMemData& out, const QStringList& childTables, const QString& pkTable) {
   TSqliteStatement stmt;
-  PrepareText(FDb, "SELECT id, seq, \"table\", \"from\", \"to\", (SELECT sql FROM sqlite_master WHERE type = 'table' "
-                   "AND name = ?1) FROM pragma_foreign_key_list(?1) ORDER BY id, seq",
+  PrepareText(FDb,
+              "SELECT id, seq, \"table\", \"from\", \"to\", (SELECT sql FROM sqlite_master WHERE type = 'table' "
+              "AND name = ?1) FROM pragma_foreign_key_list(?1) ORDER BY id, seq",
               stmt);
   TMemDataWriter w(out);
   for (const QString& child : childTables) {
     const QByteArray name = child.toUtf8();
     sqlite3_reset(stmt.S);
     sqlite3_bind_text(stmt.S, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
-    struct TRow { int Id, Seq; QString Parent, From, To; };
+    struct TRow {
+      int Id, Seq;
+      QString Parent, From, To;
+    };
     std::vector<TRow> rows;
     QString createSql;
     while (Step(FDb, stmt.S)) {
-      rows.push_back({sqlite3_column_int(stmt.S, 0), sqlite3_column_int(stmt.S, 1), ColumnText(stmt.S, 2),
-                      ColumnText(stmt.S, 3), ColumnText(stmt.S, 4)});
+      rows.push_back({sqlite3_column_int(stmt.S, 0), sqlite3_column_int(stmt.S, 1), ColumnText(stmt.S, 2), ColumnText(stmt.S, 3),
+                      ColumnText(stmt.S, 4)});
       createSql = ColumnText(stmt.S, 5);
     }
     if (rows.empty()) continue;
     const std::map<QStringList, QString> fkNames = ForeignKeyConstraintNames(createSql);
     // pragma_foreign_key_list numbers the constraints in reverse order of declaration.
-    std::stable_sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
-      return a.Id != b.Id ? a.Id > b.Id : a.Seq < b.Seq;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const TRow& a, const TRow& b) { return a.Id != b.Id ? a.Id > b.Id : a.Seq < b.Seq; });
     for (size_t first = 0; first < rows.size();) {
       size_t last = first;
       while (last < rows.size() && rows[last].Id == rows[first].Id) ++last;

@@ -11,7 +11,7 @@ class TSqliteConnection : public TDbConnection {
 public:
   enum TOpenMode {
     omExisting,  // the file must exist: a missing file is an error, never a new empty database
-    omCreate     // a missing file becomes a new empty database
+    omCreate  // a missing file becomes a new empty database
   };
 
   // A read-only connection opens the file for reading only (never creating it).
@@ -20,7 +20,7 @@ public:
 
   QString Path() const { return FPath; }
 
-  void Connect() override;     // foreign keys enforced, waits LockWaitSeconds() for a locked file
+  void Connect() override;  // foreign keys enforced, waits LockWaitSeconds() for a locked file
   void Disconnect() override;  // rolls back an open transaction
   bool Connected() const override { return FDb != nullptr; }
 

@@ -39,13 +39,12 @@ private:
 }  // namespace
 
 TSqliteEngine::TSqliteEngine(const QString& configPath) : FConfigPath(QDir::cleanPath(configPath)) {
-  if (!QDir().mkpath(FConfigPath))
-    throw EDatabaseError(QStringLiteral("The folder \"%1\" cannot be created").arg(FConfigPath));
+  if (!QDir().mkpath(FConfigPath)) throw EDatabaseError(QStringLiteral("The folder \"%1\" cannot be created").arg(FConfigPath));
   FCatalog = std::make_unique<TSqliteConnection>(CatalogPath(), TSqliteConnection::omCreate);
   FCatalog->Connect();
-  FCatalog->ExecSQL(QStringLiteral(
-      "CREATE TABLE IF NOT EXISTS Databases (Name VARCHAR(128) NOT NULL COLLATE NOCASE PRIMARY KEY, "
-      "Path VARCHAR(1024) NOT NULL, Description VARCHAR(1024))"));
+  FCatalog->ExecSQL(
+      QStringLiteral("CREATE TABLE IF NOT EXISTS Databases (Name VARCHAR(128) NOT NULL COLLATE NOCASE PRIMARY KEY, "
+                     "Path VARCHAR(1024) NOT NULL, Description VARCHAR(1024))"));
 }
 
 TSqliteEngine::~TSqliteEngine() = default;

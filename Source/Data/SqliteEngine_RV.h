@@ -12,7 +12,7 @@
 // One database of the engine.
 struct TEngineDatabase {
   QString Name;
-  QString Path;         // the database file
+  QString Path;  // the database file
   QString Description;
 };
 

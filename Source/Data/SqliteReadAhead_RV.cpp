@@ -14,10 +14,10 @@ constexpr int ReadAheadBytes = 512 * 1024;
 struct TFile {
   sqlite3_file Base;
   sqlite3_file* Real;
-  bool Buffered;             // a main database file
-  char* Buffer;              // ReadAheadBytes, made on the first read ahead
+  bool Buffered;  // a main database file
+  char* Buffer;  // ReadAheadBytes, made on the first read ahead
   sqlite3_int64 BufferStart;
-  int BufferSize;            // valid bytes from BufferStart; 0 when nothing is held
+  int BufferSize;  // valid bytes from BufferStart; 0 when nothing is held
   sqlite3_int64 NextOffset;  // where the previous read ended
 };
 

@@ -64,9 +64,7 @@ bool IsDecimalText(QByteArrayView t) {
 
 // SQLite keeps an INTEGER column's values as 64-bit integers; dates as text, Julian day numbers
 // (REAL) or Unix seconds (INTEGER).
-TTimeStamp TimeStampOfUnixSeconds(qint64 secs) {
-  return TTimeStamp::FromDateTime(QDateTime::fromSecsSinceEpoch(secs, Qt::UTC));
-}
+TTimeStamp TimeStampOfUnixSeconds(qint64 secs) { return TTimeStamp::FromDateTime(QDateTime::fromSecsSinceEpoch(secs, Qt::UTC)); }
 
 TTimeStamp TimeStampOfJulianDay(double jd) {
   const double days = std::floor(jd + 0.5);
@@ -108,7 +106,10 @@ inline void CaptureCell(sqlite3_stmt* s, int col, TStorageKind kind, TRawCell& c
   c.Size = 0;
   switch (c.Type) {
     case SQLITE_NULL: return;
-    case SQLITE_INTEGER: c.Int = sqlite3_value_int64(v); c.Dbl = double(c.Int); break;
+    case SQLITE_INTEGER:
+      c.Int = sqlite3_value_int64(v);
+      c.Dbl = double(c.Int);
+      break;
     case SQLITE_FLOAT: c.Dbl = sqlite3_value_double(v); break;
     case SQLITE_BLOB:
       if (kind == skBlob) {
@@ -280,10 +281,10 @@ private:
 struct TBatch {
   static constexpr int Capacity = 1024;
   struct TPackedCell {
-    qint64 Value;   // SQLITE_INTEGER: the integer; SQLITE_FLOAT: the double's bits
+    qint64 Value;  // SQLITE_INTEGER: the integer; SQLITE_FLOAT: the double's bits
     qint64 Offset;  // where the cell's bytes start in Bytes
-    qint32 Size;    // the bytes' length, -1 when the cell has none
-    qint32 Type;    // SQLite's storage class
+    qint32 Size;  // the bytes' length, -1 when the cell has none
+    qint32 Type;  // SQLite's storage class
   };
   std::vector<TPackedCell> Cells;  // Capacity rows of the result's cells
   std::vector<char> Bytes;
@@ -375,8 +376,7 @@ inline bool WriteUsualCell(TMemColumn& c, TStorageKind kind, const TBatch::TPack
       c.AppendStamp(ts);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -527,9 +527,8 @@ bool CoresForPipeline() {
 // Reads on this thread from the statement's current row (when haveRow) on: to its end, until
 // maxRows rows are read (the statement then sits on the next row) or until stop is set (checked
 // between blocks of rows). Returns whether the statement sits on a row not read.
-bool ReadRowsHere(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
-                  const QStringList& names, TMemDataWriter& writer, const std::atomic<bool>* stop,
-                  int maxRows = INT_MAX) {
+bool ReadRowsHere(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds, const QStringList& names,
+                  TMemDataWriter& writer, const std::atomic<bool>* stop, int maxRows = INT_MAX) {
   TCellReader reader;
   TBatch batch;
   batch.Reset(int(kinds.size()));
@@ -550,8 +549,8 @@ bool ReadRowsHere(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<
 TReadBeside::TReadBeside() { ++ReadsRunning; }
 TReadBeside::~TReadBeside() { --ReadsRunning; }
 
-void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
-                    const QStringList& names, TMemDataWriter& writer) {
+void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds, const QStringList& names,
+                    TMemDataWriter& writer) {
   const TReadRunning running;
   // The statement may have run before (to learn the types of its expressions).
   const qint64 scannedBefore = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);

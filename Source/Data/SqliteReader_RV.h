@@ -30,8 +30,8 @@ public:
 // Writes the statement's rows, from its current one when haveRow and on to the end, into the
 // writer's table; kinds and names are the table's data fields 1..n in result column order. A
 // value that its field cannot hold raises, naming the value and the field.
-void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
-                    const QStringList& names, TMemDataWriter& writer);
+void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds, const QStringList& names,
+                    TMemDataWriter& writer);
 
 // While one lives, the reads of this process count one more running read: a read known to run
 // beside another (the target's query prefetched while the source loads) holds one for its whole

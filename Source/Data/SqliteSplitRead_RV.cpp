@@ -28,12 +28,13 @@ bool Prepared(sqlite3* db, const QByteArray& sql, TSqliteStatement& stmt) {
 // virtual tables, a backward scan) keeps the statement whole.
 const std::set<std::string>& ScanOpcodes() {
   static const std::set<std::string> ops = {
-      "Init", "Goto", "Transaction", "TableLock", "OpenRead", "ColumnsUsed", "Rewind", "Next", "Column", "Rowid",
-      "ResultRow", "Halt", "Noop", "Explain", "Integer", "Int64", "Real", "String8", "String", "Null", "SoftNull",
-      "Blob", "Copy", "SCopy", "IntCopy", "Affinity", "RealAffinity", "Cast", "Eq", "Ne", "Lt", "Le", "Gt", "Ge",
-      "IsNull", "NotNull", "If", "IfNot", "IsTrue", "And", "Or", "Not", "BitNot", "BitAnd", "BitOr", "ShiftLeft",
-      "ShiftRight", "Add", "Subtract", "Multiply", "Divide", "Remainder", "Concat", "Function", "PureFunc", "CollSeq",
-      "ReleaseReg", "ZeroOrNull", "IsType", "TypeCheck", "ClrSubtype"};
+      "Init",      "Goto",       "Transaction", "TableLock",  "OpenRead", "ColumnsUsed", "Rewind",    "Next",     "Column",
+      "Rowid",     "ResultRow",  "Halt",        "Noop",       "Explain",  "Integer",     "Int64",     "Real",     "String8",
+      "String",    "Null",       "SoftNull",    "Blob",       "Copy",     "SCopy",       "IntCopy",   "Affinity", "RealAffinity",
+      "Cast",      "Eq",         "Ne",          "Lt",         "Le",       "Gt",          "Ge",        "IsNull",   "NotNull",
+      "If",        "IfNot",      "IsTrue",      "And",        "Or",       "Not",         "BitNot",    "BitAnd",   "BitOr",
+      "ShiftLeft", "ShiftRight", "Add",         "Subtract",   "Multiply", "Divide",      "Remainder", "Concat",   "Function",
+      "PureFunc",  "CollSeq",    "ReleaseReg",  "ZeroOrNull", "IsType",   "TypeCheck",   "ClrSubtype"};
   return ops;
 }
 
@@ -49,8 +50,8 @@ bool ConnectionFunction(const char* p4) {
   if (!p4) return true;
   const char* open = std::strchr(p4, '(');
   const std::string name(p4, open ? size_t(open - p4) : std::strlen(p4));
-  static const std::set<std::string> names = {"random", "randomblob", "changes", "total_changes",
-                                              "last_insert_rowid", "sqlite_offset"};
+  static const std::set<std::string> names = {"random",        "randomblob",        "changes",
+                                              "total_changes", "last_insert_rowid", "sqlite_offset"};
   return names.count(name) > 0;
 }
 
@@ -182,8 +183,8 @@ void TSecondRead::Run() {
   sqlite3* db = nullptr;
   try {
     // Read only: this connection never writes, and fails rather than waits for a lock.
-    const bool opened = sqlite3_open_v2(FPlan.File.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                        ReadAheadVfsName()) == SQLITE_OK;
+    const bool opened =
+        sqlite3_open_v2(FPlan.File.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, ReadAheadVfsName()) == SQLITE_OK;
     TSqliteStatement count, rest;
     bool begun = false;
     if (opened) {
@@ -200,8 +201,7 @@ void TSecondRead::Run() {
       }
     }
     qint64 total = 0;
-    if (begun && Prepared(db, FPlan.CountSql, count) && Prepared(db, FPlan.RestSql, rest) &&
-        sqlite3_step(count.S) == SQLITE_ROW)
+    if (begun && Prepared(db, FPlan.CountSql, count) && Prepared(db, FPlan.RestSql, rest) && sqlite3_step(count.S) == SQLITE_ROW)
       total = std::min<qint64>(sqlite3_column_int64(count.S, 0), INT_MAX / 2);
     bool reading = false;
     {

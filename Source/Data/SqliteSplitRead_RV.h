@@ -33,8 +33,8 @@ class TMemDataWriter;
 
 // What a second connection needs to read the rest of a statement's rows.
 struct TSplitPlan {
-  QByteArray File;      // the main database file
-  QByteArray RestSql;   // the statement wrapped as "SELECT * FROM (...) LIMIT -1 OFFSET ?1"
+  QByteArray File;  // the main database file
+  QByteArray RestSql;  // the statement wrapped as "SELECT * FROM (...) LIMIT -1 OFFSET ?1"
   QByteArray CountSql;  // counts the rows of the scanned table
 };
 

@@ -48,8 +48,7 @@ TMergeItemBase::TMergeItemBase(const TPropDescrList& descriptions, TPropValueLis
 
 TMergeItemBase::~TMergeItemBase() = default;
 
-std::unique_ptr<TMergeItemBase> TMergeItemBase::CreateItem(int kind, TPropValueList* projectValues,
-                                                           TPrjData* project) {
+std::unique_ptr<TMergeItemBase> TMergeItemBase::CreateItem(int kind, TPropValueList* projectValues, TPrjData* project) {
   std::unique_ptr<TMergeItemBase> item;
   switch (kind) {
     case NodeKind::MergeSetupItem: item = std::make_unique<TMergeSetupItem>(projectValues, true); break;
@@ -58,11 +57,9 @@ std::unique_ptr<TMergeItemBase> TMergeItemBase::CreateItem(int kind, TPropValueL
     case 1:
     case 2:
     case 3:
-      TqbError::ProgramError(QStringLiteral("6786586- Can't convert node kind"),
-                             QStringLiteral("TMergeItemBase.CreateItem"));
+      TqbError::ProgramError(QStringLiteral("6786586- Can't convert node kind"), QStringLiteral("TMergeItemBase.CreateItem"));
     default:
-      TqbError::ProgramError(QStringLiteral("Unknown node kind %1").arg(kind),
-                             QStringLiteral("TMergeItemBase.CreateItem"));
+      TqbError::ProgramError(QStringLiteral("Unknown node kind %1").arg(kind), QStringLiteral("TMergeItemBase.CreateItem"));
   }
   if (item->FValues->GetInteger(piKind) == 0) item->SetKind(item->ClassKind());
   item->SetProject(project);
@@ -108,12 +105,9 @@ void TMergeItemBase::FillKeySpec() {
   const QString source = SourcePrimaryKeyFieldName();
   const QString dest = DestPrimaryKeyFieldName();
   QString key;
-  if (dest.isEmpty() && !source.trimmed().isEmpty())
-    key = source;
-  else if (source.isEmpty() && !dest.trimmed().isEmpty())
-    key = dest;
-  else if (source == dest)
-    key = dest;
+  if (dest.isEmpty() && !source.trimmed().isEmpty()) key = source;
+  else if (source.isEmpty() && !dest.trimmed().isEmpty()) key = dest;
+  else if (source == dest) key = dest;
   // An empty result leaves the (empty) key as it is, so the item does not count as changed.
   if (!key.isEmpty()) SetPrimaryKeySpec(key);
 }
@@ -121,10 +115,9 @@ void TMergeItemBase::FillKeySpec() {
 bool TMergeItemBase::IsEmpty() const {
   static const QString emptyQuery = QStringLiteral("SELECT * FROM");
   auto blank = [](const QString& text) { return text.trimmed().isEmpty(); };
-  return SourceQuerySQL().trimmed() == emptyQuery && DestQuerySQL().trimmed() == emptyQuery &&
-         blank(SourceTableName()) && blank(DestTableName()) && blank(IndentityFieldName()) &&
-         blank(BigFieldName()) && blank(SourcePrimaryKeyFieldName()) && blank(DestPrimaryKeyFieldName()) &&
-         blank(PrimaryKeySpec());
+  return SourceQuerySQL().trimmed() == emptyQuery && DestQuerySQL().trimmed() == emptyQuery && blank(SourceTableName()) &&
+         blank(DestTableName()) && blank(IndentityFieldName()) && blank(BigFieldName()) && blank(SourcePrimaryKeyFieldName()) &&
+         blank(DestPrimaryKeyFieldName()) && blank(PrimaryKeySpec());
 }
 
 void TMergeItemBase::LoadFromIni(const TFastMemIniFile& ini, int node, bool flag, int object) {
@@ -134,10 +127,8 @@ void TMergeItemBase::LoadFromIni(const TFastMemIniFile& ini, int node, bool flag
 void TMergeItemBase::Assign(const TMergeItemBase& item) { FValues->AssignValues(*item.FValues); }
 
 void TMergeItemBase::Accept(TPrjVisitor& visitor) {
-  if (GetKind() == NodeKind::PossibleMergeItem)
-    visitor.VisitPossibleMergeItem(*this);
-  else
-    TqbError::InvalidState(QStringLiteral("Can't accept TRVNodeData"), QStringLiteral("TRVNodeData.Accept"));
+  if (GetKind() == NodeKind::PossibleMergeItem) visitor.VisitPossibleMergeItem(*this);
+  else TqbError::InvalidState(QStringLiteral("Can't accept TRVNodeData"), QStringLiteral("TRVNodeData.Accept"));
 }
 
 bool TMergeItemBase::IsModified() const { return FValues->Modified() || FStructureModified; }
@@ -154,8 +145,7 @@ void TMergeItemBase::SetModified(bool flag) {
   }
 }
 
-std::unique_ptr<TMergeItemBase> LoadItemFromFile(const QString& fileName, TPropValueList* projectValues,
-                                                 TPrjData* project) {
+std::unique_ptr<TMergeItemBase> LoadItemFromFile(const QString& fileName, TPropValueList* projectValues, TPrjData* project) {
   PRJ_ASSERT_MSG(QFileInfo(fileName).suffix().toLower() == QLatin1String("rvn"),
                  QStringLiteral("\"%1\" is no single-item file (.rvn)").arg(fileName));
   TqbError::Precondition(QFileInfo(fileName).isFile(), QStringLiteral("File not found"), QStringLiteral("323543"));
@@ -170,6 +160,4 @@ std::unique_ptr<TMergeItemBase> LoadItemFromFile(const QString& fileName, TPropV
   return item;
 }
 
-void SaveItemToFile(TMergeItemBase& item, const QString& fileName) {
-  TPrjIniFileSaver::SaveSingleItem(item, fileName);
-}
+void SaveItemToFile(TMergeItemBase& item, const QString& fileName) { TPrjIniFileSaver::SaveSingleItem(item, fileName); }

@@ -22,10 +22,26 @@ class TMergeItemBase {
 public:
   // Positions of the item properties.
   enum {
-    piKind, piShortCut, piMediaFilePath, piDescription, piHideInMenu, piName, piSourceQuerySQL,
-    piDestQuerySQL, piPrimaryKeySpec, piSourceTableName, piDestTableName, piIndentityFieldName,
-    piSourcePrimaryKeyFieldName, piDestPrimaryKeyFieldName, piDisplayOrder, piScriptOn,
-    piScriptTableChanged, piHidden, piBigFieldName, piBaseCount
+    piKind,
+    piShortCut,
+    piMediaFilePath,
+    piDescription,
+    piHideInMenu,
+    piName,
+    piSourceQuerySQL,
+    piDestQuerySQL,
+    piPrimaryKeySpec,
+    piSourceTableName,
+    piDestTableName,
+    piIndentityFieldName,
+    piSourcePrimaryKeyFieldName,
+    piDestPrimaryKeyFieldName,
+    piDisplayOrder,
+    piScriptOn,
+    piScriptTableChanged,
+    piHidden,
+    piBigFieldName,
+    piBaseCount
   };
 
   // fromFactory must be true: only CreateItem makes items.
@@ -38,8 +54,7 @@ public:
   // "6786586- Can't convert node kind", any other unknown kind "Unknown node kind <n>".
   static std::unique_ptr<TMergeItemBase> CreateItem(int kind, TPropValueList* projectValues, TPrjData* project);
   // An item of the class of item, assigned from it.
-  static std::unique_ptr<TMergeItemBase> Clone(const TMergeItemBase& item, TPropValueList* projectValues,
-                                               TPrjData* project);
+  static std::unique_ptr<TMergeItemBase> Clone(const TMergeItemBase& item, TPropValueList* projectValues, TPrjData* project);
   static const TPropDescrList& BaseDescriptions();
 
   virtual QString ClassName() const { return QStringLiteral("TRVNodeData"); }
@@ -133,7 +148,6 @@ protected:
 // A single-item file (extension ".rvn", section Nodes0): the item it holds, made for the project.
 // Another extension is an assertion failure; a missing file a precondition violation "File not
 // found" (code "323543"); a node without a kind an invalid state "Illegal nodekind".
-std::unique_ptr<TMergeItemBase> LoadItemFromFile(const QString& fileName, TPropValueList* projectValues,
-                                                 TPrjData* project);
+std::unique_ptr<TMergeItemBase> LoadItemFromFile(const QString& fileName, TPropValueList* projectValues, TPrjData* project);
 // Writes item alone as a single-item file (section Nodes with Count=1 and the item as Nodes0).
 void SaveItemToFile(TMergeItemBase& item, const QString& fileName);

@@ -76,8 +76,7 @@ int TPrjData::CheckLayout(const TFastMemIniFile& ini, const QString& sourceName)
     int object = -1;
     if (!ParseNodeSection(section, node, object)) continue;
     if (node >= count)
-      RaiseDamaged(sourceName,
-                   QStringLiteral("[Nodes] declares %1 items, but the section [%2] follows").arg(count).arg(section));
+      RaiseDamaged(sourceName, QStringLiteral("[Nodes] declares %1 items, but the section [%2] follows").arg(count).arg(section));
     const QString nodeSection = TPrjIniFileSaver::SectionName(node);
     auto declared = objectsOf.find(node);
     if (declared == objectsOf.end()) {
@@ -120,8 +119,7 @@ const TPropDescrList& TPrjData::ProjectDescriptions() {
   return descriptions;
 }
 
-TPrjData::TPrjData()
-    : FValues(std::make_unique<TPropValueList>(&ProjectDescriptions(), &TGlobalPrjProperties::Instance())) {
+TPrjData::TPrjData() : FValues(std::make_unique<TPropValueList>(&ProjectDescriptions(), &TGlobalPrjProperties::Instance())) {
   SetVersion(0);
   SetModified(false);
 }
@@ -186,8 +184,7 @@ TMergeItemBase* TPrjData::GetItem(int index) const {
 
 int TPrjData::GetItemIndex(const TMergeItemBase* item) const {
   // Every item knows its position; the search is the fallback.
-  if (item && item->Index() >= 0 && item->Index() < Count() && FItems[size_t(item->Index())].get() == item)
-    return item->Index();
+  if (item && item->Index() >= 0 && item->Index() < Count() && FItems[size_t(item->Index())].get() == item) return item->Index();
   for (size_t i = 0; i < FItems.size(); ++i)
     if (FItems[i].get() == item) return int(i);
   TqbError::ProgramError(QStringLiteral("Can't find item"), QStringLiteral("TPrjData.GetItemIndex"));
@@ -268,8 +265,7 @@ void TPrjData::Assign(const TPrjData& other) {
   FValues = std::make_unique<TPropValueList>(*other.FValues);
   FValues->SetNotifyOnChange(FIsViewProject);
   FFileName = other.FFileName;
-  for (int i = 0; i < other.Count(); ++i)
-    Insert(i, TMergeItemBase::Clone(*other.FItems[size_t(i)], FValues.get(), this));
+  for (int i = 0; i < other.Count(); ++i) Insert(i, TMergeItemBase::Clone(*other.FItems[size_t(i)], FValues.get(), this));
 }
 
 void TPrjData::LoadFromIniFile(const QString& fileName, bool flag) {

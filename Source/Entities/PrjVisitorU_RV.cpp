@@ -25,8 +25,7 @@ bool TPrjVisitor::Execute() {
     // The first failure is the one reported; one of the finishing step is dropped.
     try {
       EndVisit();
-    } catch (...) {
-    }
+    } catch (...) {}
     throw;
   }
   EndVisit();

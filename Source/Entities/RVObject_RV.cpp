@@ -18,8 +18,7 @@ const TPropDescrList& TRVObject::ObjectDescriptions() {
     list.AddInteger(QStringLiteral("ParentIdx"), true)->SetDefaultInteger(-1);
     list.AddInteger(QStringLiteral("AnchorLeftObjectIdx"), true)->SetDefaultInteger(-1);
     list.AddBoolean(QStringLiteral("AnchorLeftToRightSide"));
-    list.AddInteger(QStringLiteral("AnchorRightObjectIdx"), true, QStringLiteral("AnchorRigthObjectIdx"))
-        ->SetDefaultInteger(-1);
+    list.AddInteger(QStringLiteral("AnchorRightObjectIdx"), true, QStringLiteral("AnchorRigthObjectIdx"))->SetDefaultInteger(-1);
     list.AddBoolean(QStringLiteral("AnchorRightToLeftSide"));
     list.AddInteger(QStringLiteral("AnchorTopObjectIdx"), true)->SetDefaultInteger(-1);
     list.AddBoolean(QStringLiteral("AnchorTopToBottomSide"));
@@ -33,8 +32,8 @@ const TPropDescrList& TRVObject::ObjectDescriptions() {
 const TPropDescrList& TRVLookupObject::LookupDescriptions() {
   static const TPropDescrList descriptions = [] {
     TPropDescrList list(ObjectDescriptions());
-    for (const char* name : {"Name", "LookupName", "FieldName", "LookupTableName", "LookupKeyFieldName",
-                             "LookupDisplayFieldName", "CustomLookupSQLQuery"})
+    for (const char* name : {"Name", "LookupName", "FieldName", "LookupTableName", "LookupKeyFieldName", "LookupDisplayFieldName",
+                             "CustomLookupSQLQuery"})
       list.AddString(QString::fromLatin1(name));
     return list;
   }();
@@ -56,8 +55,7 @@ TRVObject::TRVObject(const TPropDescrList& descriptions, int type, TMergeSetupIt
   FValues->SetInteger(piWidth, FWidth);
   FValues->SetInteger(piHeight, FHeight);
   // The link indexes count as given, so that writing the object does not change it.
-  for (int index : {piParentIdx, piAnchorLeftObjectIdx, piAnchorRightObjectIdx, piAnchorTopObjectIdx,
-                    piAnchorBottomObjectIdx})
+  for (int index : {piParentIdx, piAnchorLeftObjectIdx, piAnchorRightObjectIdx, piAnchorTopObjectIdx, piAnchorBottomObjectIdx})
     FValues->SetInteger(index, -1);
 }
 
@@ -95,9 +93,7 @@ void TRVObject::DropReferencesTo(const TRVObject* object) {
     if (anchor == object) anchor = nullptr;
 }
 
-int TRVObject::IndexInItem(const TRVObject* object) const {
-  return object ? FItem->Objects().IndexOf(object) : -1;
-}
+int TRVObject::IndexInItem(const TRVObject* object) const { return object ? FItem->Objects().IndexOf(object) : -1; }
 
 TRVObject* TRVObject::ObjectAt(int index) const {
   const TRVObjectList& objects = FItem->Objects();
@@ -108,8 +104,7 @@ TRVObject* TRVObject::ObjectAt(int index) const {
 
 void TRVObject::LoadFromIni(const TFastMemIniFile& ini, int node, int index) {
   FValues->LoadFromIni(ini, node, index);
-  SetBounds(FValues->GetInteger(piLeft), FValues->GetInteger(piTop), FValues->GetInteger(piWidth),
-            FValues->GetInteger(piHeight));
+  SetBounds(FValues->GetInteger(piLeft), FValues->GetInteger(piTop), FValues->GetInteger(piWidth), FValues->GetInteger(piHeight));
 }
 
 void TRVObject::SaveToIni(TFastMemIniFile& ini, int node, int index) {
@@ -155,6 +150,5 @@ void TRVObject::AdjustBounds() {
 
 QString TRVLookupObject::DisplayText() const {
   if (!Name().isEmpty()) return Name();
-  return QStringLiteral("%1 -> %2.%3: %4")
-      .arg(FieldName(), LookupTableName(), LookupKeyFieldName(), LookupDisplayFieldName());
+  return QStringLiteral("%1 -> %2.%3: %4").arg(FieldName(), LookupTableName(), LookupKeyFieldName(), LookupDisplayFieldName());
 }

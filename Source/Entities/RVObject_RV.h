@@ -23,9 +23,21 @@ public:
   enum TAnchorSide { asLeft, asRight, asTop, asBottom };
   // Positions of the object properties.
   enum {
-    piObjectType, piLeft, piTop, piWidth, piHeight, piParentIdx, piAnchorLeftObjectIdx,
-    piAnchorLeftToRightSide, piAnchorRightObjectIdx, piAnchorRightToLeftSide, piAnchorTopObjectIdx,
-    piAnchorTopToBottomSide, piAnchorBottomObjectIdx, piAnchorBottomToTopSide, piObjectCount
+    piObjectType,
+    piLeft,
+    piTop,
+    piWidth,
+    piHeight,
+    piParentIdx,
+    piAnchorLeftObjectIdx,
+    piAnchorLeftToRightSide,
+    piAnchorRightObjectIdx,
+    piAnchorRightToLeftSide,
+    piAnchorTopObjectIdx,
+    piAnchorTopToBottomSide,
+    piAnchorBottomObjectIdx,
+    piAnchorBottomToTopSide,
+    piObjectCount
   };
 
   // fromFactory must be true: objects are made by CreateObject only ("This must not be called
@@ -100,8 +112,13 @@ private:
 class TRVLookupObject : public TRVObject {
 public:
   enum {
-    piName = piObjectCount, piLookupName, piFieldName, piLookupTableName, piLookupKeyFieldName,
-    piLookupDisplayFieldName, piCustomLookupSQLQuery
+    piName = piObjectCount,
+    piLookupName,
+    piFieldName,
+    piLookupTableName,
+    piLookupKeyFieldName,
+    piLookupDisplayFieldName,
+    piCustomLookupSQLQuery
   };
 
   TRVLookupObject(TMergeSetupItem* item, bool fromFactory);

@@ -270,17 +270,17 @@ TTableInfoRecordArray TAddItemsFromDatabases::TablesFromEngine(TDbConnection& db
   TTableInfoRecordArray result;
   {
     // The catalogue in its own order (creation order of the tables).
-    std::unique_ptr<TMemData> tables = db.OpenQuery(QStringLiteral(
-        "SELECT name AS Name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+    std::unique_ptr<TMemData> tables = db.OpenQuery(
+        QStringLiteral("SELECT name AS Name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
     for (int row = 0; row < tables->RecordCount(); ++row) {
       const QString name = tables->TextAt(row, 1).toString();
       if (name != QLatin1String("sysdiagrams")) result.append({name, QString()});
     }
   }
   for (TTableInfoRecord& table : result) {
-    std::unique_ptr<TMemData> keys = db.OpenQuery(
-        QStringLiteral("SELECT name AS ColumnName FROM pragma_table_info('%1') WHERE pk > 0 ORDER BY pk")
-            .arg(InLiteral(table.TableName)));
+    std::unique_ptr<TMemData> keys =
+        db.OpenQuery(QStringLiteral("SELECT name AS ColumnName FROM pragma_table_info('%1') WHERE pk > 0 ORDER BY pk")
+                         .arg(InLiteral(table.TableName)));
     QStringList names;
     for (int row = 0; row < keys->RecordCount(); ++row) names << keys->TextAt(row, 1).toString();
     table.PrimaryKey = names.join(QLatin1Char(';'));
@@ -297,9 +297,10 @@ TItemAuthoring::TItemAuthoring(TActionsDM& actions, TItemAuthoringHost host) : F
 
 void TItemAuthoring::SetScanOnConnect(bool on) {
   if (on)
-    DM().OnPopulateProject = [this](TSide side, bool askFirst, const QString& undoLabel) { OnPopulate(side, askFirst, undoLabel); };
-  else
-    DM().OnPopulateProject = nullptr;
+    DM().OnPopulateProject = [this](TSide side, bool askFirst, const QString& undoLabel) {
+      OnPopulate(side, askFirst, undoLabel);
+    };
+  else DM().OnPopulateProject = nullptr;
 }
 
 TItemAuthoring::~TItemAuthoring() {
@@ -318,8 +319,9 @@ QString TItemAuthoring::ScanQuestion() {
 }
 
 void TItemAuthoring::RegisterActions() {
-  FActions.Action(QStringLiteral("PopulateAction"))
-      .SetHandler([this] { PopulateProject(false, TUndoHandler::CleanCaption(PopulateCaption()), false); });
+  FActions.Action(QStringLiteral("PopulateAction")).SetHandler([this] {
+    PopulateProject(false, TUndoHandler::CleanCaption(PopulateCaption()), false);
+  });
   FActions.Action(QStringLiteral("AddTableSetupAction")).SetHandler([this] { AddNewMergeSetupItem(); });
   FActions.Action(QStringLiteral("QuickFillTableSetupAction")).SetHandler([this] { SmartFillInMergeSetupItem(); });
   FActions.Action(QStringLiteral("InitializeDemoDatabasesAction")).SetHandler([this] { InitializeDemoDatabases(); });
@@ -374,8 +376,7 @@ bool TItemAuthoring::PopulateProject(bool askFirst, const QString& undoLabel, bo
     scan.Scan(noConnect, !askFirst);
   }
   Refresh();
-  if (!askFirst && scan.FirstItemTouched() && dm.Project())
-    SelectItem(dm.Project()->GetItemIndex(scan.FirstItemTouched()));
+  if (!askFirst && scan.FirstItemTouched() && dm.Project()) SelectItem(dm.Project()->GetItemIndex(scan.FirstItemTouched()));
   UpdateActions();
   return true;
 }

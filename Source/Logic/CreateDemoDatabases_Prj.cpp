@@ -35,7 +35,9 @@ const char* const CreatePayment =
 
 QString Text(const char* text) { return QString::fromLatin1(text); }
 // A text literal: the values are the fixed demo texts, quotes doubled all the same.
-QString Lit(const char* text) { return QLatin1Char('\'') + Text(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
+QString Lit(const char* text) {
+  return QLatin1Char('\'') + Text(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
 QString Num(qint64 value) { return QString::number(value); }
 // Two decimals and "." whatever the locale: QString::number always writes the C locale's form.
 QString Amount(double value) { return QString::number(value, 'f', 2); }
@@ -71,8 +73,8 @@ struct TCountryRow {
   const char* Name;
   const char* Code;
 };
-const TCountryRow Countries[] = {{1, "Denmark", "DK"}, {2, "Greenland", "GL"}, {3, "Greece", "GR"},
-                                 {4, "Thailand", "TH"}, {5, "Grenada", "GD"},  {6, "Jamaica", "JM"}};
+const TCountryRow Countries[] = {{1, "Denmark", "DK"},  {2, "Greenland", "GL"}, {3, "Greece", "GR"},
+                                 {4, "Thailand", "TH"}, {5, "Grenada", "GD"},   {6, "Jamaica", "JM"}};
 
 const int CountryPaymentMethods[][3] = {{1, 1, 1}, {1, 2, 2}, {1, 3, 3}, {1, 4, 4}, {2, 1, 5},
                                         {2, 2, 6}, {2, 3, 7}, {6, 2, 8}, {6, 3, 9}};
@@ -125,34 +127,39 @@ QStringList TCreateDemoDatabases::TableStatements(const QString& table, bool sou
     out << Text(CreatePaymentMethod).arg(quoted);
     for (const TPaymentMethodRow& r : PaymentMethods) {
       if (r.SourceOnly && !sourceDatabase) continue;
-      out << QStringLiteral("INSERT INTO \"%1\" (\r\n  ID, \r\n  Name, \r\n  DisplayText, \r\n  MaxAmount\r\n) VALUES "
-                            "(\r\n  %2, \r\n  %3, \r\n  %4, \r\n  %5 \r\n);")
+      out << QStringLiteral(
+                 "INSERT INTO \"%1\" (\r\n  ID, \r\n  Name, \r\n  DisplayText, \r\n  MaxAmount\r\n) VALUES "
+                 "(\r\n  %2, \r\n  %3, \r\n  %4, \r\n  %5 \r\n);")
                  .arg(quoted, Num(r.Id), Lit(r.Name), Lit(r.DisplayText), Num(r.MaxAmount));
     }
   } else if (table == QLatin1String("Country")) {
     out << Text(CreateCountry).arg(quoted);
     for (const TCountryRow& r : Countries)
-      out << QStringLiteral("INSERT INTO \"%1\" (\r\n  ID, \r\n  Name, \r\n  Code\r\n) VALUES (\r\n  %2, \r\n  %3, \r\n  %4\r\n);")
+      out << QStringLiteral(
+                 "INSERT INTO \"%1\" (\r\n  ID, \r\n  Name, \r\n  Code\r\n) VALUES (\r\n  %2, \r\n  %3, \r\n  %4\r\n);")
                  .arg(quoted, Num(r.Id), Lit(r.Name), Lit(r.Code));
   } else if (table == QLatin1String("CountryPaymentMethod")) {
     out << Text(CreateCountryPaymentMethod).arg(quoted);
     for (const auto& r : CountryPaymentMethods)
-      out << QStringLiteral("INSERT INTO \"%1\" (\r\n  CountryId, \r\n  PaymentMethodId, \r\n  Id\r\n) VALUES (\r\n  %2, "
-                            "\r\n  %3, \r\n  %4 \r\n);")
+      out << QStringLiteral(
+                 "INSERT INTO \"%1\" (\r\n  CountryId, \r\n  PaymentMethodId, \r\n  Id\r\n) VALUES (\r\n  %2, "
+                 "\r\n  %3, \r\n  %4 \r\n);")
                  .arg(quoted, Num(r[0]), Num(r[1]), Num(r[2]));
   } else if (table == QLatin1String("PaymentStatus")) {
     out << Text(CreatePaymentStatus).arg(quoted);
     for (const TPaymentStatusRow& r : PaymentStatuses) {
       if ((r.In == 1 && !sourceDatabase) || (r.In == 2 && sourceDatabase)) continue;
-      out << QStringLiteral("INSERT INTO \"%1\" (\r\n  StatusId, \r\n  StatusCode, \r\n  StatusName, \r\n  DisplayText\r\n) "
-                            "VALUES (\r\n  %2, \r\n  %3, \r\n  %4, \r\n  %5 \r\n);")
+      out << QStringLiteral(
+                 "INSERT INTO \"%1\" (\r\n  StatusId, \r\n  StatusCode, \r\n  StatusName, \r\n  DisplayText\r\n) "
+                 "VALUES (\r\n  %2, \r\n  %3, \r\n  %4, \r\n  %5 \r\n);")
                  .arg(quoted, Num(r.StatusId), Lit(r.StatusCode), Lit(r.StatusName), Lit(r.DisplayText));
     }
   } else if (table == QLatin1String("Payment")) {
     out << Text(CreatePayment).arg(quoted);
     for (const TPaymentRow& r : Payments)
-      out << QStringLiteral("INSERT INTO \"%1\" (\r\n  StatusId, \r\n  PaymentMethodId, \r\n  Amount, \r\n  ID\r\n) VALUES "
-                            "(\r\n  %2, \r\n  %3, \r\n  %4, \r\n  %5 \r\n);")
+      out << QStringLiteral(
+                 "INSERT INTO \"%1\" (\r\n  StatusId, \r\n  PaymentMethodId, \r\n  Amount, \r\n  ID\r\n) VALUES "
+                 "(\r\n  %2, \r\n  %3, \r\n  %4, \r\n  %5 \r\n);")
                  .arg(quoted, Num(r.StatusId), Num(r.PaymentMethodId), Amount(r.Amount), Num(r.Id));
   }
   return out;
@@ -167,9 +174,9 @@ bool TCreateDemoDatabases::DatabaseExists(const QString& name) const {
 }
 
 bool TCreateDemoDatabases::TableExists(TSqliteConnection& db, const QString& table) {
-  std::unique_ptr<TMemData> found = db.OpenQuery(
-      QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(QString(table).replace(
-          QLatin1Char('\''), QLatin1String("''"))));
+  std::unique_ptr<TMemData> found =
+      db.OpenQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                       .arg(QString(table).replace(QLatin1Char('\''), QLatin1String("''"))));
   return !found->IsEmpty();
 }
 

@@ -17,8 +17,7 @@
 
 // ---------------------------------------------------------------- THeadlessSession
 
-THeadlessSession::THeadlessSession()
-    : Authoring(Actions, TItemAuthoringHost{[this] { return NewProject(); }, nullptr, nullptr}) {
+THeadlessSession::THeadlessSession() : Authoring(Actions, TItemAuthoringHost{[this] { return NewProject(); }, nullptr, nullptr}) {
   View.ItemTable = &DM.TablesMemData;
   DM.OpenItemTables(false);
 }
@@ -151,8 +150,8 @@ int RunDemoSession(bool apply, QTextStream& out, QTextStream& err) {
     context.SourceConnected = session.DM.SourceConnected();
     const TScriptRunResult run = ExecuteScript(editor, context);
     if (run.Outcome != roSucceeded) {
-      err << "The script failed on the demo target" << (run.ErrorMessage.isEmpty() ? QString() : QStringLiteral(": ") + run.ErrorMessage)
-          << Qt::endl;
+      err << "The script failed on the demo target"
+          << (run.ErrorMessage.isEmpty() ? QString() : QStringLiteral(": ") + run.ErrorMessage) << Qt::endl;
       return 2;
     }
     out << "Script applied to the demo target: " << Plural(run.Executed, "statement", "statements") << "." << Qt::endl;
@@ -176,8 +175,8 @@ int RunDemoSession(bool apply, QTextStream& out, QTextStream& err) {
   }
 }
 
-int RunInitSession(const QString& sourceAlias, const QString& targetAlias, const QString& output, bool force,
-                   QTextStream& out, QTextStream& err) {
+int RunInitSession(const QString& sourceAlias, const QString& targetAlias, const QString& output, bool force, QTextStream& out,
+                   QTextStream& err) {
   if (QFileInfo::exists(output) && !force) {
     err << "The file \"" << output << "\" exists already; use --force to replace it." << Qt::endl;
     return 2;
@@ -217,8 +216,8 @@ int RunInitSession(const QString& sourceAlias, const QString& targetAlias, const
         << Qt::endl;
     for (int i = 0; i < project.Count(); ++i) {
       const TMergeItemBase& item = *project.GetItem(i);
-      out << "  " << item.Name() << " (key: " << (item.PrimaryKeySpec().isEmpty() ? QStringLiteral("none") : item.PrimaryKeySpec())
-          << ")" << Qt::endl;
+      out << "  " << item.Name()
+          << " (key: " << (item.PrimaryKeySpec().isEmpty() ? QStringLiteral("none") : item.PrimaryKeySpec()) << ")" << Qt::endl;
     }
     return 0;
   } catch (const EAbort&) {

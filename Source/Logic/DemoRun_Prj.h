@@ -60,5 +60,5 @@ int RunDemoSession(bool apply, QTextStream& out, QTextStream& err);
 // "target: "). The file is written whole and then renamed into place, with mode 0600 when an
 // alias holds a password; a relative "sqlite:" path is stored relative to the project's folder.
 // Returns 0 when saved.
-int RunInitSession(const QString& sourceAlias, const QString& targetAlias, const QString& output, bool force,
-                   QTextStream& out, QTextStream& err);
+int RunInitSession(const QString& sourceAlias, const QString& targetAlias, const QString& output, bool force, QTextStream& out,
+                   QTextStream& err);

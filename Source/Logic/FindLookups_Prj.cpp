@@ -90,8 +90,7 @@ QString TFindLookup::RestAfterFirstWord(const QString& name) {
     if (IsLowerLetter(c)) lastLower = i;
     else if (IsUpperLetter(c)) lastUpper = i;
     else if (c == QLatin1Char('_')) lastUnderscore = i;
-    if (lastUpper == lastLower + 1 || lastLower == lastUnderscore + 1 || lastUpper == lastUnderscore + 1)
-      return name.mid(i - 1);
+    if (lastUpper == lastLower + 1 || lastLower == lastUnderscore + 1 || lastUpper == lastUnderscore + 1) return name.mid(i - 1);
     if (i >= 4 && isUpperAt(i - 2) && lastLower == lastUpper + 1) {
       const QString result = name.mid(i - 2);
       if (result.size() > 1) return result;
@@ -366,7 +365,8 @@ TMergeSetupItem* TFindLookup::CurrentRealItemOrTell(TDM& dm) {
   TMergeItemBase* item = dm.CurrentMergeItem();
   auto* real = dynamic_cast<TMergeSetupItem*>(item);
   if (!real || real->GetKind() != NodeKind::MergeSetupItem) {
-    TPrjMsgViewer::Instance().ShowInfo(QStringLiteral("This %1 does not have any lookups defined yet").arg(QStringLiteral("merge setup item")));
+    TPrjMsgViewer::Instance().ShowInfo(
+        QStringLiteral("This %1 does not have any lookups defined yet").arg(QStringLiteral("merge setup item")));
     return nullptr;
   }
   return real;
@@ -422,10 +422,11 @@ void TFindLookup::AutoCreateForItem(TDM& dm) {
   MakeItemReal(dm, index);
   AddEnabledProposals(dm, *proposals, index);
   dm.View().ShowDemoStep(
-      16, QStringLiteral("Where you now have numeric id's to look at, you will soon have some nice drop down edits with display texts "
-                         "to use. \r\nThis is such a simply but amazingly productive and failsafe measure. \r\n\r\nRowvane can add "
-                         "configuration for a lot of these types of fields automatically, you can also do it for the whole "
-                         "project/database in one go.\r\nNow again click the [%1] button and watch the magic.")
+      16, QStringLiteral(
+              "Where you now have numeric id's to look at, you will soon have some nice drop down edits with display texts "
+              "to use. \r\nThis is such a simply but amazingly productive and failsafe measure. \r\n\r\nRowvane can add "
+              "configuration for a lot of these types of fields automatically, you can also do it for the whole "
+              "project/database in one go.\r\nNow again click the [%1] button and watch the magic.")
               .arg(QStringLiteral("Open Target (Destination)")));
 }
 

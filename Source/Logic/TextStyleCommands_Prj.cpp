@@ -11,10 +11,11 @@ namespace {
 
 bool IsStringField(const TField& field) {
   switch (field.DataType) {
-    case ftString: case ftWideString: case ftFixedChar: case ftFixedWideChar:
-      return true;
-    default:
-      return false;
+    case ftString:
+    case ftWideString:
+    case ftFixedChar:
+    case ftFixedWideChar: return true;
+    default: return false;
   }
 }
 
@@ -155,8 +156,8 @@ std::unique_ptr<TMemData> TTextStyleCommands::CreateReplaceParamsTable() {
   auto table = std::make_unique<TMemData>(QStringLiteral("ParamsMemData"));
   table->AddField(QStringLiteral("SubString"), ftString, 1000);
   table->AddField(QStringLiteral("ReplaceWith"), ftString, 1000);
-  for (const char* name : {"OnlyIfBeginning", "OnlyIfEnd", "OnlyIfMiddle", "CaseSensitive", "PromptOnReplace", "OnlyFromCursor",
-                           "OnlySelected"})
+  for (const char* name :
+       {"OnlyIfBeginning", "OnlyIfEnd", "OnlyIfMiddle", "CaseSensitive", "PromptOnReplace", "OnlyFromCursor", "OnlySelected"})
     table->AddField(QString::fromLatin1(name), ftBoolean);
   table->Open();
   table->Append();

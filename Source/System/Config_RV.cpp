@@ -9,9 +9,7 @@ TPrjConfig& TPrjConfig::Instance() {
   return config;
 }
 
-QString TPrjConfig::ConfigFileName() const {
-  return TqbEssentials::ProgramFolderWithSlash() + QStringLiteral("Config.dat");
-}
+QString TPrjConfig::ConfigFileName() const { return TqbEssentials::ProgramFolderWithSlash() + QStringLiteral("Config.dat"); }
 
 void TPrjConfig::Load() {
   const int level = ReadInteger(QStringLiteral("Settings"), QStringLiteral("LogLevel"), 0);

@@ -27,8 +27,7 @@ const TPropDescrList& TGlobalPrjProperties::DescriptionList() {
   return descriptions;
 }
 
-TGlobalPrjProperties::TGlobalPrjProperties()
-    : TPropValueList(&DescriptionList(), &TDefaultPrjProperties::Instance()) {
+TGlobalPrjProperties::TGlobalPrjProperties() : TPropValueList(&DescriptionList(), &TDefaultPrjProperties::Instance()) {
   try {
     const TFastMemIniFile ini(FileName());
     LoadFromIni(ini, -1, -1);
@@ -52,9 +51,7 @@ void TGlobalPrjProperties::FreeInstance() {
   if (instance) instance->Save();
 }
 
-QString TGlobalPrjProperties::FileName() {
-  return TqbEssentials::AppDataFolder() + QStringLiteral("GlobalDefaults.dat");
-}
+QString TGlobalPrjProperties::FileName() { return TqbEssentials::AppDataFolder() + QStringLiteral("GlobalDefaults.dat"); }
 
 void TGlobalPrjProperties::Save() const {
   const QString folder = TqbEssentials::AppDataFolder();

@@ -25,15 +25,11 @@ TPrjMsgViewer& TPrjMsgViewer::Instance() {
 
 void TPrjMsgViewer::ShowInfo(const QString& text, bool allowDontShow) {
   const QString message = TqbUtils::EnsureFullStop(text);
-  if (allowDontShow)
-    DSAMessageDlg(message, mtInformation, mbOK, mrOk);
-  else
-    ShowPlain(message, mtInformation, mbOK, mrOk);
+  if (allowDontShow) DSAMessageDlg(message, mtInformation, mbOK, mrOk);
+  else ShowPlain(message, mtInformation, mbOK, mrOk);
 }
 
-void TPrjMsgViewer::ShowError(const QString& text) {
-  ShowPlain(TqbUtils::EnsureFullStop(text), mtError, mbOK, mrOk);
-}
+void TPrjMsgViewer::ShowError(const QString& text) { ShowPlain(TqbUtils::EnsureFullStop(text), mtError, mbOK, mrOk); }
 
 bool TPrjMsgViewer::AskYesNo(const QString& text, bool allowDontShow, bool forgetNo) {
   const QString message = TqbUtils::EnsureFullStop(text);

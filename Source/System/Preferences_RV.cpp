@@ -71,8 +71,7 @@ void TPreferences::Restore() {
     FLoadLastPrjAtStartup = settings.value(CheckedKey(LoadLastPrjAtStartupPath()), FLoadLastPrjAtStartup).toBool();
     FAutoCreateEmptyPrjAtStartup =
         settings.value(CheckedKey(AutoCreateEmptyPrjAtStartupPath()), FAutoCreateEmptyPrjAtStartup).toBool();
-    FShowDemoPanelAtStartup =
-        settings.value(CheckedKey(ShowDemoPanelAtStartupPath()), FShowDemoPanelAtStartup).toBool();
+    FShowDemoPanelAtStartup = settings.value(CheckedKey(ShowDemoPanelAtStartupPath()), FShowDemoPanelAtStartup).toBool();
     FAutoLogFileName = settings.value(TextKey(AutoLogSQLFileNamePath()), FAutoLogFileName).toString();
     FLastProject = settings.value(TextKey(LastPrjPath()), FLastProject).toString();
   }

@@ -88,8 +88,7 @@ void TProjectViewController::SelectIndex(int index) {
   const bool found = table.Locate(QStringLiteral("RecId"), QVariant(index + 1));
   // A hidden item has no row while hidden items are filtered out: there is nothing to go to and
   // the cursor stays. Any other missing row is a fault.
-  QB_ASSERT(found || (index >= 0 && index < FProject->Count() && FProject->GetItem(index)->Hidden() &&
-                      !FDM.HiddenItemsVisible));
+  QB_ASSERT(found || (index >= 0 && index < FProject->Count() && FProject->GetItem(index)->Hidden() && !FDM.HiddenItemsVisible));
 }
 
 void TProjectViewController::SelectItem(TMergeItemBase* item) { SelectIndex(FProject->GetItemIndex(item)); }

@@ -85,10 +85,8 @@ QString MaskInnerOptions(QStringView text) {
       while (next < n && isSeparator(text[next])) ++next;
       if (next >= n || KeyStartsAt(text, next)) break;
     }
-    if (secret)
-      out += QLatin1String("***");
-    else
-      out += text.mid(eq + 1, end - eq - 1);
+    if (secret) out += QLatin1String("***");
+    else out += text.mid(eq + 1, end - eq - 1);
     p = end;
   }
   return out;

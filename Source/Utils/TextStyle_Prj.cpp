@@ -63,8 +63,8 @@ bool TTextStyleConverter::IsAcronym(QStringView token) {
 }
 
 bool TTextStyleConverter::IsSmallWord(QStringView token) {
-  static const QStringList small = {QStringLiteral("a"), QStringLiteral("an"), QStringLiteral("the"), QStringLiteral("and"),
-                                    QStringLiteral("or"), QStringLiteral("by"), QStringLiteral("to"), QStringLiteral("in")};
+  static const QStringList small = {QStringLiteral("a"),  QStringLiteral("an"), QStringLiteral("the"), QStringLiteral("and"),
+                                    QStringLiteral("or"), QStringLiteral("by"), QStringLiteral("to"),  QStringLiteral("in")};
   if (token.size() > 3) return false;
   const QString lower = AsciiLower(token);
   return small.contains(lower);
@@ -259,17 +259,22 @@ const QList<TTextStyleConverter::TStyleInfo>& TTextStyleConverter::Styles() {
     const QString between = LeftQuote() + QStringLiteral("-") + LeftQuote() + QStringLiteral(" between words");
     return QList<TStyleInfo>{
         {1, QStringLiteral("Sentence case"), QStringLiteral("Applying a text formatting style, easily")},
-        {2, QStringLiteral("Alpha + num text in lower case with ") + between, QStringLiteral("applying-a-text-formatting-style-easily")},
-        {3, QStringLiteral("Alpha + num text in sentence case with ") + between, QStringLiteral("Applying-a-text-formatting-style-easily")},
-        {4, QStringLiteral("Alpha + num text in title case with ") + between, QStringLiteral("Applying-a-Text-Formatting-Style-Easily")},
+        {2, QStringLiteral("Alpha + num text in lower case with ") + between,
+         QStringLiteral("applying-a-text-formatting-style-easily")},
+        {3, QStringLiteral("Alpha + num text in sentence case with ") + between,
+         QStringLiteral("Applying-a-text-formatting-style-easily")},
+        {4, QStringLiteral("Alpha + num text in title case with ") + between,
+         QStringLiteral("Applying-a-Text-Formatting-Style-Easily")},
         {5, QStringLiteral("Title case"), QStringLiteral("Applying a Text Formatting Style, Easily")},
         {6, QStringLiteral("Programmers style"), QStringLiteral("ApplyingATextFormattingStyleEasily")},
         {7, QStringLiteral("Database administrator style"), QStringLiteral("APPLYING_A_TEXT_FORMATTING_STYLE_EASILY")},
         {8, QStringLiteral("Lower case"), QStringLiteral("applying a text formatting style, easily")},
         {9, QStringLiteral("Upper case"), QStringLiteral("APPLYING A TEXT FORMATTING STYLE, EASILY")},
         {10, QStringLiteral("Title case all"), QStringLiteral("Applying A Text Formatting Style, Easily")},
-        {11, QStringLiteral("Alpha + num text in title all case with ") + between, QStringLiteral("Applying-A-Text-Formatting-Style-Easily")},
-        {12, QStringLiteral("Alpha + num text in upper case with ") + between, QStringLiteral("APPLYING-A-TEXT-FORMATTING-STYLE-EASILY")},
+        {11, QStringLiteral("Alpha + num text in title all case with ") + between,
+         QStringLiteral("Applying-A-Text-Formatting-Style-Easily")},
+        {12, QStringLiteral("Alpha + num text in upper case with ") + between,
+         QStringLiteral("APPLYING-A-TEXT-FORMATTING-STYLE-EASILY")},
     };
   }();
   return styles;

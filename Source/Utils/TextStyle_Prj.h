@@ -76,15 +76,15 @@ private:
 
 // The choices of the "Replace Sub Strings" command (the dialog's ParamsMemData row).
 struct TReplaceSubStringParams {
-  QString SubString;     // "Text to find"
+  QString SubString;  // "Text to find"
   QString ReplaceWith;
   bool OnlyIfBeginning = false;
   bool OnlyIfEnd = false;
   bool OnlyIfMiddle = false;
-  bool CaseSensitive = false;    // kept for the dialog; comparisons are always case-sensitive
+  bool CaseSensitive = false;  // kept for the dialog; comparisons are always case-sensitive
   bool PromptOnReplace = false;  // kept for the dialog; not used
   bool OnlyFromCursor = false;
-  bool OnlySelected = false;     // kept for the dialog; not used
+  bool OnlySelected = false;  // kept for the dialog; not used
 };
 
 // The replacement of one value, all comparisons case-sensitive:

@@ -12,8 +12,8 @@ struct TCliRun {
 
 struct TCliRunOptions {
   QByteArray Input;
-  QString WorkingFolder;            // empty: the test's own
-  QStringList Environment;          // "NAME=VALUE" entries added to the test's environment
+  QString WorkingFolder;  // empty: the test's own
+  QStringList Environment;  // "NAME=VALUE" entries added to the test's environment
   int TimeoutMs = 300000;
 };
 
@@ -21,7 +21,8 @@ inline TCliRun RunProgram(const QString& program, const QStringList& args, const
   QProcess p;
   if (!options.Environment.isEmpty()) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const QString& entry : options.Environment) env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
+    for (const QString& entry : options.Environment)
+      env.insert(entry.section(QLatin1Char('='), 0, 0), entry.section(QLatin1Char('='), 1));
     p.setProcessEnvironment(env);
   }
   if (!options.WorkingFolder.isEmpty()) p.setWorkingDirectory(options.WorkingFolder);

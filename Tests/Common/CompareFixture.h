@@ -33,8 +33,8 @@ public:
   void RunSource(const QString& sql);
   void RunTarget(const QString& sql);
   // Adds a merge setup item (kind 6 or 7) and returns it.
-  TMergeItemBase& AddItem(const QString& name, const QString& sourceSql, const QString& targetSql,
-                          const QString& keySpec, int kind = 6);
+  TMergeItemBase& AddItem(const QString& name, const QString& sourceSql, const QString& targetSql, const QString& keySpec,
+                          int kind = 6);
   // Mirrors the project into the item table and goes to item index (0-based).
   void LoadProject(int index = 0);
   // Opens a side; the exception of a failed query open propagates.

@@ -43,7 +43,8 @@ QString WithDatabase(const QString& connectionString, const QString& database) {
   QStringList parts = connectionString.split(QLatin1Char(';'), Qt::SkipEmptyParts);
   parts.removeIf([](const QString& part) {
     const QString key = part.section(QLatin1Char('='), 0, 0).trimmed();
-    return key.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0 || key.compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0;
+    return key.compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0 ||
+           key.compare(QLatin1String("DB"), Qt::CaseInsensitive) == 0;
   });
   parts << QStringLiteral("Database=") + database;
   return parts.join(QLatin1Char(';')) + QLatin1Char(';');

@@ -58,7 +58,6 @@ public:
   void UseScratchArea(TDbConnection& db) const;
 
 private:
-
   TDbBackend FBackend;
   bool FAvailable = true;
   bool FMustFail = false;
@@ -76,10 +75,10 @@ QStringList QueryRows(TDbConnection& db, const QString& sql);
 
 // Fetches the column "backend" and makes the scratch area 'var', or skips (or fails) the row
 // when the backend is not there.
-#define DB_SCRATCH(var)                                                   \
-  QFETCH(TDbBackend, backend);                                            \
-  TDbScratch var(backend);                                                \
-  if (!var.Available()) {                                                 \
-    if (var.MustFail()) QFAIL(qPrintable(var.Unavailable()));             \
-    QSKIP(qPrintable(var.Unavailable()));                                 \
+#define DB_SCRATCH(var)                                       \
+  QFETCH(TDbBackend, backend);                                \
+  TDbScratch var(backend);                                    \
+  if (!var.Available()) {                                     \
+    if (var.MustFail()) QFAIL(qPrintable(var.Unavailable())); \
+    QSKIP(qPrintable(var.Unavailable()));                     \
   }

@@ -16,15 +16,13 @@ struct TTestHome {
   QTemporaryDir Dir{QDir::tempPath() + "/rowvane-test-XXXXXX"};
   TTestHome() {
     const QString root = Dir.path();
-    for (const char* sub : {"appdata", "config", "data", "cache", "desktop"})
-      QDir(root).mkpath(sub);
+    for (const char* sub : {"appdata", "config", "data", "cache", "desktop"}) QDir(root).mkpath(sub);
     setenv("APPDATA", QFile::encodeName(root + "/appdata").constData(), 1);
     setenv("XDG_CONFIG_HOME", QFile::encodeName(root + "/config").constData(), 1);
     setenv("XDG_DATA_HOME", QFile::encodeName(root + "/data").constData(), 1);
     setenv("XDG_CACHE_HOME", QFile::encodeName(root + "/cache").constData(), 1);
     setenv("XDG_DESKTOP_DIR", QFile::encodeName(root + "/desktop").constData(), 1);
-    if (!getenv("QT_QPA_PLATFORM"))
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
 };
 

@@ -87,9 +87,7 @@ private Q_SLOTS:
   void disabledActionDoesNothing();
 };
 
-void TestActionCatalogue::initTestCase() {
-  UseTestProgramFolder();
-}
+void TestActionCatalogue::initTestCase() { UseTestProgramFolder(); }
 
 void TestActionCatalogue::cleanup() {
   TUndoHandler::Instance().Clear();
@@ -181,8 +179,8 @@ void TestActionCatalogue::catalogue_data() {
   row("ScriptSaveAsAction", "ScriptFileActionList", "Save &As...");
   row("ScriptCloseAction", "ScriptFileActionList", "&Close", "", -1, false, false);
   row("MakeScriptAction", "ScriptFileActionList", "Make script for current merge tab");
-  row("BestPLoggingAction", "BestPraticesActionList", "Table for logging database changes made via scripting...", "", -1,
-      false, false);
+  row("BestPLoggingAction", "BestPraticesActionList", "Table for logging database changes made via scripting...", "", -1, false,
+      false);
   row("BestPSystemKeyAction", "BestPraticesActionList", "System keys (auto generated ID's)..");
   row("BestPDescTablesAction", "BestPraticesActionList", "Description Tables...");
   row("BestPLayerAction", "BestPraticesActionList", "Add Configuration Data Layering...");
@@ -227,7 +225,8 @@ void TestActionCatalogue::everyActionDeclaredOnce() {
 void TestActionCatalogue::noActionHasCtrlV() {
   TDM dm;
   TActionsDM actions(dm);
-  for (const auto& action : actions.Actions()) QVERIFY2(action->ShortCut() != QLatin1String("Ctrl+V"), qPrintable(action->Name()));
+  for (const auto& action : actions.Actions())
+    QVERIFY2(action->ShortCut() != QLatin1String("Ctrl+V"), qPrintable(action->Name()));
   QCOMPARE(actions.Action(QStringLiteral("PasteAction")).ShortCut(), QStringLiteral("Ctrl+P"));
 }
 
@@ -243,24 +242,24 @@ void TestActionCatalogue::runTimeHints() {
   m.actions().SetRunTimeHints();
   auto hint = [&](const char* name) { return m.action(name).Hint(); };
   QCOMPARE(hint("HideItemAction"), QStringLiteral("Hides the selected merge setup item. Tip: use the menu \"View\", \"Show "
-                                                 "Hidden Items\" option to display hidden items again"));
+                                                  "Hidden Items\" option to display hidden items again"));
   QCOMPARE(hint("OpenSourceAction"), QStringLiteral("Opens the source records specified by selected merge setup item, and "
-                                                   "shows the contents in the \"Merge From Source\" grid"));
+                                                    "shows the contents in the \"Merge From Source\" grid"));
   QCOMPARE(hint("OpenTargetAction"), QStringLiteral("Opens the target records specified by selected merge setup item, and "
-                                                   "shows the contents in the \"Target\" grid"));
+                                                    "shows the contents in the \"Target\" grid"));
   QCOMPARE(hint("OpenBothSourceAndTargetAction"),
            QStringLiteral("Opens both the source and the target records specified by selected merge setup item, and shows "
                           "the contents in the \"Merge From Source\" and \"Target\" grids"));
   QCOMPARE(hint("ExecuteScriptAction"), QStringLiteral("Executes the script in the \"Script\" tab"));
   QCOMPARE(hint("InitializeDemoDatabasesAction"), QStringLiteral("Insert names of 2 build in databases, that can be used for "
-                                                                "demoing/training purposes and opens them"));
+                                                                 "demoing/training purposes and opens them"));
   QCOMPARE(hint("PrjNewAction"), QStringLiteral("Create a new project"));
   QCOMPARE(hint("PrjOpenAction"), QStringLiteral("Open an existing project"));
   QCOMPARE(hint("PrjSaveAction"), QStringLiteral("Save current project"));
   QCOMPARE(hint("PrjSaveAsAction"), QStringLiteral("Save current project under a new name"));
   QCOMPARE(hint("PrjCloseAction"), QStringLiteral("Close the current project"));
   QCOMPARE(hint("HiddenItemsVisibleAction"), QStringLiteral("If enabled, you will get a column in the project grid show "
-                                                           "showing the visible status of merge setup items."));
+                                                            "showing the visible status of merge setup items."));
   // Hints of the definitions stay.
   QCOMPARE(hint("PreferencesAction"), QStringLiteral("Show the saved settings dialog"));
   QCOMPARE(hint("ViewMainAreaAction"), QStringLiteral("Toggle Main Area Visiblity"));
@@ -288,16 +287,31 @@ void TestActionCatalogue::enabledWithoutProject() {
   TModules m;
   m.actions().UpdateActions();
   for (TAction* action : m.actions().ActionsOfList(QStringLiteral("ProjectActionList"))) QVERIFY(!action->Enabled());
-  for (const char* name : {"PrjSaveAction", "PrjSaveAsAction", "PrjCloseAction", "HideItemAction", "DelSlideAction",
-                           "MoveUpAction", "MoveDownAction", "AddLookupAction", "EditLookupAction", "DeleteLookupAction",
-                           "ViewProjectWindowAction", "CreateScriptAction", "QuickFillTableSetupAction", "UndoAction",
-                           "CutAction", "CopyAction", "PasteAction", "DeleteAllRecordsFromDestinationAction",
-                           "ApplyTextStyleAction", "CopySourceOnlyRecordsToDestAction"})
+  for (const char* name : {"PrjSaveAction",
+                           "PrjSaveAsAction",
+                           "PrjCloseAction",
+                           "HideItemAction",
+                           "DelSlideAction",
+                           "MoveUpAction",
+                           "MoveDownAction",
+                           "AddLookupAction",
+                           "EditLookupAction",
+                           "DeleteLookupAction",
+                           "ViewProjectWindowAction",
+                           "CreateScriptAction",
+                           "QuickFillTableSetupAction",
+                           "UndoAction",
+                           "CutAction",
+                           "CopyAction",
+                           "PasteAction",
+                           "DeleteAllRecordsFromDestinationAction",
+                           "ApplyTextStyleAction",
+                           "CopySourceOnlyRecordsToDestAction"})
     QVERIFY2(!m.action(name).Enabled(), name);
   // Always enabled: script execution, the open commands, the script files, new and open.
-  for (const char* name : {"ExecuteScriptAction", "OpenSourceAction", "OpenTargetAction", "OpenBothSourceAndTargetAction",
-                           "ScriptNewAction", "ScriptOpenAction", "ScriptSaveAsAction", "PrjNewAction", "PrjOpenAction",
-                           "AddTableSetupAction"})
+  for (const char* name :
+       {"ExecuteScriptAction", "OpenSourceAction", "OpenTargetAction", "OpenBothSourceAndTargetAction", "ScriptNewAction",
+        "ScriptOpenAction", "ScriptSaveAsAction", "PrjNewAction", "PrjOpenAction", "AddTableSetupAction"})
     QVERIFY2(m.action(name).Enabled(), name);
   // Disabled by definition.
   QVERIFY(!m.action("PasteShortcutAction").Enabled());
@@ -308,12 +322,13 @@ void TestActionCatalogue::enabledWithProjectWithoutItems() {
   TModules m;
   m.NewProject();
   m.actions().UpdateActions();
-  for (TAction* action : m.actions().ActionsOfList(QStringLiteral("ProjectActionList"))) QVERIFY2(action->Enabled(), qPrintable(action->Name()));
-  for (const char* name : {"PrjSaveAction", "PrjSaveAsAction", "PrjCloseAction", "HideItemAction",
-                           "ViewProjectWindowAction", "CreateScriptAction", "QuickFillTableSetupAction"})
+  for (TAction* action : m.actions().ActionsOfList(QStringLiteral("ProjectActionList")))
+    QVERIFY2(action->Enabled(), qPrintable(action->Name()));
+  for (const char* name : {"PrjSaveAction", "PrjSaveAsAction", "PrjCloseAction", "HideItemAction", "ViewProjectWindowAction",
+                           "CreateScriptAction", "QuickFillTableSetupAction"})
     QVERIFY2(m.action(name).Enabled(), name);
-  for (const char* name : {"DelSlideAction", "MoveUpAction", "MoveDownAction", "AddLookupAction", "EditLookupAction",
-                           "DeleteLookupAction"})
+  for (const char* name :
+       {"DelSlideAction", "MoveUpAction", "MoveDownAction", "AddLookupAction", "EditLookupAction", "DeleteLookupAction"})
     QVERIFY2(!m.action(name).Enabled(), name);
   // Closing disables them again.
   QVERIFY(m.modules.MainDM().DocHandler().Close());
@@ -327,8 +342,8 @@ void TestActionCatalogue::enabledWithItems() {
   m.NewProject();
   m.AddItem(QStringLiteral("A"));
   m.actions().UpdateActions();
-  for (const char* name : {"DelSlideAction", "MoveUpAction", "MoveDownAction", "AddLookupAction", "EditLookupAction",
-                           "DeleteLookupAction"})
+  for (const char* name :
+       {"DelSlideAction", "MoveUpAction", "MoveDownAction", "AddLookupAction", "EditLookupAction", "DeleteLookupAction"})
     QVERIFY2(m.action(name).Enabled(), name);
   // Without the sides loaded the marking commands stay off.
   QVERIFY(!m.action("ChangeDataToEqualSourceAction").Enabled());
@@ -340,7 +355,8 @@ void TestActionCatalogue::undoCaptionFollowsHistory() {
   m.actions().UpdateActions();
   QCOMPARE(m.action("UndoAction").Caption(), QStringLiteral("&Undo "));
   QVERIFY(!m.action("UndoAction").Enabled());
-  TUndoHandler::Instance().RecordProjectChange(QStringLiteral("Add New Merge Setup Item..."), *m.modules.MainDM().CurrentProject(), -1);
+  TUndoHandler::Instance().RecordProjectChange(QStringLiteral("Add New Merge Setup Item..."),
+                                               *m.modules.MainDM().CurrentProject(), -1);
   m.actions().UpdateActions();
   QCOMPARE(m.action("UndoAction").Caption(), QStringLiteral("&Undo 'Project -> Add New Merge Setup Item'"));
   QVERIFY(m.action("UndoAction").Enabled());
@@ -453,10 +469,10 @@ void TestActionCatalogue::providersAttachToDeclaredActions() {
                            "ChangeDataToEqualSourceAction", "PrjNewAction", "DelSlideAction", "PasteAction", "UndoAction"})
     QVERIFY2(m.action(name).HasHandler(), name);
   // Work that belongs to windows not built here has no pretend handler.
-  for (const char* name : {"QueryOpenAction", "SaveRowvaneXMLDBDefinitionAction", "UpgradeDBFromXMLDDAction",
-                           "DeleteFromMultibleTablesAction", "SaveTargetGridAsXMLAction", "BestPSystemKeyAction",
-                           "EditPrjSettingsAction", "RefreshAction", "PasteShortcutAction", "InvertAction",
-                           "EditGlobalDefaultsAction", "ScriptSaveAction", "ScriptCloseAction"})
+  for (const char* name :
+       {"QueryOpenAction", "SaveRowvaneXMLDBDefinitionAction", "UpgradeDBFromXMLDDAction", "DeleteFromMultibleTablesAction",
+        "SaveTargetGridAsXMLAction", "BestPSystemKeyAction", "EditPrjSettingsAction", "RefreshAction", "PasteShortcutAction",
+        "InvertAction", "EditGlobalDefaultsAction", "ScriptSaveAction", "ScriptCloseAction"})
     QVERIFY2(!m.action(name).HasHandler(), name);
   // The providers' actions keep the lists of the catalogue.
   QCOMPARE(m.action("AddTableSetupAction").Category(), QStringLiteral("TableActionList"));
@@ -490,7 +506,7 @@ void TestActionCatalogue::askSaveXMLFileName() {
   QCOMPARE(actions.AskSaveXMLFileName(), dir.filePath(QStringLiteral("New.XML")));
   QCOMPARE(dialogs.Prompts().size(), 2);
   QCOMPARE(dialogs.Prompts().first().Prompt, TActionsDM::XMLSaveFilter());
-  QCOMPARE(dialogs.Messages().first().Request.Text, OverwriteQuestion(existing) );
+  QCOMPARE(dialogs.Messages().first().Request.Text, OverwriteQuestion(existing));
   // Cancel gives an empty name.
   dialogs.CancelFile();
   QVERIFY(actions.AskSaveXMLFileName().isEmpty());

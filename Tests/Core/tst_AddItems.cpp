@@ -41,8 +41,14 @@ struct TScanFixture {
     QStringList out;
     for (int i = 0; i < Project().Count(); ++i) {
       const TMergeItemBase& item = *Project().GetItem(i);
-      out << QStringList{item.Name(), item.SourceTableName(), item.SourceQuerySQL(), item.SourcePrimaryKeyFieldName(),
-                         item.DestTableName(), item.DestQuerySQL(), item.DestPrimaryKeyFieldName(), item.PrimaryKeySpec(),
+      out << QStringList{item.Name(),
+                         item.SourceTableName(),
+                         item.SourceQuerySQL(),
+                         item.SourcePrimaryKeyFieldName(),
+                         item.DestTableName(),
+                         item.DestQuerySQL(),
+                         item.DestPrimaryKeyFieldName(),
+                         item.PrimaryKeySpec(),
                          QString::number(item.GetKind())}
                  .join('|');
     }
@@ -111,9 +117,10 @@ void TestAddItems::catalogueReaders() {
 void TestAddItems::pairingAcrossCase() {
   QFETCH(TCompareBackend, backend);
   TScanFixture f(backend);
-  f.Run(0, "CREATE TABLE Customer (Id INTEGER PRIMARY KEY, Name TEXT); CREATE TABLE sysdiagrams (Id INTEGER);"
-           "CREATE VIEW CustomerView AS SELECT * FROM Customer; CREATE TABLE Extra (Code TEXT);"
-           "CREATE TABLE \"Order Lines\" (Nr INTEGER PRIMARY KEY)");
+  f.Run(0,
+        "CREATE TABLE Customer (Id INTEGER PRIMARY KEY, Name TEXT); CREATE TABLE sysdiagrams (Id INTEGER);"
+        "CREATE VIEW CustomerView AS SELECT * FROM Customer; CREATE TABLE Extra (Code TEXT);"
+        "CREATE TABLE \"Order Lines\" (Nr INTEGER PRIMARY KEY)");
   f.Run(1, "CREATE TABLE CUSTOMER (Id INTEGER PRIMARY KEY, Name TEXT); CREATE TABLE Other (Nr INTEGER PRIMARY KEY)");
   f.NewProjectOnAliases();
   f.Populate();
@@ -164,15 +171,22 @@ void TestAddItems::pairingFreesPreviousName() {
 void TestAddItems::awkwardCatalogueNames() {
   QFETCH(TCompareBackend, backend);
   TScanFixture f(backend);
-  f.Run(0, "CREATE TABLE \"\"\"x\"\"; DELETE FROM v\" (Id INTEGER PRIMARY KEY); CREATE TABLE \"Order Lines\" (Nr INTEGER PRIMARY KEY);"
-           "CREATE TABLE \"select\" (Id INTEGER)");
-  f.Run(1, "CREATE TABLE \"ORDER LINES\" (Nr INTEGER PRIMARY KEY); CREATE TABLE \"\"\"x\"\"; DELETE FROM v\" (Id INTEGER PRIMARY KEY)");
+  f.Run(
+      0,
+      "CREATE TABLE \"\"\"x\"\"; DELETE FROM v\" (Id INTEGER PRIMARY KEY); CREATE TABLE \"Order Lines\" (Nr INTEGER PRIMARY KEY);"
+      "CREATE TABLE \"select\" (Id INTEGER)");
+  f.Run(
+      1,
+      "CREATE TABLE \"ORDER LINES\" (Nr INTEGER PRIMARY KEY); CREATE TABLE \"\"\"x\"\"; DELETE FROM v\" (Id INTEGER PRIMARY KEY)");
   f.NewProjectOnAliases();
   f.Populate();
-  QCOMPARE(f.Items(), QStringList({"\"x\"; DELETE FROM v|\"\"\"x\"\"; DELETE FROM v\"|SELECT * FROM \"\"\"x\"\"; DELETE FROM v\"|Id|"
-                                   "\"\"\"x\"\"; DELETE FROM v\"|SELECT * FROM \"\"\"x\"\"; DELETE FROM v\"|Id|Id|7",
-                                   "Order Lines|\"Order Lines\"|SELECT * FROM \"Order Lines\"|Nr|\"ORDER LINES\"|SELECT * FROM \"ORDER LINES\"|Nr|Nr|7",
-                                   "select|\"select\"|SELECT * FROM \"select\"||||||7"}));
+  QCOMPARE(
+      f.Items(),
+      QStringList(
+          {"\"x\"; DELETE FROM v|\"\"\"x\"\"; DELETE FROM v\"|SELECT * FROM \"\"\"x\"\"; DELETE FROM v\"|Id|"
+           "\"\"\"x\"\"; DELETE FROM v\"|SELECT * FROM \"\"\"x\"\"; DELETE FROM v\"|Id|Id|7",
+           "Order Lines|\"Order Lines\"|SELECT * FROM \"Order Lines\"|Nr|\"ORDER LINES\"|SELECT * FROM \"ORDER LINES\"|Nr|Nr|7",
+           "select|\"select\"|SELECT * FROM \"select\"||||||7"}));
   // A second scan finds them all by their names.
   const QStringList before = f.Items();
   f.Populate();
@@ -199,8 +213,9 @@ void TestAddItems::tableNamesFromQueries() {
   THeadlessSession session;
   session.NewProject();
   TPrjData& project = *session.Project();
-  const QStringList queries = {"  SELECT * FROM Customer  ", "SELECT * FROM Customer WHERE Id > 5", "SELECT 1",
-                               "SELECT * FROM ", "select * from lower", "SELECT a FROM  dbo.Orders"};
+  const QStringList queries = {
+      "  SELECT * FROM Customer  ", "SELECT * FROM Customer WHERE Id > 5", "SELECT 1", "SELECT * FROM ", "select * from lower",
+      "SELECT a FROM  dbo.Orders"};
   for (const QString& q : queries) {
     auto item = TMergeItemBase::CreateItem(NodeKind::MergeSetupItem, &project.Values(), &project);
     item->SetSourceQuerySQL(q);

@@ -82,11 +82,16 @@ private Q_SLOTS:
   void StripAccelerators_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("stripped");
-    QTest::newRow("ellipsis") << "Add Lookup..." << "Add Lookup";
-    QTest::newRow("accelerator and double ampersand") << "&Save && Close" << "Save & Close";
-    QTest::newRow("accelerator inside a word") << "E&xecute Script" << "Execute Script";
-    QTest::newRow("trailing ampersand") << "Copy&" << "Copy";
-    QTest::newRow("no accelerator") << "Query" << "Query";
+    QTest::newRow("ellipsis") << "Add Lookup..."
+                              << "Add Lookup";
+    QTest::newRow("accelerator and double ampersand") << "&Save && Close"
+                                                      << "Save & Close";
+    QTest::newRow("accelerator inside a word") << "E&xecute Script"
+                                               << "Execute Script";
+    QTest::newRow("trailing ampersand") << "Copy&"
+                                        << "Copy";
+    QTest::newRow("no accelerator") << "Query"
+                                    << "Query";
   }
   void StripAccelerators() {
     QFETCH(QString, caption);
@@ -96,12 +101,18 @@ private Q_SLOTS:
   void EnsureFullStop_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("finished");
-    QTest::newRow("exclamation mark unchanged") << "Done!" << "Done!";
-    QTest::newRow("letter") << "Done" << "Done.";
-    QTest::newRow("parenthesis") << "(none)" << "(none)";
-    QTest::newRow("question") << "Why?" << "Why?";
-    QTest::newRow("full stop") << "End." << "End.";
-    QTest::newRow("colon") << "Rows:" << "Rows:.";
+    QTest::newRow("exclamation mark unchanged") << "Done!"
+                                                << "Done!";
+    QTest::newRow("letter") << "Done"
+                            << "Done.";
+    QTest::newRow("parenthesis") << "(none)"
+                                 << "(none)";
+    QTest::newRow("question") << "Why?"
+                              << "Why?";
+    QTest::newRow("full stop") << "End."
+                               << "End.";
+    QTest::newRow("colon") << "Rows:"
+                           << "Rows:.";
   }
   void EnsureFullStop() {
     QFETCH(QString, text);

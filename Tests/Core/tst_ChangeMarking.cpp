@@ -11,8 +11,9 @@
 namespace {
 
 void MakeTables(TCompareFixture& f, const QString& targetNameType = "VARCHAR(20)") {
-  f.RunSource("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name VARCHAR(20), Amount DOUBLE);"
-              "INSERT INTO T VALUES (1, 'one', 1.5), (2, 'two', 2.5), (3, 'three', 3.5), (5, 'a long name', 5.5)");
+  f.RunSource(
+      "CREATE TABLE T (Id INTEGER PRIMARY KEY, Name VARCHAR(20), Amount DOUBLE);"
+      "INSERT INTO T VALUES (1, 'one', 1.5), (2, 'two', 2.5), (3, 'three', 3.5), (5, 'a long name', 5.5)");
   f.RunTarget(QString("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name %1, Amount DOUBLE);"
                       "INSERT INTO T VALUES (2, 'two', 2.5), (3, 'THREE', 3.25), (4, 'four', 4.5)")
                   .arg(targetNameType));
@@ -115,9 +116,11 @@ void TestChangeMarking::truncationAnsweredYesCuts_data() {
   for (TCompareBackend b : {cbSqliteEngine, cbOdbcSqlite})
     for (const char* command : {"CopySourceOnlyRecordsToDestAction", "ChangeRecsWithDifferencesToEqualSourceAction"}) {
       const QString name = CompareBackendName(b) + ": " + command;
-      QTest::newRow(qPrintable(name + ", plain text")) << b << QString(command) << "a long name" << "a lon";
+      QTest::newRow(qPrintable(name + ", plain text")) << b << QString(command) << "a long name"
+                                                       << "a lon";
       QTest::newRow(qPrintable(name + ", pair at the cut")) << b << QString(command) << pairAtCut << "abcd";
-      QTest::newRow(qPrintable(name + ", pair before the cut")) << b << QString(command) << pairBeforeCut << pairBeforeCut.left(5);
+      QTest::newRow(qPrintable(name + ", pair before the cut"))
+          << b << QString(command) << pairBeforeCut << pairBeforeCut.left(5);
     }
 }
 
@@ -139,7 +142,8 @@ void TestChangeMarking::truncationAnsweredYesCuts() {
   f.actions.Execute(command);
   QVERIFY(f.dialogs.AllAnswersUsed());
   QCOMPARE(f.TargetStatus("Id", "1", "UpdateField") == "1" || f.TargetStatus("Id", "1", "NewField") == "1", true);
-  QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), {"Id", "Name"}).filter(QRegularExpression("^1\\|")), QStringList{"1|" + cut});
+  QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), {"Id", "Name"}).filter(QRegularExpression("^1\\|")),
+           QStringList{"1|" + cut});
   QStringList script;
   GenerateCurrentItemStatements(f.dm, f.actions, "Target Table Name", [&](QString&& line) { script << line; });
   const QString statement = command.startsWith("Change") ? QString("UPDATE T SET Name = '%1'/*  Was: x */ WHERE Id = 1;").arg(cut)
@@ -156,8 +160,8 @@ void TestChangeMarking::copyChangeAndDelete() {
            (QStringList{"2|two|2.5|False|<null>|<null>|False|False", "3|three|3.5|False|True|<null>|False|False",
                         "4|four|4.5|False|<null>|True|True|False", "1|one|1.5|True|False|False|False|False",
                         "5|a long name|5.5|True|False|False|False|False"}));
-  QCOMPARE(f.stat.Texts(), (QStringList{"Inserts: 2", "Updates: 1", "Deletes: 1", "No dual records different",
-                                        "Local records: 1"}));
+  QCOMPARE(f.stat.Texts(),
+           (QStringList{"Inserts: 2", "Updates: 1", "Deletes: 1", "No dual records different", "Local records: 1"}));
   QCOMPARE(f.view.DemoSteps.first().first, 11);
   QVERIFY(f.view.DemoSteps.first().second.contains("\"Upd.\" (update)"));
   // The loaded rows are still there to write the statements against.
@@ -221,12 +225,17 @@ void TestChangeMarking::checkKeyFields_data() {
   QTest::addColumn<QString>("spec");
   QTest::addColumn<QString>("action");
   QTest::addColumn<QString>("message");
-  QTest::newRow("empty key") << "" << "CopySourceOnlyRecordsToDestAction"
+  QTest::newRow("empty key") << ""
+                             << "CopySourceOnlyRecordsToDestAction"
                              << "The primary key is empty, please specify one. Operation aborted.";
-  QTest::newRow("not in source") << "OnlyTarget" << "CopySourceOnlyRecordsToDestAction"
+  QTest::newRow("not in source") << "OnlyTarget"
+                                 << "CopySourceOnlyRecordsToDestAction"
                                  << "The primary key field \"OnlyTarget\" does not exist in the source. Operation aborted.";
-  QTest::newRow("deleting checks the target only") << "OnlyTarget" << "DeleteDestOnlyRecordsAction" << "";
-  QTest::newRow("not in target") << "OnlySource" << "DeleteAllRecordsFromDestinationAction"
+  QTest::newRow("deleting checks the target only") << "OnlyTarget"
+                                                   << "DeleteDestOnlyRecordsAction"
+                                                   << "";
+  QTest::newRow("not in target") << "OnlySource"
+                                 << "DeleteAllRecordsFromDestinationAction"
                                  << "The primary key field \"OnlySource\" does not exist in the target. Operation aborted.";
 }
 
@@ -261,7 +270,8 @@ void TestChangeMarking::afterPostEqualsFullRecomputation() {
   TCompareFixture f(cbSqliteEngine);
   QString values;
   for (int i = 1; i <= 300; ++i)
-    values += QString("%1(%2, 'n%3', %4)").arg(i > 1 ? "," : "").arg(i).arg(i % 17).arg(i % 5 == 0 ? "NULL" : QString::number(i * 0.5));
+    values +=
+        QString("%1(%2, 'n%3', %4)").arg(i > 1 ? "," : "").arg(i).arg(i % 17).arg(i % 5 == 0 ? "NULL" : QString::number(i * 0.5));
   f.RunSource("CREATE TABLE T (Id INTEGER, Name VARCHAR(20), Amount DOUBLE);INSERT INTO T VALUES " + values +
               ";DELETE FROM T WHERE Id % 23 = 0");
   f.RunTarget("CREATE TABLE T (Id INTEGER, Name VARCHAR(20), Amount DOUBLE);INSERT INTO T VALUES " + values +
@@ -285,7 +295,9 @@ void TestChangeMarking::afterPostEqualsFullRecomputation() {
       t.Edit();
       switch (kind) {
         case 0: t.FieldByName("Name").SetValue(QString("n%1").arg(random.bounded(17))); break;
-        case 1: t.FieldByName("Amount").SetValue(random.bounded(2) ? QVariant() : QVariant(double(random.bounded(300)) * 0.5)); break;
+        case 1:
+          t.FieldByName("Amount").SetValue(random.bounded(2) ? QVariant() : QVariant(double(random.bounded(300)) * 0.5));
+          break;
         case 2: t.FieldByName("Id").SetValue(random.bounded(1, 320)); break;
         case 3: t.FieldByName("Del").SetValue(bool(random.bounded(2))); break;
         default: t.FieldByName("UpdateField").SetValue(bool(random.bounded(2))); break;

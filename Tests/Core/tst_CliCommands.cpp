@@ -74,8 +74,9 @@ bool AllPrefixed(const QString& err) {
   return true;
 }
 
-const QStringList Commands{QStringLiteral("compare"), QStringLiteral("diff"), QStringLiteral("execute"), QStringLiteral("demo"),
-                           QStringLiteral("init"), QStringLiteral("lookups"), QStringLiteral("items")};
+const QStringList Commands{QStringLiteral("compare"), QStringLiteral("diff"), QStringLiteral("execute"),
+                           QStringLiteral("demo"),    QStringLiteral("init"), QStringLiteral("lookups"),
+                           QStringLiteral("items")};
 
 }  // namespace
 
@@ -165,45 +166,83 @@ void TestCliCommands::help() {
 void TestCliCommands::version() {
   const TCliRun r = RunCli({QStringLiteral("--version")});
   QCOMPARE(r.Status, 0);
-  QVERIFY2(QRegularExpression(QStringLiteral("^rowvane-cli \\d+\\.\\d+(\\.\\d+)?\n$")).match(r.Out).hasMatch(), qPrintable(r.Out));
+  QVERIFY2(QRegularExpression(QStringLiteral("^rowvane-cli \\d+\\.\\d+(\\.\\d+)?\n$")).match(r.Out).hasMatch(),
+           qPrintable(r.Out));
 }
 
 void TestCliCommands::statuses_data() {
   QTest::addColumn<QStringList>("args");
   QTest::addColumn<int>("status");
-  QTest::addColumn<QString>("message");   // a part of standard error
-  QTest::addColumn<QString>("notMade");   // a file that must not exist afterwards
+  QTest::addColumn<QString>("message");  // a part of standard error
+  QTest::addColumn<QString>("notMade");  // a file that must not exist afterwards
   const QString junk = QStringLiteral("sqlite:") + Junk();
   const QString src = QStringLiteral("sqlite:") + Src(), dst = QStringLiteral("sqlite:") + Dst();
   const QString made = Path(QStringLiteral("made.RVP"));
   QTest::newRow("no command") << QStringList{} << 2 << QStringLiteral("rowvane-cli: ") << QString();
-  QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2 << QStringLiteral("unknown command \"frobnicate\"") << QString();
+  QTest::newRow("unknown command") << QStringList{QStringLiteral("frobnicate")} << 2
+                                   << QStringLiteral("unknown command \"frobnicate\"") << QString();
   for (const QString& command : Commands)
-    QTest::addRow("%s, unknown option", qPrintable(command)) << QStringList{command, QStringLiteral("--bogus")} << 2
-                                                             << QStringLiteral("bogus") << QString();
-  QTest::newRow("demo, stray argument") << QStringList{QStringLiteral("demo"), QStringLiteral("now")} << 2 << QStringLiteral("\"now\"") << QString();
-  QTest::newRow("init, no target") << QStringList{QStringLiteral("init"), QStringLiteral("--source"), src, QStringLiteral("--output"), made}
+    QTest::addRow("%s, unknown option", qPrintable(command))
+        << QStringList{command, QStringLiteral("--bogus")} << 2 << QStringLiteral("bogus") << QString();
+  QTest::newRow("demo, stray argument") << QStringList{QStringLiteral("demo"), QStringLiteral("now")} << 2
+                                        << QStringLiteral("\"now\"") << QString();
+  QTest::newRow("init, no target") << QStringList{QStringLiteral("init"), QStringLiteral("--source"), src,
+                                                  QStringLiteral("--output"), made}
                                    << 2 << QStringLiteral("--target") << made;
-  QTest::newRow("init, target file not a database")
-      << QStringList{QStringLiteral("init"), QStringLiteral("--source"), src, QStringLiteral("--target"), junk, QStringLiteral("--output"), made}
-      << 2 << QStringLiteral("rowvane-cli: target: ") << made;
-  QTest::newRow("init, source file not a database")
-      << QStringList{QStringLiteral("init"), QStringLiteral("--source"), junk, QStringLiteral("--target"), dst, QStringLiteral("--output"), made}
-      << 2 << QStringLiteral("rowvane-cli: source: ") << made;
-  QTest::newRow("init, project exists") << QStringList{QStringLiteral("init"), QStringLiteral("--source"), src, QStringLiteral("--target"), dst,
-                                                       QStringLiteral("--output"), Project()}
+  QTest::newRow("init, target file not a database") << QStringList{QStringLiteral("init"),
+                                                                   QStringLiteral("--source"),
+                                                                   src,
+                                                                   QStringLiteral("--target"),
+                                                                   junk,
+                                                                   QStringLiteral("--output"),
+                                                                   made}
+                                                    << 2 << QStringLiteral("rowvane-cli: target: ") << made;
+  QTest::newRow("init, source file not a database") << QStringList{QStringLiteral("init"),
+                                                                   QStringLiteral("--source"),
+                                                                   junk,
+                                                                   QStringLiteral("--target"),
+                                                                   dst,
+                                                                   QStringLiteral("--output"),
+                                                                   made}
+                                                    << 2 << QStringLiteral("rowvane-cli: source: ") << made;
+  QTest::newRow("init, project exists") << QStringList{QStringLiteral("init"),
+                                                       QStringLiteral("--source"),
+                                                       src,
+                                                       QStringLiteral("--target"),
+                                                       dst,
+                                                       QStringLiteral("--output"),
+                                                       Project()}
                                         << 2 << QStringLiteral("--force") << QString();
-  QTest::newRow("diff, source missing")
-      << QStringList{QStringLiteral("diff"), QStringLiteral("--source"), QStringLiteral("sqlite:") + Path(QStringLiteral("none.db")),
-                     QStringLiteral("--target"), dst, QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"), QStringLiteral("t")}
-      << 2 << QStringLiteral("rowvane-cli: source: ") << QString();
-  QTest::newRow("diff, target not a database")
-      << QStringList{QStringLiteral("diff"), QStringLiteral("--source"), src, QStringLiteral("--target"), junk, QStringLiteral("--key"),
-                     QStringLiteral("id"), QStringLiteral("--table"), QStringLiteral("t")}
-      << 2 << QStringLiteral("rowvane-cli: target: ") << QString();
+  QTest::newRow("diff, source missing") << QStringList{QStringLiteral("diff"),
+                                                       QStringLiteral("--source"),
+                                                       QStringLiteral("sqlite:") + Path(QStringLiteral("none.db")),
+                                                       QStringLiteral("--target"),
+                                                       dst,
+                                                       QStringLiteral("--key"),
+                                                       QStringLiteral("id"),
+                                                       QStringLiteral("--table"),
+                                                       QStringLiteral("t")}
+                                        << 2 << QStringLiteral("rowvane-cli: source: ") << QString();
+  QTest::newRow("diff, target not a database") << QStringList{QStringLiteral("diff"),
+                                                              QStringLiteral("--source"),
+                                                              src,
+                                                              QStringLiteral("--target"),
+                                                              junk,
+                                                              QStringLiteral("--key"),
+                                                              QStringLiteral("id"),
+                                                              QStringLiteral("--table"),
+                                                              QStringLiteral("t")}
+                                               << 2 << QStringLiteral("rowvane-cli: target: ") << QString();
   QTest::newRow("diff, key field missing in the source")
-      << QStringList{QStringLiteral("diff"), QStringLiteral("--source"), src, QStringLiteral("--target"), dst, QStringLiteral("--key"),
-                     QStringLiteral("id"), QStringLiteral("--table"), QStringLiteral("k")}
+      << QStringList{QStringLiteral("diff"),
+                     QStringLiteral("--source"),
+                     src,
+                     QStringLiteral("--target"),
+                     dst,
+                     QStringLiteral("--key"),
+                     QStringLiteral("id"),
+                     QStringLiteral("--table"),
+                     QStringLiteral("k")}
       << 2 << QStringLiteral("rowvane-cli: The primary key field \"id\" does not exist in the source.") << QString();
   QTest::newRow("items, a folder") << QStringList{QStringLiteral("items"), Path(QStringLiteral("folder.RVP"))} << 2
                                    << QStringLiteral("is a folder") << QString();
@@ -215,9 +254,10 @@ void TestCliCommands::statuses_data() {
                                             << QStringLiteral("does not exist") << QString();
   // A demonstration shows differences; it ends with 0 when it ran.
   QTest::newRow("demo") << QStringList{QStringLiteral("demo")} << 0 << QString() << QString();
-  QTest::newRow("init") << QStringList{QStringLiteral("init"), QStringLiteral("--source"), src, QStringLiteral("--target"), dst,
-                                       QStringLiteral("--output"), Path(QStringLiteral("fine.RVP"))}
-                        << 0 << QString() << QString();
+  QTest::newRow("init")
+      << QStringList{QStringLiteral("init"),     QStringLiteral("--source"),      src, QStringLiteral("--target"), dst,
+                     QStringLiteral("--output"), Path(QStringLiteral("fine.RVP"))}
+      << 0 << QString() << QString();
 }
 
 void TestCliCommands::statuses() {
@@ -270,11 +310,19 @@ void TestCliCommands::damagedProjectLeavesOutput() {
 
 void TestCliCommands::refusesOutputsNotOurs_data() {
   QTest::addColumn<QStringList>("args");
-  QTest::addColumn<QString>("kept");    // a file whose bytes and mode must be as before
-  QTest::addColumn<QString>("special"); // a file that must still not be a regular file
+  QTest::addColumn<QString>("kept");  // a file whose bytes and mode must be as before
+  QTest::addColumn<QString>("special");  // a file that must still not be a regular file
   const QString src = QStringLiteral("sqlite:") + Src(), dst = QStringLiteral("sqlite:") + Dst();
-  const QStringList diff{QStringLiteral("diff"), QStringLiteral("--source"), src, QStringLiteral("--target"), dst,
-                         QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"), QStringLiteral("t"), QStringLiteral("--output")};
+  const QStringList diff{QStringLiteral("diff"),
+                         QStringLiteral("--source"),
+                         src,
+                         QStringLiteral("--target"),
+                         dst,
+                         QStringLiteral("--key"),
+                         QStringLiteral("id"),
+                         QStringLiteral("--table"),
+                         QStringLiteral("t"),
+                         QStringLiteral("--output")};
   const QString script = Path(QStringLiteral("one.sql"));
   WriteBytes(script, "UPDATE t SET v = 'new' WHERE id = 1;\n");
   const QString fifo = Path(QStringLiteral("pipe"));
@@ -285,8 +333,7 @@ void TestCliCommands::refusesOutputsNotOurs_data() {
   // take the system's with it.
   const QString device = Path(QStringLiteral("null-device"));
   const bool haveDevice = ::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-  if (haveDevice)
-    QTest::newRow("diff --output, a character device") << diff + QStringList{device} << QString() << device;
+  if (haveDevice) QTest::newRow("diff --output, a character device") << diff + QStringList{device} << QString() << device;
   QTest::newRow("diff --output, a fifo") << diff + QStringList{fifo} << QString() << fifo;
   QTest::newRow("diff --output, a folder") << diff + QStringList{FDir.path()} << QString() << FDir.path();
   QTest::newRow("diff --output, the target database") << diff + QStringList{Dst()} << Dst() << QString();
@@ -294,27 +341,41 @@ void TestCliCommands::refusesOutputsNotOurs_data() {
   QTest::newRow("compare --output, the project")
       << QStringList{QStringLiteral("compare"), Project(), QStringLiteral("--output"), Project()} << Project() << QString();
   QTest::newRow("compare --output, the project by another path")
-      << QStringList{QStringLiteral("compare"), Project(), QStringLiteral("--output"), FDir.path() + QStringLiteral("/./folder.RVP/../p.RVP")}
+      << QStringList{QStringLiteral("compare"), Project(), QStringLiteral("--output"),
+                     FDir.path() + QStringLiteral("/./folder.RVP/../p.RVP")}
       << Project() << QString();
   QTest::newRow("compare --output, a link to the project")
       << QStringList{QStringLiteral("compare"), Project(), QStringLiteral("--output"), link} << Project() << QString();
   QTest::newRow("compare --output, the project's target database")
       << QStringList{QStringLiteral("compare"), Project(), QStringLiteral("--output"), Dst()} << Dst() << QString();
   QTest::newRow("execute --log, a fifo")
-      << QStringList{QStringLiteral("execute"), QStringLiteral("--target"), dst, QStringLiteral("--log"), fifo, script} << Dst() << fifo;
+      << QStringList{QStringLiteral("execute"), QStringLiteral("--target"), dst, QStringLiteral("--log"), fifo, script} << Dst()
+      << fifo;
   QTest::newRow("execute --log, the target database")
-      << QStringList{QStringLiteral("execute"), QStringLiteral("--target"), dst, QStringLiteral("--log"), Dst(), script} << Dst() << QString();
+      << QStringList{QStringLiteral("execute"), QStringLiteral("--target"), dst, QStringLiteral("--log"), Dst(), script} << Dst()
+      << QString();
   QTest::newRow("execute --log, the script")
-      << QStringList{QStringLiteral("execute"), QStringLiteral("--target"), dst, QStringLiteral("--log"), script, script} << Dst() << QString();
-  QTest::newRow("init --output, the source database")
-      << QStringList{QStringLiteral("init"), QStringLiteral("--source"), src, QStringLiteral("--target"), dst, QStringLiteral("--output"), Src(),
-                     QStringLiteral("--force")}
-      << Src() << QString();
+      << QStringList{QStringLiteral("execute"), QStringLiteral("--target"), dst, QStringLiteral("--log"), script, script} << Dst()
+      << QString();
+  QTest::newRow("init --output, the source database") << QStringList{QStringLiteral("init"),
+                                                                     QStringLiteral("--source"),
+                                                                     src,
+                                                                     QStringLiteral("--target"),
+                                                                     dst,
+                                                                     QStringLiteral("--output"),
+                                                                     Src(),
+                                                                     QStringLiteral("--force")}
+                                                      << Src() << QString();
   if (haveDevice)
-    QTest::newRow("init --output, a character device")
-        << QStringList{QStringLiteral("init"), QStringLiteral("--source"), src, QStringLiteral("--target"), dst, QStringLiteral("--output"),
-                       device, QStringLiteral("--force")}
-        << QString() << device;
+    QTest::newRow("init --output, a character device") << QStringList{QStringLiteral("init"),
+                                                                      QStringLiteral("--source"),
+                                                                      src,
+                                                                      QStringLiteral("--target"),
+                                                                      dst,
+                                                                      QStringLiteral("--output"),
+                                                                      device,
+                                                                      QStringLiteral("--force")}
+                                                       << QString() << device;
 }
 
 void TestCliCommands::refusesOutputsNotOurs() {
@@ -358,7 +419,8 @@ void TestCliCommands::writesOutputOverOwnFile() {
   const QByteArray text = ReadBytes(out);
   QVERIFY2(text.contains("UPDATE t SET v = 'a'"), text.constData());
   QVERIFY(!text.contains("old text"));
-  QCOMPARE(QFileInfo(out).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+  QCOMPARE(QFileInfo(out).permissions(),
+           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 }
 
 void TestCliCommands::logHeaderMasksSecrets_data() {
@@ -390,8 +452,9 @@ void TestCliCommands::logHeaderMasksSecrets() {
   if (alias.isEmpty()) QFAIL("ROWVANE_TEST_PG holds no password");
   const QString log = Path(QStringLiteral("secret.log"));
   QFile::remove(log);
-  const TCliRun r = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), alias, QStringLiteral("--log"), log, QStringLiteral("-")},
-                           TCliRunOptions{QByteArray("SELECT 1;\n"), {}, {}});
+  const TCliRun r =
+      RunCli({QStringLiteral("execute"), QStringLiteral("--target"), alias, QStringLiteral("--log"), log, QStringLiteral("-")},
+             TCliRunOptions{QByteArray("SELECT 1;\n"), {}, {}});
   QVERIFY2(r.Status == 0, qPrintable(r.Err));
   const QString text = QString::fromUtf8(ReadBytes(log));
   QVERIFY2(text.contains(QStringLiteral("/* Target ODBC alias \"")), qPrintable(text));
@@ -403,8 +466,8 @@ void TestCliCommands::logHeaderMasksSecrets() {
 void TestCliCommands::initKeepsPasswordProjectPrivate() {
   const QString withPassword = Path(QStringLiteral("private.RVP")), plain = Path(QStringLiteral("plain.RVP"));
   const QString target = QStringLiteral("DRIVER=SQLite3;Database=%1;Pwd=hush-42;").arg(Dst());
-  const TCliRun secret = RunCli({QStringLiteral("init"), QStringLiteral("--source"), QStringLiteral("sqlite:") + Src(), QStringLiteral("--target"),
-                                 target, QStringLiteral("--output"), withPassword});
+  const TCliRun secret = RunCli({QStringLiteral("init"), QStringLiteral("--source"), QStringLiteral("sqlite:") + Src(),
+                                 QStringLiteral("--target"), target, QStringLiteral("--output"), withPassword});
   QVERIFY2(secret.Status == 0, qPrintable(secret.Err));
   QVERIFY(!secret.Out.contains(QStringLiteral("hush-42")));
   QVERIFY(ReadBytes(withPassword).contains("hush-42"));  // the project keeps what it needs to connect
@@ -412,13 +475,14 @@ void TestCliCommands::initKeepsPasswordProjectPrivate() {
                       QFileDevice::WriteOther | QFileDevice::ExeOther;
   QCOMPARE(QFileInfo(withPassword).permissions() & (others | QFileDevice::ReadOwner | QFileDevice::WriteOwner),
            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-  const TCliRun open = RunCli({QStringLiteral("init"), QStringLiteral("--source"), QStringLiteral("sqlite:") + Src(), QStringLiteral("--target"),
-                               QStringLiteral("sqlite:") + Dst(), QStringLiteral("--output"), plain});
+  const TCliRun open = RunCli({QStringLiteral("init"), QStringLiteral("--source"), QStringLiteral("sqlite:") + Src(),
+                               QStringLiteral("--target"), QStringLiteral("sqlite:") + Dst(), QStringLiteral("--output"), plain});
   QVERIFY2(open.Status == 0, qPrintable(open.Err));
   QVERIFY(QFileInfo(plain).permissions() & QFileDevice::ReadOther);
   // Replacing a project with --force keeps it private too.
-  const TCliRun again = RunCli({QStringLiteral("init"), QStringLiteral("--source"), QStringLiteral("sqlite:") + Src(), QStringLiteral("--target"),
-                                target, QStringLiteral("--output"), plain, QStringLiteral("--force")});
+  const TCliRun again =
+      RunCli({QStringLiteral("init"), QStringLiteral("--source"), QStringLiteral("sqlite:") + Src(), QStringLiteral("--target"),
+              target, QStringLiteral("--output"), plain, QStringLiteral("--force")});
   QVERIFY2(again.Status == 0, qPrintable(again.Err));
   QVERIFY(!(QFileInfo(plain).permissions() & others));
   QVERIFY(RunCli({QStringLiteral("init"), QStringLiteral("--help")}).Out.contains(QStringLiteral("0600")));
@@ -454,17 +518,20 @@ void TestCliCommands::sqlitePathsFollowProject() {
 
   // init run in the databases' folder, the project saved into a subfolder.
   QVERIFY(QDir().mkpath(moved + QStringLiteral("/projects")));
-  const TCliRun init = RunCli({QStringLiteral("init"), QStringLiteral("--source"), QStringLiteral("sqlite:a.db"), QStringLiteral("--target"),
-                               QStringLiteral("sqlite:b.db"), QStringLiteral("--output"), QStringLiteral("projects/made.RVP")},
-                              TCliRunOptions{{}, moved, {}});
+  const TCliRun init =
+      RunCli({QStringLiteral("init"), QStringLiteral("--source"), QStringLiteral("sqlite:a.db"), QStringLiteral("--target"),
+              QStringLiteral("sqlite:b.db"), QStringLiteral("--output"), QStringLiteral("projects/made.RVP")},
+             TCliRunOptions{{}, moved, {}});
   QVERIFY2(init.Status == 0, qPrintable(init.Err));
-  const TCliRun again = RunCli({QStringLiteral("compare"), moved + QStringLiteral("/projects/made.RVP"), QStringLiteral("--item"), QStringLiteral("t")},
-                               TCliRunOptions{{}, elsewhere.path(), {}});
+  const TCliRun again = RunCli(
+      {QStringLiteral("compare"), moved + QStringLiteral("/projects/made.RVP"), QStringLiteral("--item"), QStringLiteral("t")},
+      TCliRunOptions{{}, elsewhere.path(), {}});
   QVERIFY2(again.Status == 1, qPrintable(again.Err));
   // The folder moves with its project.
   const QString other = Path(QStringLiteral("other place"));
   QVERIFY(QDir().rename(moved, other));
-  const TCliRun after = RunCli({QStringLiteral("compare"), other + QStringLiteral("/rel.RVP")}, TCliRunOptions{{}, elsewhere.path(), {}});
+  const TCliRun after =
+      RunCli({QStringLiteral("compare"), other + QStringLiteral("/rel.RVP")}, TCliRunOptions{{}, elsewhere.path(), {}});
   QVERIFY2(after.Status == 1, qPrintable(after.Err));
 }
 

@@ -53,7 +53,9 @@ TCliRun RunCli(const QStringList& args, const QByteArray& input = QByteArray(), 
   return r;
 }
 
-QString Text(const QString& s) { return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); }
+QString Text(const QString& s) {
+  return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+}
 // A text literal for a server that reads escapes in literals (MariaDB's default mode).
 QString EscapedText(const QString& s) { return Text(QString(s).replace(QLatin1Char('\\'), QLatin1String("\\\\"))); }
 
@@ -67,10 +69,18 @@ struct TRow {
   std::optional<bool> Flag;
 };
 
-const QStringList Texts{QString(), QStringLiteral("O'Brien"), QStringLiteral("semi;colon"), QStringLiteral("/* comment */"),
-                        QStringLiteral("ends */ here"), QStringLiteral("-- dash"), QStringLiteral("ünïcødé 日本語 ✓"),
-                        QStringLiteral("two ''quotes'';"), QStringLiteral("line\nbreak"), QStringLiteral("back\\slash"),
-                        QStringLiteral("£@ marker"), QStringLiteral("  blanks  ")};
+const QStringList Texts{QString(),
+                        QStringLiteral("O'Brien"),
+                        QStringLiteral("semi;colon"),
+                        QStringLiteral("/* comment */"),
+                        QStringLiteral("ends */ here"),
+                        QStringLiteral("-- dash"),
+                        QStringLiteral("ünïcødé 日本語 ✓"),
+                        QStringLiteral("two ''quotes'';"),
+                        QStringLiteral("line\nbreak"),
+                        QStringLiteral("back\\slash"),
+                        QStringLiteral("£@ marker"),
+                        QStringLiteral("  blanks  ")};
 const QList<double> Doubles{0.0, 1e308, -1e308, 0.1, 1.0 / 3, -2.5e-300, 123456789.125, 2.2250738585072014e-308};
 const QList<qint64> Bigs{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), 0, -1, 4611686018427387904LL};
 const QStringList Prices{QStringLiteral("12345678901234.123456"), QStringLiteral("-0.000001"), QStringLiteral("0"),
@@ -79,7 +89,8 @@ const QStringList Prices{QStringLiteral("12345678901234.123456"), QStringLiteral
 // significant digits, so through it only doubles that 15 digits name exactly come back whole.
 const QList<double> Doubles15{0.0, 1e308, -1e308, 0.1, 123456789.125, -2.5e-300, 0.333333333333333};
 const QStringList Prices15{QStringLiteral("12345.125"), QStringLiteral("-0.000001"), QStringLiteral("0"), QStringLiteral("42.5")};
-const QStringList Days{QStringLiteral("2026-03-01"), QStringLiteral("1900-01-01"), QStringLiteral("9999-12-31"), QStringLiteral("2000-02-29")};
+const QStringList Days{QStringLiteral("2026-03-01"), QStringLiteral("1900-01-01"), QStringLiteral("9999-12-31"),
+                       QStringLiteral("2000-02-29")};
 const QStringList Stamps{QStringLiteral("2026-03-01 13:45:00.125"), QStringLiteral("1970-01-01 00:00:00"),
                          QStringLiteral("2038-01-19 03:14:07.999"), QStringLiteral("1999-12-31 23:59:59.5")};
 
@@ -107,15 +118,21 @@ QString InsertOf(const QString& table, const TRow& r, int backend) {
   const bool pg = backend == cbOdbcPostgres || backend == cbOdbcMariaDB;  // TRUE and FALSE
   const auto text = backend == cbOdbcMariaDB ? EscapedText : Text;
   auto v = [](const auto& o, auto f) { return o ? f(*o) : QStringLiteral("NULL"); };
-  QStringList values{QString::number(r.Id),
-                     v(r.Name, text),
-                     v(r.Mixed, text),
-                     v(r.Big, [](qint64 x) { return x == std::numeric_limits<qint64>::min() ? QStringLiteral("(-9223372036854775807 - 1)") : QString::number(x); }),
-                     v(r.Amount, [](double x) { return QString::number(x, 'g', 17); }),
-                     v(r.Price, [](const QString& x) { return x; }),
-                     v(r.Day, Text),
-                     v(r.Stamp, Text),
-                     v(r.Flag, [pg](bool b) { return pg ? (b ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) : (b ? QStringLiteral("1") : QStringLiteral("0")); })};
+  QStringList values{
+      QString::number(r.Id),
+      v(r.Name, text),
+      v(r.Mixed, text),
+      v(r.Big,
+        [](qint64 x) {
+          return x == std::numeric_limits<qint64>::min() ? QStringLiteral("(-9223372036854775807 - 1)") : QString::number(x);
+        }),
+      v(r.Amount, [](double x) { return QString::number(x, 'g', 17); }),
+      v(r.Price, [](const QString& x) { return x; }),
+      v(r.Day, Text),
+      v(r.Stamp, Text),
+      v(r.Flag, [pg](bool b) {
+        return pg ? (b ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) : (b ? QStringLiteral("1") : QStringLiteral("0"));
+      })};
   return QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, values.join(QStringLiteral(", ")));
 }
 
@@ -125,7 +142,9 @@ QString CreateOf(const QString& table, int backend) {
              "CREATE TABLE %1 (id INTEGER PRIMARY KEY, name VARCHAR(60), %4 TEXT, big BIGINT, amount %2, "
              "price NUMERIC(20,6), d DATE, ts %3, flag BOOLEAN)")
       .arg(table, pg ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("DOUBLE"),
-           pg ? QStringLiteral("TIMESTAMP(3)") : maria ? QStringLiteral("DATETIME(3)") : QStringLiteral("TIMESTAMP"),
+           pg      ? QStringLiteral("TIMESTAMP(3)")
+           : maria ? QStringLiteral("DATETIME(3)")
+                   : QStringLiteral("TIMESTAMP"),
            maria ? QStringLiteral("`Mixed Name`") : QStringLiteral("\"Mixed Name\""));
 }
 
@@ -186,7 +205,8 @@ void DropScratch(TDbConnection& db, int backend, const QString& name, bool ifExi
 int CountStatements(const QString& script) {
   int n = 0;
   for (const QString& line : script.split(QLatin1Char('\n')))
-    if (line.startsWith(QLatin1String("UPDATE ")) || line.startsWith(QLatin1String("INSERT ")) || line.startsWith(QLatin1String("DELETE ")))
+    if (line.startsWith(QLatin1String("UPDATE ")) || line.startsWith(QLatin1String("INSERT ")) ||
+        line.startsWith(QLatin1String("DELETE ")))
       ++n;
   return n;
 }
@@ -288,11 +308,15 @@ void TestCliRoundTrip::roundTrip() {
   const QString right = server ? schema + QStringLiteral(".rt_dst") : QStringLiteral("dst.rt_items");
   const QString differing = QStringLiteral("SELECT 0, COUNT(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x");
 
-  const QStringList common = QStringList{QStringLiteral("--source"), sourceAlias, QStringLiteral("--target"), targetAlias,
-                                         QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--summary")} + diffArgs;
+  const QStringList common =
+      QStringList{QStringLiteral("--source"), sourceAlias,          QStringLiteral("--target"), targetAlias,
+                  QStringLiteral("--key"),    QStringLiteral("id"), QStringLiteral("--summary")} +
+      diffArgs;
   const QString script = dir.filePath(QStringLiteral("sync.sql"));
-  const TCliRun first = RunCli(QStringList{QStringLiteral("diff"), QStringLiteral("--mode"), QStringLiteral("sync"),
-                                           QStringLiteral("--output"), script} + common, QByteArray(), locale);
+  const TCliRun first = RunCli(
+      QStringList{QStringLiteral("diff"), QStringLiteral("--mode"), QStringLiteral("sync"), QStringLiteral("--output"), script} +
+          common,
+      QByteArray(), locale);
   QVERIFY2(first.Status == 1, qPrintable(first.Err));
   // Ids 1..n: source-only rows are the 5th ones not 7th; target-only the 7th not 5th.
   int inserts = 0, deletes = 0;
@@ -311,14 +335,17 @@ void TestCliRoundTrip::roundTrip() {
   QVERIFY(CountOf(*check, differing.arg(left, right)) > 0);
 
   const QString log = dir.filePath(QStringLiteral("executed.log"));
-  const TCliRun exec = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), targetAlias, QStringLiteral("--log"), log, script}, QByteArray(), locale);
+  const TCliRun exec =
+      RunCli({QStringLiteral("execute"), QStringLiteral("--target"), targetAlias, QStringLiteral("--log"), log, script},
+             QByteArray(), locale);
   QVERIFY2(exec.Status == 0, qPrintable(exec.Err));
   QVERIFY(QFileInfo(log).size() > 0);
 
   const TCliRun second = RunCli(QStringList{QStringLiteral("diff")} + common, QByteArray(), locale);
   QVERIFY2(second.Status == 0, qPrintable(second.Err + second.Out));
   QCOMPARE(CountStatements(second.Out), 0);
-  QVERIFY2(second.Err.contains(QStringLiteral(": 0 inserts, 0 updates, 0 deletes, 0 different, 0 target-only")), qPrintable(second.Err));
+  QVERIFY2(second.Err.contains(QStringLiteral(": 0 inserts, 0 updates, 0 deletes, 0 different, 0 target-only")),
+           qPrintable(second.Err));
   // The tables hold the same rows, as the databases themselves compare them.
   QCOMPARE(CountOf(*check, differing.arg(left, right)), 0);
   QCOMPARE(CountOf(*check, differing.arg(right, left)), 0);
@@ -332,12 +359,14 @@ void TestCliRoundTrip::compareProject() {
     TSqliteConnection a(src, TSqliteConnection::omCreate), b(dst, TSqliteConnection::omCreate);
     a.Connect();
     b.Connect();
-    a.ExecSQL(QStringLiteral("CREATE TABLE t1 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t1 VALUES (1, 'x'), (2, 'y');"
-                             "CREATE TABLE t2 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t2 VALUES (1, 'same');"
-                             "CREATE TABLE t3 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t3 VALUES (1, 'new')"));
-    b.ExecSQL(QStringLiteral("CREATE TABLE t1 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t1 VALUES (1, 'old'), (3, 'z');"
-                             "CREATE TABLE t2 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t2 VALUES (1, 'same');"
-                             "CREATE TABLE t3 (id INTEGER PRIMARY KEY, v TEXT)"));
+    a.ExecSQL(
+        QStringLiteral("CREATE TABLE t1 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t1 VALUES (1, 'x'), (2, 'y');"
+                       "CREATE TABLE t2 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t2 VALUES (1, 'same');"
+                       "CREATE TABLE t3 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t3 VALUES (1, 'new')"));
+    b.ExecSQL(
+        QStringLiteral("CREATE TABLE t1 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t1 VALUES (1, 'old'), (3, 'z');"
+                       "CREATE TABLE t2 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO t2 VALUES (1, 'same');"
+                       "CREATE TABLE t3 (id INTEGER PRIMARY KEY, v TEXT)"));
   }
   TPrjData project;
   project.SetSourceDBAlias(QStringLiteral("sqlite:") + src);
@@ -365,17 +394,20 @@ void TestCliRoundTrip::compareProject() {
   QVERIFY(!all.Out.contains(QStringLiteral("t3")));
 
   // Modes: copy only inserts; delete-target-only only deletes; a named hidden item is run.
-  TCliRun copy = RunCli({QStringLiteral("compare"), file, QStringLiteral("--item"), QStringLiteral("Item t1"), QStringLiteral("--mode"), QStringLiteral("copy")});
+  TCliRun copy = RunCli({QStringLiteral("compare"), file, QStringLiteral("--item"), QStringLiteral("Item t1"),
+                         QStringLiteral("--mode"), QStringLiteral("copy")});
   QCOMPARE(copy.Status, 1);
   QCOMPARE(CountStatements(copy.Out), 1);
   QVERIFY(copy.Out.contains(QStringLiteral("INSERT INTO t1 (id, v) VALUES (2, 'y');")));
-  TCliRun del = RunCli({QStringLiteral("compare"), file, QStringLiteral("--item=Item t1"), QStringLiteral("--mode=delete-target-only")});
+  TCliRun del =
+      RunCli({QStringLiteral("compare"), file, QStringLiteral("--item=Item t1"), QStringLiteral("--mode=delete-target-only")});
   QCOMPARE(CountStatements(del.Out), 1);
   QVERIFY(del.Out.contains(QStringLiteral("DELETE FROM t1 WHERE id = 3")));
   TCliRun none = RunCli({QStringLiteral("compare"), file, QStringLiteral("--mode"), QStringLiteral("none")});
   QCOMPARE(none.Status, 0);
   const QString out = dir.filePath(QStringLiteral("hidden.sql"));
-  TCliRun hidden = RunCli({QStringLiteral("compare"), file, QStringLiteral("--item"), QStringLiteral("Item t3"), QStringLiteral("--output"), out});
+  TCliRun hidden = RunCli(
+      {QStringLiteral("compare"), file, QStringLiteral("--item"), QStringLiteral("Item t3"), QStringLiteral("--output"), out});
   QCOMPARE(hidden.Status, 1);
   QFile f(out);
   QVERIFY(f.open(QIODevice::ReadOnly));
@@ -423,7 +455,10 @@ void TestCliRoundTrip::binaryValues() {
     dst = schema + QStringLiteral(".bin_dst");
   } else {
     const QString a = dir.filePath(QStringLiteral("a.db")), b = dir.filePath(QStringLiteral("b.db"));
-    { TSqliteConnection create(b, TSqliteConnection::omCreate); create.Connect(); }
+    {
+      TSqliteConnection create(b, TSqliteConnection::omCreate);
+      create.Connect();
+    }
     check = std::make_unique<TSqliteConnection>(a, TSqliteConnection::omCreate);
     check->Connect();
     check->ExecSQL(QStringLiteral("ATTACH DATABASE %1 AS dst").arg(Text(b)));
@@ -441,14 +476,17 @@ void TestCliRoundTrip::binaryValues() {
   // The target rows in another order than the source's: partners are not neighbours.
   check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1, %2, %3), (2, %4, %5), (3, %6, NULL), (4, %7, %8)")
                      .arg(src, bin("0001"), bin("0027FF"), bin("0002"), bin(""), bin("0003"), bin("00"), bin("616263")));
-  check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (3, %2, %3), (5, %4, %5), (2, %6, %7), (1, %8, %9)")
-                     .arg(dst, bin("0003"), bin("05"), bin("27003B"), bin("7A7A"), bin("0002"), bin("01"), bin("0001"), bin("0000")));
+  check->ExecSQL(
+      QStringLiteral("INSERT INTO %1 VALUES (3, %2, %3), (5, %4, %5), (2, %6, %7), (1, %8, %9)")
+          .arg(dst, bin("0003"), bin("05"), bin("27003B"), bin("7A7A"), bin("0002"), bin("01"), bin("0001"), bin("0000")));
   const QString unqualified = server ? QString() : QStringLiteral("bin");
-  const QStringList common{QStringLiteral("--source"), sourceAlias, QStringLiteral("--target"), targetAlias,
-                           QStringLiteral("--key"), key, QStringLiteral("--source-query"),
-                           QStringLiteral("SELECT * FROM %1").arg(server ? src : unqualified), QStringLiteral("--target-query"),
-                           QStringLiteral("SELECT * FROM %1").arg(server ? dst : unqualified), QStringLiteral("--target-table"),
-                           server ? dst : unqualified, QStringLiteral("--summary")};
+  const QStringList common{QStringLiteral("--source"),       sourceAlias,
+                           QStringLiteral("--target"),       targetAlias,
+                           QStringLiteral("--key"),          key,
+                           QStringLiteral("--source-query"), QStringLiteral("SELECT * FROM %1").arg(server ? src : unqualified),
+                           QStringLiteral("--target-query"), QStringLiteral("SELECT * FROM %1").arg(server ? dst : unqualified),
+                           QStringLiteral("--target-table"), server ? dst : unqualified,
+                           QStringLiteral("--summary")};
   const QString script = dir.filePath(QStringLiteral("bin.sql"));
   const TCliRun first = RunCli(QStringList{QStringLiteral("diff"), QStringLiteral("--output"), script} + common);
   QVERIFY2(first.Status == 1, qPrintable(first.Err));
@@ -500,7 +538,8 @@ void TestCliRoundTrip::awkwardValues() {
     dst = schema + QStringLiteral(".awk_dst");
     for (const QString& t : {src, dst})
       check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, t TEXT, big BIGINT, d DOUBLE PRECISION, "
-                                    "r REAL, n NUMERIC, ts TIMESTAMPTZ, b BYTEA)").arg(t));
+                                    "r REAL, n NUMERIC, ts TIMESTAMPTZ, b BYTEA)")
+                         .arg(t));
     // id, t, big, d, r, n, ts, b
     sourceRows = QStringList{
         "1, 'x', 9223372036854775807, 'NaN', 'NaN', 'NaN', '2026-11-01 05:30:00+00', decode('00ff27', 'hex')",
@@ -519,7 +558,10 @@ void TestCliRoundTrip::awkwardValues() {
         "9, 'gone', 9223372036854775807, '-Infinity', 'NaN', '-Infinity', '2026-11-01 06:30:00+00', NULL"};
   } else {
     const QString a = dir.filePath(QStringLiteral("a.db")), b = dir.filePath(QStringLiteral("b.db"));
-    { TSqliteConnection create(b, TSqliteConnection::omCreate); create.Connect(); }
+    {
+      TSqliteConnection create(b, TSqliteConnection::omCreate);
+      create.Connect();
+    }
     check = std::make_unique<TSqliteConnection>(a, TSqliteConnection::omCreate);
     check->Connect();
     check->ExecSQL(QStringLiteral("ATTACH DATABASE %1 AS dst").arg(Text(b)));
@@ -528,7 +570,9 @@ void TestCliRoundTrip::awkwardValues() {
     sourceAlias = backend == cbEngine ? QStringLiteral("sqlite:") + a : QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(a);
     targetAlias = backend == cbEngine ? QStringLiteral("sqlite:") + b : QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(b);
     for (const QString& t : {src, dst})
-      check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, t TEXT, big BIGINT, d DOUBLE, n NUMERIC(20,6), b BLOB)").arg(t));
+      check->ExecSQL(
+          QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, t TEXT, big BIGINT, d DOUBLE, n NUMERIC(20,6), b BLOB)")
+              .arg(t));
     // The SQLite3 ODBC driver hands REAL values over with 15 significant digits: doubles (and
     // NUMERIC values SQLite keeps as REAL) that need more are read through the engine only.
     const QString d17 = backend == cbEngine ? QStringLiteral("0.30000000000000004") : QStringLiteral("0.125");
@@ -538,38 +582,40 @@ void TestCliRoundTrip::awkwardValues() {
     // It also cuts a text at its first zero character.
     const QString zero = backend == cbEngine ? QStringLiteral("00") : QStringLiteral("01");
     // id, t, big, d, n, b
-    sourceRows = QStringList{
-        "1, CAST(X'FF' AS TEXT), 9223372036854775807, 9e999, 9e999, X'00FF27'",
-        "2, CAST(X'41FF42' AS TEXT), -9223372036854775807 - 1, -9e999, -9e999, NULL",
-        "3, CAST(X'41" + zero + "42' AS TEXT), 0, " + d17 + ", 0.5, X''",
-        "4, 'a''b', 1, 4.9406564584124654e-324, " + n17 + ", NULL",
-        "5, CAST(X'C3' AS TEXT), 2, " + dMax + ", -0.000001, NULL",
-        "6, CAST(X'EDA080' AS TEXT) || '*/;' || CAST(X'" + zero + "' AS TEXT), 3, " + dMin + ", 1, NULL",
-        "7, 'ok ' || CAST(X'F09F9880' AS TEXT), 4, -0.0, 2, NULL"};
-    targetRows = QStringList{
-        "1, CAST(X'FE' AS TEXT), 1, 1, 1, X'00FF28'",
-        "2, CAST(X'41FE42' AS TEXT), 1, 1, 1, NULL",
-        "3, 'A', 1, 1, 1, NULL",
-        "4, 'a''b', 1, 1, 1, NULL",
-        "8, CAST(X'FF" + zero + "FE' AS TEXT), -9223372036854775807 - 1, 9e999, -9e999, X'FF'",
-        "9, CAST(X'2A2F' AS TEXT) || CAST(X'80' AS TEXT), 9223372036854775807, -9e999, 9e999, NULL"};
+    sourceRows = QStringList{"1, CAST(X'FF' AS TEXT), 9223372036854775807, 9e999, 9e999, X'00FF27'",
+                             "2, CAST(X'41FF42' AS TEXT), -9223372036854775807 - 1, -9e999, -9e999, NULL",
+                             "3, CAST(X'41" + zero + "42' AS TEXT), 0, " + d17 + ", 0.5, X''",
+                             "4, 'a''b', 1, 4.9406564584124654e-324, " + n17 + ", NULL",
+                             "5, CAST(X'C3' AS TEXT), 2, " + dMax + ", -0.000001, NULL",
+                             "6, CAST(X'EDA080' AS TEXT) || '*/;' || CAST(X'" + zero + "' AS TEXT), 3, " + dMin + ", 1, NULL",
+                             "7, 'ok ' || CAST(X'F09F9880' AS TEXT), 4, -0.0, 2, NULL"};
+    targetRows = QStringList{"1, CAST(X'FE' AS TEXT), 1, 1, 1, X'00FF28'",
+                             "2, CAST(X'41FE42' AS TEXT), 1, 1, 1, NULL",
+                             "3, 'A', 1, 1, 1, NULL",
+                             "4, 'a''b', 1, 1, 1, NULL",
+                             "8, CAST(X'FF" + zero + "FE' AS TEXT), -9223372036854775807 - 1, 9e999, -9e999, X'FF'",
+                             "9, CAST(X'2A2F' AS TEXT) || CAST(X'80' AS TEXT), 9223372036854775807, -9e999, 9e999, NULL"};
   }
   for (const QString& r : sourceRows) check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(src, r));
   for (const QString& r : targetRows) check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(dst, r));
 
   const QString table = pg ? dst : QStringLiteral("awk");
-  const QStringList common{QStringLiteral("--source"), sourceAlias, QStringLiteral("--target"), targetAlias,
-                           QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--source-query"),
-                           QStringLiteral("SELECT * FROM %1").arg(pg ? src : table), QStringLiteral("--target-query"),
-                           QStringLiteral("SELECT * FROM %1").arg(table), QStringLiteral("--target-table"), table,
+  const QStringList common{QStringLiteral("--source"),       sourceAlias,
+                           QStringLiteral("--target"),       targetAlias,
+                           QStringLiteral("--key"),          QStringLiteral("id"),
+                           QStringLiteral("--source-query"), QStringLiteral("SELECT * FROM %1").arg(pg ? src : table),
+                           QStringLiteral("--target-query"), QStringLiteral("SELECT * FROM %1").arg(table),
+                           QStringLiteral("--target-table"), table,
                            QStringLiteral("--summary")};
   const QString newYork = pg ? QStringLiteral("America/New_York") : QString();
   const QString kolkata = pg ? QStringLiteral("Asia/Kolkata") : QString();
   const QString script = dir.filePath(QStringLiteral("awk.sql"));
-  const TCliRun first = RunCli(QStringList{QStringLiteral("diff"), QStringLiteral("--output"), script} + common, QByteArray(), QString(), newYork);
+  const TCliRun first =
+      RunCli(QStringList{QStringLiteral("diff"), QStringLiteral("--output"), script} + common, QByteArray(), QString(), newYork);
   QVERIFY2(first.Status == 1, qPrintable(first.Err));
   QVERIFY2(first.Err.contains(QStringLiteral(": 3 inserts, 4 updates, 2 deletes")), qPrintable(first.Err));
-  const TCliRun exec = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), targetAlias, script}, QByteArray(), QString(), kolkata);
+  const TCliRun exec =
+      RunCli({QStringLiteral("execute"), QStringLiteral("--target"), targetAlias, script}, QByteArray(), QString(), kolkata);
   QFile f(script);
   QVERIFY(f.open(QIODevice::ReadOnly));
   const QByteArray scriptText = f.readAll();
@@ -583,10 +629,11 @@ void TestCliRoundTrip::awkwardValues() {
   QCOMPARE(CountOf(*check, differing.arg(dst, src)), 0);
   QCOMPARE(CountOf(*check, QStringLiteral("SELECT 0, COUNT(*) FROM %1").arg(dst)), sourceRows.size());
   if (!pg)  // and with the same storage classes
-    QCOMPARE(CountOf(*check, QStringLiteral("SELECT 0, COUNT(*) FROM %1 s JOIN %2 t ON s.id = t.id WHERE typeof(s.t) = typeof(t.t) "
-                                            "AND typeof(s.d) = typeof(t.d) AND typeof(s.n) = typeof(t.n) AND hex(s.t) = hex(t.t)")
-                             .arg(src, dst)),
-             sourceRows.size());
+    QCOMPARE(
+        CountOf(*check, QStringLiteral("SELECT 0, COUNT(*) FROM %1 s JOIN %2 t ON s.id = t.id WHERE typeof(s.t) = typeof(t.t) "
+                                       "AND typeof(s.d) = typeof(t.d) AND typeof(s.n) = typeof(t.n) AND hex(s.t) = hex(t.t)")
+                            .arg(src, dst)),
+        sourceRows.size());
   if (pg) check->ExecSQL(QStringLiteral("DROP SCHEMA %1 CASCADE").arg(schema));
 }
 
@@ -630,7 +677,8 @@ void TestCliRoundTrip::listItems() {
 }
 
 void TestCliRoundTrip::helpAndStatuses() {
-  for (const QString& command : {QStringLiteral("compare"), QStringLiteral("diff"), QStringLiteral("execute"), QStringLiteral("items")}) {
+  for (const QString& command :
+       {QStringLiteral("compare"), QStringLiteral("diff"), QStringLiteral("execute"), QStringLiteral("items")}) {
     const TCliRun help = RunCli({command, QStringLiteral("--help")});
     QCOMPARE(help.Status, 0);
     QVERIFY2(help.Out.startsWith(QStringLiteral("Usage: rowvane-cli ") + command), qPrintable(help.Out));
@@ -639,9 +687,10 @@ void TestCliRoundTrip::helpAndStatuses() {
   const TCliRun unknown = RunCli({QStringLiteral("diff"), QStringLiteral("--bogus")});
   QCOMPARE(unknown.Status, 2);
   QCOMPARE(unknown.Err.count(QLatin1Char('\n')), 1);
-  const TCliRun mode = RunCli({QStringLiteral("diff"), QStringLiteral("--source"), QStringLiteral("x"), QStringLiteral("--target"),
-                               QStringLiteral("y"), QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"),
-                               QStringLiteral("t"), QStringLiteral("--mode"), QStringLiteral("mirror")});
+  const TCliRun mode =
+      RunCli({QStringLiteral("diff"), QStringLiteral("--source"), QStringLiteral("x"), QStringLiteral("--target"),
+              QStringLiteral("y"), QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"), QStringLiteral("t"),
+              QStringLiteral("--mode"), QStringLiteral("mirror")});
   QCOMPARE(mode.Status, 2);
   QVERIFY(mode.Err.contains(QStringLiteral("unknown mode \"mirror\"")));
   // A connection string's password never reaches standard error.
@@ -665,9 +714,10 @@ void TestCliRoundTrip::unansweredQuestionEndsWithStatus2() {
     b.ExecSQL(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v VARCHAR(3))"));
   }
   const QString out = dir.filePath(QStringLiteral("never.sql"));
-  const TCliRun r = RunCli({QStringLiteral("diff"), QStringLiteral("--source"), QStringLiteral("sqlite:") + src, QStringLiteral("--target"),
-                            QStringLiteral("sqlite:") + dst, QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"),
-                            QStringLiteral("t"), QStringLiteral("--output"), out});
+  const TCliRun r =
+      RunCli({QStringLiteral("diff"), QStringLiteral("--source"), QStringLiteral("sqlite:") + src, QStringLiteral("--target"),
+              QStringLiteral("sqlite:") + dst, QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"),
+              QStringLiteral("t"), QStringLiteral("--output"), out});
   QCOMPARE(r.Status, 2);
   QCOMPARE(r.Err.count(QLatin1Char('\n')), 1);
   QVERIFY2(r.Err.contains(QStringLiteral("Some of the values will be truncated")), qPrintable(r.Err));
@@ -679,7 +729,8 @@ void TestCliRoundTrip::keyProblemsEndWithStatus2_data() {
   QTest::addColumn<QString>("mode");
   for (bool odbc : {false, true})
     for (const char* mode : {"sync", "none"})
-      QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(odbc ? QStringLiteral("odbc-sqlite3") : QStringLiteral("sqlite-engine"), QLatin1String(mode))))
+      QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(
+          odbc ? QStringLiteral("odbc-sqlite3") : QStringLiteral("sqlite-engine"), QLatin1String(mode))))
           << odbc << QString::fromLatin1(mode);
 }
 
@@ -701,14 +752,16 @@ void TestCliRoundTrip::keyProblemsEndWithStatus2() {
     return odbc ? QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(path) : QStringLiteral("sqlite:") + path;
   };
   const QString out = dir.filePath(QStringLiteral("never.sql"));
-  const TCliRun r = RunCli({QStringLiteral("diff"), QStringLiteral("--source"), alias(src), QStringLiteral("--target"), alias(dst),
-                            QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"), QStringLiteral("t"),
-                            QStringLiteral("--mode"), mode, QStringLiteral("--output"), out, QStringLiteral("--summary")});
+  const TCliRun r =
+      RunCli({QStringLiteral("diff"), QStringLiteral("--source"), alias(src), QStringLiteral("--target"), alias(dst),
+              QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"), QStringLiteral("t"),
+              QStringLiteral("--mode"), mode, QStringLiteral("--output"), out, QStringLiteral("--summary")});
   QCOMPARE(r.Status, 2);
   QCOMPARE(r.Err.count(QLatin1Char('\n')), 1);
-  QVERIFY2(r.Err.contains(QStringLiteral("The key \"id\" does not identify every row. Source: 1 row with a null key field, 2 rows "
-                                         "sharing 1 key (first: 1). Target: 1 row with a null key field.")),
-           qPrintable(r.Err));
+  QVERIFY2(
+      r.Err.contains(QStringLiteral("The key \"id\" does not identify every row. Source: 1 row with a null key field, 2 rows "
+                                    "sharing 1 key (first: 1). Target: 1 row with a null key field.")),
+      qPrintable(r.Err));
   QVERIFY(!QFileInfo::exists(out));
 }
 
@@ -727,8 +780,10 @@ void TestCliRoundTrip::columnsNamedLikeStatusesRoundTrip() {
   const QString create = QStringLiteral(
       "CREATE TABLE %1 (id INTEGER PRIMARY KEY, del INTEGER, \"NewField\" VARCHAR(10), updatefield INTEGER, "
       "onlyindest INTEGER, \"Difference\" INTEGER, onlyinsource INTEGER)");
-  const QString sourceRows = QStringLiteral("INSERT INTO %1 VALUES (1, 0, 'a', 1, 1, 1, 1), (2, 1, 'b', 0, 0, 0, 0), (3, 2, 'c', 1, 0, 1, 1)");
-  const QString targetRows = QStringLiteral("INSERT INTO %1 VALUES (1, 0, 'a', 1, 1, 1, 1), (2, 5, 'b', 0, 0, 0, 0), (4, 1, 'x', 1, 1, 1, 1)");
+  const QString sourceRows =
+      QStringLiteral("INSERT INTO %1 VALUES (1, 0, 'a', 1, 1, 1, 1), (2, 1, 'b', 0, 0, 0, 0), (3, 2, 'c', 1, 0, 1, 1)");
+  const QString targetRows =
+      QStringLiteral("INSERT INTO %1 VALUES (1, 0, 'a', 1, 1, 1, 1), (2, 5, 'b', 0, 0, 0, 0), (4, 1, 'x', 1, 1, 1, 1)");
   QString sourceAlias, targetAlias, schema, left, right;
   QStringList diffArgs;
   std::unique_ptr<TDbConnection> check;
@@ -769,12 +824,15 @@ void TestCliRoundTrip::columnsNamedLikeStatusesRoundTrip() {
     left = QStringLiteral("main.st");
     right = QStringLiteral("dst.st");
   }
-  const QStringList common = QStringList{QStringLiteral("--source"), sourceAlias, QStringLiteral("--target"), targetAlias,
-                                         QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--summary")} + diffArgs;
+  const QStringList common =
+      QStringList{QStringLiteral("--source"), sourceAlias,          QStringLiteral("--target"), targetAlias,
+                  QStringLiteral("--key"),    QStringLiteral("id"), QStringLiteral("--summary")} +
+      diffArgs;
   const QString script = dir.filePath(QStringLiteral("sync.sql"));
   const TCliRun first = RunCli(QStringList{QStringLiteral("diff"), QStringLiteral("--output"), script} + common);
   QVERIFY2(first.Status == 1, qPrintable(first.Err));
-  QVERIFY2(first.Err.contains(QStringLiteral(": 1 inserts, 1 updates, 1 deletes, 1 different, 1 target-only")), qPrintable(first.Err));
+  QVERIFY2(first.Err.contains(QStringLiteral(": 1 inserts, 1 updates, 1 deletes, 1 different, 1 target-only")),
+           qPrintable(first.Err));
   const TCliRun exec = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), targetAlias, script});
   QVERIFY2(exec.Status == 0, qPrintable(exec.Err));
   const TCliRun second = RunCli(QStringList{QStringLiteral("diff")} + common);
@@ -794,17 +852,20 @@ void TestCliRoundTrip::executeFailureRollsBack() {
     c.ExecSQL(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
   }
   const QString log = dir.filePath(QStringLiteral("x.log"));
-  const QByteArray script("INSERT INTO t VALUES (1, 'a;b');\nINSERT INTO no_such_table VALUES (2);\nINSERT INTO t VALUES (3, 'c')");
+  const QByteArray script(
+      "INSERT INTO t VALUES (1, 'a;b');\nINSERT INTO no_such_table VALUES (2);\nINSERT INTO t VALUES (3, 'c')");
   const TCliRun r = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), QStringLiteral("sqlite:") + db,
-                            QStringLiteral("--log"), log, QStringLiteral("-")}, script);
+                            QStringLiteral("--log"), log, QStringLiteral("-")},
+                           script);
   QCOMPARE(r.Status, 2);
   QVERIFY2(r.Err.contains(QStringLiteral("no_such_table")), qPrintable(r.Err));
   TSqliteConnection c(db, TSqliteConnection::omExisting);
   c.Connect();
   QCOMPARE(CountOf(c, QStringLiteral("SELECT 0, COUNT(*) FROM t")), 0);
   // Auto-commit keeps the statement before the failing one.
-  const TCliRun ac = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), QStringLiteral("sqlite:") + db,
-                             QStringLiteral("--auto-commit")}, script);
+  const TCliRun ac = RunCli(
+      {QStringLiteral("execute"), QStringLiteral("--target"), QStringLiteral("sqlite:") + db, QStringLiteral("--auto-commit")},
+      script);
   QCOMPARE(ac.Status, 2);
   QCOMPARE(CountOf(c, QStringLiteral("SELECT 0, COUNT(*) FROM t")), 1);
 }
@@ -847,7 +908,8 @@ void TestCliRoundTrip::awkwardNames() {
     for (int side = 0; side < 2; ++side) {
       const QString file = dir.filePath(side == 0 ? QStringLiteral("source.db") : QStringLiteral("target.db"));
       TSqliteConnection(file, TSqliteConnection::omCreate).Connect();
-      alias[side] = backend == cbEngine ? QStringLiteral("sqlite:") + file : QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(file);
+      alias[side] =
+          backend == cbEngine ? QStringLiteral("sqlite:") + file : QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(file);
     }
     check = std::make_unique<TSqliteConnection>(dir.filePath(QStringLiteral("source.db")), TSqliteConnection::omExisting);
     check->Connect();
@@ -855,21 +917,31 @@ void TestCliRoundTrip::awkwardNames() {
     area[0] = QStringLiteral("main");
     area[1] = QStringLiteral("dst");
   }
-  auto quoted = [](const QString& name) { return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); };
+  auto quoted = [](const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+  };
   auto in = [&](int side, const QString& name) { return area[side] + QLatin1Char('.') + quoted(name); };
   const QString trap = QStringLiteral("\"x\" SET v=v WHERE 0; DELETE FROM victim; UPDATE \"x\"");
-  const QStringList tables{trap, QStringLiteral("Order"), QStringLiteral("My Table"), QStringLiteral("Größe"),
-                           QStringLiteral("Customer"), QStringLiteral("victim")};
+  const QStringList tables{trap,
+                           QStringLiteral("Order"),
+                           QStringLiteral("My Table"),
+                           QStringLiteral("Größe"),
+                           QStringLiteral("Customer"),
+                           QStringLiteral("victim")};
   const QString awkwardColumns = QStringLiteral(
       "id INTEGER PRIMARY KEY, \"Order Date\" VARCHAR(20), \"select\" INTEGER, \"a\"\"b\" VARCHAR(20), "
       "\"semi;colon\" VARCHAR(20), \"Größe\" INTEGER, \"MixedCase\" VARCHAR(20)");
   for (int side = 0; side < 2; ++side) {
     check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(40))").arg(in(side, trap)));
     check->ExecSQL(QStringLiteral("CREATE TABLE %1 (%2)").arg(in(side, QStringLiteral("Order")), awkwardColumns));
-    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(20))").arg(in(side, QStringLiteral("My Table"))));
-    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(20))").arg(in(side, QStringLiteral("Größe"))));
-    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (\"Id\" INTEGER PRIMARY KEY, \"Name\" VARCHAR(20))").arg(in(side, QStringLiteral("Customer"))));
-    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(20))").arg(in(side, QStringLiteral("victim"))));
+    check->ExecSQL(
+        QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(20))").arg(in(side, QStringLiteral("My Table"))));
+    check->ExecSQL(
+        QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(20))").arg(in(side, QStringLiteral("Größe"))));
+    check->ExecSQL(QStringLiteral("CREATE TABLE %1 (\"Id\" INTEGER PRIMARY KEY, \"Name\" VARCHAR(20))")
+                       .arg(in(side, QStringLiteral("Customer"))));
+    check->ExecSQL(
+        QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v VARCHAR(20))").arg(in(side, QStringLiteral("victim"))));
     check->ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1, 'keep'), (2, 'keep')").arg(in(side, QStringLiteral("victim"))));
   }
   // Every table differs: a row to update, one to insert, one to delete.
@@ -880,10 +952,10 @@ void TestCliRoundTrip::awkwardNames() {
     fill(0, t, {QStringLiteral("1, 'a'"), QStringLiteral("2, 'b'")});
     fill(1, t, {QStringLiteral("1, 'old'"), QStringLiteral("3, 'c'")});
   }
-  fill(0, QStringLiteral("Order"), {QStringLiteral("1, '2026-03-01', 1, 'q\"', 'a;b', 5, 'Mx'"),
-                                    QStringLiteral("2, 'x', 2, 'it''s', ';', 6, 'Ny'")});
-  fill(1, QStringLiteral("Order"), {QStringLiteral("1, '2026-03-02', 0, 'q', 'a', 4, 'mx'"),
-                                    QStringLiteral("3, 'gone', 3, 'z', 'z', 7, 'Z'")});
+  fill(0, QStringLiteral("Order"),
+       {QStringLiteral("1, '2026-03-01', 1, 'q\"', 'a;b', 5, 'Mx'"), QStringLiteral("2, 'x', 2, 'it''s', ';', 6, 'Ny'")});
+  fill(1, QStringLiteral("Order"),
+       {QStringLiteral("1, '2026-03-02', 0, 'q', 'a', 4, 'mx'"), QStringLiteral("3, 'gone', 3, 'z', 'z', 7, 'Z'")});
   const QString differing = QStringLiteral("SELECT 0, COUNT(*) FROM (SELECT * FROM %1 EXCEPT SELECT * FROM %2) x");
   auto victimIntact = [&] {
     for (int side = 0; side < 2; ++side)
@@ -895,8 +967,9 @@ void TestCliRoundTrip::awkwardNames() {
 
   // A table named on the command line is read as that one table.
   for (const QString& table : {trap, QStringLiteral("Order"), QStringLiteral("My Table")}) {
-    const TCliRun diff = RunCli({QStringLiteral("diff"), QStringLiteral("--source"), alias[0], QStringLiteral("--target"), alias[1],
-                                 QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"), table, QStringLiteral("--summary")});
+    const TCliRun diff =
+        RunCli({QStringLiteral("diff"), QStringLiteral("--source"), alias[0], QStringLiteral("--target"), alias[1],
+                QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"), table, QStringLiteral("--summary")});
     QVERIFY2(diff.Status == 1, qPrintable(table + QLatin1Char('\n') + diff.Err + diff.Out));
     QVERIFY2(diff.Err.contains(QStringLiteral(": 1 inserts, 1 updates, 1 deletes")), qPrintable(diff.Err));
     QVERIFY(victimIntact());
@@ -907,7 +980,8 @@ void TestCliRoundTrip::awkwardNames() {
                                QStringLiteral("--output"), project});
   QVERIFY2(init.Status == 0, qPrintable(init.Err + init.Out));
   const QString script = dir.filePath(QStringLiteral("awkward.sql"));
-  const TCliRun first = RunCli({QStringLiteral("compare"), project, QStringLiteral("--output"), script, QStringLiteral("--summary")});
+  const TCliRun first =
+      RunCli({QStringLiteral("compare"), project, QStringLiteral("--output"), script, QStringLiteral("--summary")});
   QVERIFY2(first.Status == 1, qPrintable(first.Err + first.Out));
   QCOMPARE(first.Err.count(QStringLiteral(": 1 inserts, 1 updates, 1 deletes")), 5);
   const TCliRun exec = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), alias[1], script});
@@ -937,17 +1011,20 @@ void TestCliRoundTrip::executeReportsItsRun() {
     c.ExecSQL(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT)"));
   }
   const QString target = QStringLiteral("sqlite:") + db;
-  const TCliRun ok = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), target, QStringLiteral("-")},
-                            "INSERT INTO t VALUES (1, 'a');\nINSERT INTO t VALUES (2, 'b');\n/* only a note */;\nUPDATE t SET v = 'c';");
+  const TCliRun ok =
+      RunCli({QStringLiteral("execute"), QStringLiteral("--target"), target, QStringLiteral("-")},
+             "INSERT INTO t VALUES (1, 'a');\nINSERT INTO t VALUES (2, 'b');\n/* only a note */;\nUPDATE t SET v = 'c';");
   QVERIFY2(ok.Status == 0, qPrintable(ok.Err));
   QCOMPARE(ok.Out, QStringLiteral("3 statements run, 4 rows changed, committed.\n"));
 
   const QString log = dir.filePath(QStringLiteral("x.log"));
-  const TCliRun failed = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), target, QStringLiteral("--auto-commit"),
-                                 QStringLiteral("--log"), log, QStringLiteral("-")},
-                                "DELETE FROM t WHERE id = 2;\n-- the second one\nINSERT INTO t VALUES (1,\n 'again');\nINSERT INTO t VALUES (5, 'e');");
+  const TCliRun failed = RunCli(
+      {QStringLiteral("execute"), QStringLiteral("--target"), target, QStringLiteral("--auto-commit"), QStringLiteral("--log"),
+       log, QStringLiteral("-")},
+      "DELETE FROM t WHERE id = 2;\n-- the second one\nINSERT INTO t VALUES (1,\n 'again');\nINSERT INTO t VALUES (5, 'e');");
   QCOMPARE(failed.Status, 2);
-  QVERIFY2(failed.Err.startsWith(QStringLiteral("rowvane-cli: statement 2 failed (INSERT INTO t VALUES (1, ...): ")), qPrintable(failed.Err));
+  QVERIFY2(failed.Err.startsWith(QStringLiteral("rowvane-cli: statement 2 failed (INSERT INTO t VALUES (1, ...): ")),
+           qPrintable(failed.Err));
   QVERIFY2(failed.Err.contains(QStringLiteral("; 1 statement before it committed (1 row changed)")), qPrintable(failed.Err));
   QVERIFY(failed.Out.isEmpty());
   QFile f(log);
@@ -970,7 +1047,8 @@ void TestCliRoundTrip::lockedTargetEndsAfterTheLockTimeout() {
   holder.BeginTrans();
   holder.ExecSQL(QStringLiteral("INSERT INTO t VALUES (1)"));
   const TCliRun bad = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), QStringLiteral("sqlite:") + db,
-                              QStringLiteral("--lock-timeout"), QStringLiteral("soon"), QStringLiteral("-")}, "SELECT 1");
+                              QStringLiteral("--lock-timeout"), QStringLiteral("soon"), QStringLiteral("-")},
+                             "SELECT 1");
   QCOMPARE(bad.Status, 2);
   QVERIFY2(bad.Err.contains(QStringLiteral("--lock-timeout")), qPrintable(bad.Err));
   const TCliRun r = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), QStringLiteral("sqlite:") + db,

@@ -194,17 +194,28 @@ private Q_SLOTS:
     QTest::addColumn<QString>("b");
     QTest::addColumn<bool>("exact");
     QTest::addColumn<bool>("folded");
-    QTest::newRow("ASCII") << int(skText) << "Customer 17" << "Customer 17" << true << true;
-    QTest::newRow("empty") << int(skText) << "" << "" << true << true;
-    QTest::newRow("Latin-1 letters") << int(skText) << "Ärger ß ÿ" << "Ärger ß ÿ" << true << true;
-    QTest::newRow("case differs") << int(skText) << "ÄBC" << "äbc" << false << true;
-    QTest::newRow("y diaeresis folds with its capital beyond Latin-1") << int(skText) << "ÿ" << "Ÿ" << false << true;
-    QTest::newRow("micro sign folds with Greek mu") << int(skText) << "µ" << "μ" << false << true;
-    QTest::newRow("different") << int(skText) << "abc" << "abd" << false << false;
-    QTest::newRow("prefix") << int(skText) << "abc" << "abcd" << false << false;
-    QTest::newRow("decimal trailing zeros") << int(skDecimal) << "1.50" << "01.5" << false << false;
-    QTest::newRow("decimal zero signs") << int(skDecimal) << "-0.0" << "0" << false << false;
-    QTest::newRow("decimal differs") << int(skDecimal) << "1.51" << "1.5" << false << false;
+    QTest::newRow("ASCII") << int(skText) << "Customer 17"
+                           << "Customer 17" << true << true;
+    QTest::newRow("empty") << int(skText) << ""
+                           << "" << true << true;
+    QTest::newRow("Latin-1 letters") << int(skText) << "Ärger ß ÿ"
+                                     << "Ärger ß ÿ" << true << true;
+    QTest::newRow("case differs") << int(skText) << "ÄBC"
+                                  << "äbc" << false << true;
+    QTest::newRow("y diaeresis folds with its capital beyond Latin-1") << int(skText) << "ÿ"
+                                                                       << "Ÿ" << false << true;
+    QTest::newRow("micro sign folds with Greek mu") << int(skText) << "µ"
+                                                    << "μ" << false << true;
+    QTest::newRow("different") << int(skText) << "abc"
+                               << "abd" << false << false;
+    QTest::newRow("prefix") << int(skText) << "abc"
+                            << "abcd" << false << false;
+    QTest::newRow("decimal trailing zeros") << int(skDecimal) << "1.50"
+                                            << "01.5" << false << false;
+    QTest::newRow("decimal zero signs") << int(skDecimal) << "-0.0"
+                                        << "0" << false << false;
+    QTest::newRow("decimal differs") << int(skDecimal) << "1.51"
+                                     << "1.5" << false << false;
   }
   void latinAndWideTextsAgree() {
     QFETCH(int, kind);
@@ -242,7 +253,9 @@ private Q_SLOTS:
   // the chunk to UTF-16 when not.
   void utf8TextsAreStoredByCharacter() {
     TMemColumn column(skText);
-    column.AppendText(QUtf8StringView("Gr\xc3\xbc\xc3\x9f""e"));
+    column.AppendText(
+        QUtf8StringView("Gr\xc3\xbc\xc3\x9f"
+                        "e"));
     QVERIFY(column.LatinChunk(0));
     column.AppendText(QUtf8StringView("\xce\xa9 \xe2\x82\xac"));
     QVERIFY(!column.LatinChunk(0));
@@ -282,7 +295,8 @@ private Q_SLOTS:
     for (int row = 0; row < numbers.Count(); ++row) {
       const bool null = !reference[size_t(row)].has_value();
       if (numbers.IsNull(row) != null) QFAIL(qPrintable(QStringLiteral("row %1").arg(row)));
-      if (!null && numbers.Int64(row) != (row < before ? row * 3 : -1)) QFAIL(qPrintable(QStringLiteral("value of row %1").arg(row)));
+      if (!null && numbers.Int64(row) != (row < before ? row * 3 : -1))
+        QFAIL(qPrintable(QStringLiteral("value of row %1").arg(row)));
     }
   }
 
@@ -333,8 +347,8 @@ private Q_SLOTS:
           continue;
         }
         // Mostly the sizes of chunk buffers, sometimes one larger than half a region.
-        const size_t bytes = rng.bounded(40) == 0 ? TChunkHeap::RegionBytes / 2 + 12345
-                                                  : size_t(rng.bounded(1, 48)) * 30000 + rng.bounded(100);
+        const size_t bytes =
+            rng.bounded(40) == 0 ? TChunkHeap::RegionBytes / 2 + 12345 : size_t(rng.bounded(1, 48)) * 30000 + rng.bounded(100);
         TBlock b{static_cast<unsigned char*>(heap.Allocate(bytes)), bytes, static_cast<unsigned char>(rng.bounded(256))};
         std::memset(b.P, b.Mark, bytes);
         blocks.push_back(b);

@@ -85,10 +85,12 @@ void TestCompare::keySpecParsing() {
 }
 
 static void MakeOverlap(TCompareFixture& f) {
-  f.RunSource("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name VARCHAR(20), Amount DOUBLE);"
-              "INSERT INTO T VALUES (1, 'one', 1.5), (2, 'two', 2.5), (3, 'three', 3.5)");
-  f.RunTarget("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name VARCHAR(20), Amount DOUBLE);"
-              "INSERT INTO T VALUES (2, 'two', 2.5), (3, 'THREE', 3.5), (4, 'four', 4.5)");
+  f.RunSource(
+      "CREATE TABLE T (Id INTEGER PRIMARY KEY, Name VARCHAR(20), Amount DOUBLE);"
+      "INSERT INTO T VALUES (1, 'one', 1.5), (2, 'two', 2.5), (3, 'three', 3.5)");
+  f.RunTarget(
+      "CREATE TABLE T (Id INTEGER PRIMARY KEY, Name VARCHAR(20), Amount DOUBLE);"
+      "INSERT INTO T VALUES (2, 'two', 2.5), (3, 'THREE', 3.5), (4, 'four', 4.5)");
   f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id");
   f.LoadProject();
 }
@@ -111,8 +113,8 @@ void TestCompare::overlappingKeys() {
   QCOMPARE(f.TargetStatus("Id", "3", "Difference"), QString("1"));
   QCOMPARE(f.TargetStatus("Id", "4", "NewField"), QString("0"));
   QVERIFY(f.dm.BothOpen());
-  QCOMPARE(f.stat.Texts(), (QStringList{"No inserts", "No updates", "No deletes", "Records with differences: 1",
-                                        "Local records: 1"}));
+  QCOMPARE(f.stat.Texts(),
+           (QStringList{"No inserts", "No updates", "No deletes", "Records with differences: 1", "Local records: 1"}));
   QCOMPARE(f.view.StatLabels, f.stat.Texts());
   // Field order and status tags of the row tables.
   QCOMPARE(f.dm.TargetTable().Fields(0).FieldName, QString("RecId"));
@@ -129,10 +131,12 @@ void TestCompare::overlappingKeys() {
 void TestCompare::nullValues() {
   QFETCH(TCompareBackend, backend);
   TCompareFixture f(backend);
-  f.RunSource("CREATE TABLE T (Id INTEGER, Name VARCHAR(20));"
-              "INSERT INTO T VALUES (1, NULL), (2, NULL), (3, 'x')");
-  f.RunTarget("CREATE TABLE T (Id INTEGER, Name VARCHAR(20));"
-              "INSERT INTO T VALUES (1, 'a'), (2, NULL), (3, NULL)");
+  f.RunSource(
+      "CREATE TABLE T (Id INTEGER, Name VARCHAR(20));"
+      "INSERT INTO T VALUES (1, NULL), (2, NULL), (3, 'x')");
+  f.RunTarget(
+      "CREATE TABLE T (Id INTEGER, Name VARCHAR(20));"
+      "INSERT INTO T VALUES (1, 'a'), (2, NULL), (3, NULL)");
   f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id");
   f.LoadProject();
   f.OpenSource();
@@ -228,10 +232,12 @@ void TestCompare::emptyKeySpec() {
 void TestCompare::compositeKey() {
   QFETCH(TCompareBackend, backend);
   TCompareFixture f(backend);
-  f.RunSource("CREATE TABLE T (N INTEGER, S VARCHAR(10), V VARCHAR(10));"
-              "INSERT INTO T VALUES (1, 'a', 'x'), (1, 'b', 'y'), (2, 'a', 'z'), (3, NULL, 'q')");
-  f.RunTarget("CREATE TABLE T (N INTEGER, S VARCHAR(10), V VARCHAR(10));"
-              "INSERT INTO T VALUES (1, 'b', 'y'), (2, 'a', 'changed'), (2, 'b', 'w'), (3, NULL, 'q')");
+  f.RunSource(
+      "CREATE TABLE T (N INTEGER, S VARCHAR(10), V VARCHAR(10));"
+      "INSERT INTO T VALUES (1, 'a', 'x'), (1, 'b', 'y'), (2, 'a', 'z'), (3, NULL, 'q')");
+  f.RunTarget(
+      "CREATE TABLE T (N INTEGER, S VARCHAR(10), V VARCHAR(10));"
+      "INSERT INTO T VALUES (1, 'b', 'y'), (2, 'a', 'changed'), (2, 'b', 'w'), (3, NULL, 'q')");
   f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "N;S");
   f.LoadProject();
   f.OpenSource();
@@ -513,8 +519,9 @@ QString RandomRows(QRandomGenerator& random, int rows) {
   QString sql;
   for (int i = 0; i < rows; ++i) {
     const QString id = random.bounded(20) == 0 ? "NULL" : QString::number(random.bounded(1, rows * 2 / 3 + 2));
-    sql += QString("%1(%2, %3, %4, %5)")
-               .arg(i ? "," : "", id, pick({"'a'", "'b'", "'A'", "NULL"}), pick({"1", "2", "NULL"}), pick({"'x'", "'y'", "NULL"}));
+    sql +=
+        QString("%1(%2, %3, %4, %5)")
+            .arg(i ? "," : "", id, pick({"'a'", "'b'", "'A'", "NULL"}), pick({"1", "2", "NULL"}), pick({"'x'", "'y'", "NULL"}));
   }
   return sql;
 }
@@ -540,8 +547,10 @@ void TestCompare::randomPairMatchesReference() {
   QFETCH(int, seed);
   QRandomGenerator random{quint32(seed)};
   TCompareFixture f(cbSqliteEngine);
-  f.RunSource("CREATE TABLE T (Id INTEGER, K VARCHAR(5), A INTEGER, B VARCHAR(10));INSERT INTO T VALUES " + RandomRows(random, rows));
-  f.RunTarget("CREATE TABLE T (Id INTEGER, K VARCHAR(5), A INTEGER, B VARCHAR(10));INSERT INTO T VALUES " + RandomRows(random, rows));
+  f.RunSource("CREATE TABLE T (Id INTEGER, K VARCHAR(5), A INTEGER, B VARCHAR(10));INSERT INTO T VALUES " +
+              RandomRows(random, rows));
+  f.RunTarget("CREATE TABLE T (Id INTEGER, K VARCHAR(5), A INTEGER, B VARCHAR(10));INSERT INTO T VALUES " +
+              RandomRows(random, rows));
   f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", keySpec);
   f.LoadProject();
   f.OpenSource();
@@ -578,15 +587,18 @@ void TestCompare::randomPairMatchesReference() {
   QVERIFY(counts[0] > 0 && counts[2] > 0);
   f.dm.CountMarks();
   QCOMPARE(f.dm.Counts(), counts);
-  const QStringList before = TCompareFixture::Rows(target, {"Id", "K", "A", "B", "OnlyInDest", "Difference", "NewField", "UpdateField", "Del"});
+  const QStringList before =
+      TCompareFixture::Rows(target, {"Id", "K", "A", "B", "OnlyInDest", "Difference", "NewField", "UpdateField", "Del"});
   f.dm.CompareTargetWithSource();  // posted row by row
-  QCOMPARE(TCompareFixture::Rows(target, {"Id", "K", "A", "B", "OnlyInDest", "Difference", "NewField", "UpdateField", "Del"}), before);
+  QCOMPARE(TCompareFixture::Rows(target, {"Id", "K", "A", "B", "OnlyInDest", "Difference", "NewField", "UpdateField", "Del"}),
+           before);
 
   // Marking every row for deletion recompares all of them in place (many rows: on two threads):
   // statuses spoilt beforehand come back as the rules give them (rows with a null key keep
   // theirs, which are null).
   std::vector<qint8> spoilt(size_t(target.RecordCount()));
-  for (size_t i = 0; i < spoilt.size(); ++i) spoilt[i] = target.IsNullAt(int(i), TDM::tfOnlyInDest) ? qint8(-1) : qint8(i % 3 == 0);
+  for (size_t i = 0; i < spoilt.size(); ++i)
+    spoilt[i] = target.IsNullAt(int(i), TDM::tfOnlyInDest) ? qint8(-1) : qint8(i % 3 == 0);
   target.SetBoolsAt(TDM::tfOnlyInDest, 0, spoilt.data(), int(spoilt.size()));
   target.SetBoolsAt(TDM::tfDifference, 0, spoilt.data(), int(spoilt.size()));
   f.actions.Execute("DeleteAllRecordsFromDestinationAction");
@@ -624,8 +636,9 @@ struct TMarkingOutcome {
 TMarkingOutcome RunSyncMarking(const QString& keySpec, const QString& sourceRows, const QString& targetRows,
                                const QString& targetNameType, const QStringList& commands, bool bulk) {
   TCompareFixture f(cbSqliteEngine);
-  const QString columns = "(Id %1, Name %2, Qty INTEGER, Price DOUBLE PRECISION, Amount DECIMAL(10,2), Stamp TIMESTAMP, "
-                          "Flag BOOLEAN, Note TEXT)";
+  const QString columns =
+      "(Id %1, Name %2, Qty INTEGER, Price DOUBLE PRECISION, Amount DECIMAL(10,2), Stamp TIMESTAMP, "
+      "Flag BOOLEAN, Note TEXT)";
   const QString keyType = sourceRows.contains("'k") ? "VARCHAR(10)" : "INTEGER";
   f.RunSource("CREATE TABLE T " + columns.arg(keyType, "VARCHAR(10)") + ";INSERT INTO T VALUES " + sourceRows);
   f.RunTarget("CREATE TABLE T " + columns.arg(keyType, targetNameType) + ";INSERT INTO T VALUES " + targetRows);
@@ -656,12 +669,12 @@ TMarkingOutcome RunSyncMarking(const QString& keySpec, const QString& sourceRows
 void TestCompare::longResultReadAlikeOnBothThreads() {
   TCompareFixture f(cbSqliteEngine);
   const QStringList values[] = {
-      {"5", "2.0", "'7'", "NULL"},                                  // I INTEGER
-      {"1", "2.5", "'3.25'", "NULL"},                               // D DOUBLE
-      {"12", "1.5", "'x''y'", "X'41'", "NULL", "''"},               // T VARCHAR
-      {"3", "4.75", "'5.5'", "NULL"},                               // M DECIMAL
+      {"5", "2.0", "'7'", "NULL"},  // I INTEGER
+      {"1", "2.5", "'3.25'", "NULL"},  // D DOUBLE
+      {"12", "1.5", "'x''y'", "X'41'", "NULL", "''"},  // T VARCHAR
+      {"3", "4.75", "'5.5'", "NULL"},  // M DECIMAL
       {"'2026-01-02 03:04:05.5'", "1700000000", "2460000.5", "NULL"},  // S TIMESTAMP
-      {"X'00FF'", "''", "'txt'", "zeroblob(0)", "7", "NULL"},       // B BLOB
+      {"X'00FF'", "''", "'txt'", "zeroblob(0)", "7", "NULL"},  // B BLOB
   };
   const int half = 4200;  // more than the rows read before the pipeline starts
   QString rows;
@@ -671,8 +684,10 @@ void TestCompare::longResultReadAlikeOnBothThreads() {
     for (int c = 0; c < 6; ++c) cells << values[c][(j / (c + 1)) % values[c].size()];
     rows += QString("%1(%2)").arg(i ? "," : "", cells.join(", "));
   }
-  f.RunSource("CREATE TABLE L (Id INTEGER, I INTEGER, D DOUBLE PRECISION, T VARCHAR(10), M DECIMAL(10,2), S TIMESTAMP, "
-              "B BLOB);INSERT INTO L VALUES " + rows);
+  f.RunSource(
+      "CREATE TABLE L (Id INTEGER, I INTEGER, D DOUBLE PRECISION, T VARCHAR(10), M DECIMAL(10,2), S TIMESTAMP, "
+      "B BLOB);INSERT INTO L VALUES " +
+      rows);
   f.RunTarget("CREATE TABLE L (Id INTEGER)");
   f.AddItem("L", "SELECT * FROM L ORDER BY Id", "SELECT * FROM L", "Id");
   f.LoadProject();
@@ -694,11 +709,16 @@ void TestCompare::longResultReadAlikeOnBothThreads() {
 void TestCompare::prefetchedTargetQuery_data() {
   QTest::addColumn<QString>("sourceSql");
   QTest::addColumn<QString>("targetSql");
-  QTest::newRow("both load") << "SELECT * FROM T" << "SELECT * FROM T";
-  QTest::newRow("target query fails") << "SELECT * FROM T" << "SELECT * FROM Missing";
-  QTest::newRow("source query fails") << "SELECT * FROM Missing" << "SELECT * FROM T";
-  QTest::newRow("lower-case select after blanks") << "SELECT * FROM T" << "  select * from T";
-  QTest::newRow("target not taken ahead") << "SELECT * FROM T" << "WITH Q AS (SELECT * FROM T) SELECT * FROM Q";
+  QTest::newRow("both load") << "SELECT * FROM T"
+                             << "SELECT * FROM T";
+  QTest::newRow("target query fails") << "SELECT * FROM T"
+                                      << "SELECT * FROM Missing";
+  QTest::newRow("source query fails") << "SELECT * FROM Missing"
+                                      << "SELECT * FROM T";
+  QTest::newRow("lower-case select after blanks") << "SELECT * FROM T"
+                                                  << "  select * from T";
+  QTest::newRow("target not taken ahead") << "SELECT * FROM T"
+                                          << "WITH Q AS (SELECT * FROM T) SELECT * FROM Q";
 }
 
 void TestCompare::prefetchedTargetQuery() {
@@ -713,7 +733,8 @@ void TestCompare::prefetchedTargetQuery() {
     QString rows;
     for (int i = 1; i <= 5000; ++i) rows += QString("%1(%2, 'v%3')").arg(i > 1 ? "," : "").arg(i).arg(i % 7);
     f.RunSource("CREATE TABLE T (Id INTEGER, V VARCHAR(10));INSERT INTO T VALUES " + rows);
-    f.RunTarget("CREATE TABLE T (Id INTEGER, V VARCHAR(10));INSERT INTO T VALUES " + rows + ";UPDATE T SET V = 'x' WHERE Id % 9 = 0");
+    f.RunTarget("CREATE TABLE T (Id INTEGER, V VARCHAR(10));INSERT INTO T VALUES " + rows +
+                ";UPDATE T SET V = 'x' WHERE Id % 9 = 0");
     f.AddItem("T", sourceSql, targetSql, "Id");
     f.LoadProject();
     f.dm.ConnectSource(true, false, false);
@@ -796,10 +817,12 @@ void TestCompare::bulkMarkingMatchesRowByRow() {
 void TestCompare::sortedSourceOnTwoThreads() {
   TCompareFixture f(cbSqliteEngine);
   const QString create = "CREATE TABLE T (Id INTEGER, K VARCHAR(5), A INTEGER, B VARCHAR(10));";
-  f.RunSource(create + "INSERT INTO T WITH RECURSIVE c(x) AS (SELECT 5001 UNION ALL SELECT x + 1 FROM c WHERE x < 45000) "
-                       "SELECT x, 'k', x % 97, 'v' || (x % 13) FROM c");
-  f.RunTarget(create + "INSERT INTO T WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 40000) "
-                       "SELECT x, 'k', x % 97, 'v' || (x % 11) FROM c");
+  f.RunSource(create +
+              "INSERT INTO T WITH RECURSIVE c(x) AS (SELECT 5001 UNION ALL SELECT x + 1 FROM c WHERE x < 45000) "
+              "SELECT x, 'k', x % 97, 'v' || (x % 13) FROM c");
+  f.RunTarget(create +
+              "INSERT INTO T WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 40000) "
+              "SELECT x, 'k', x % 97, 'v' || (x % 11) FROM c");
   f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id");
   f.LoadProject();
   f.OpenSource();
@@ -920,8 +943,8 @@ void TestCompare::keyProblemsReported() {
   QFETCH(QString, targetRows);
   QFETCH(QString, report);
   TCompareFixture f(backend);
-  const QString create = keySpec == "Name" ? "CREATE TABLE T (Name VARCHAR(10), V VARCHAR(10));"
-                                           : "CREATE TABLE T (Id INTEGER, Name VARCHAR(10));";
+  const QString create =
+      keySpec == "Name" ? "CREATE TABLE T (Name VARCHAR(10), V VARCHAR(10));" : "CREATE TABLE T (Id INTEGER, Name VARCHAR(10));";
   f.RunSource(create + "INSERT INTO T VALUES " + sourceRows);
   f.RunTarget(create + "INSERT INTO T VALUES " + targetRows);
   f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", keySpec);
@@ -932,8 +955,9 @@ void TestCompare::keyProblemsReported() {
   f.OpenTarget();
   const QString expected =
       report.isEmpty() ? QString()
-                       : QString("The key \"%1\" does not identify every row. %2 These rows are not compared reliably, and no "
-                                 "UPDATE or DELETE is written for a key that more than one target row has.")
+                       : QString(
+                             "The key \"%1\" does not identify every row. %2 These rows are not compared reliably, and no "
+                             "UPDATE or DELETE is written for a key that more than one target row has.")
                              .arg(keySpec, report);
   QCOMPARE(f.dm.KeyProblemText(), expected);
   QCOMPARE(f.view.KeyProblemTexts, expected.isEmpty() ? QStringList() : QStringList{expected});
@@ -949,8 +973,9 @@ void TestCompare::repeatedTargetKeyGetsNoUpdateOrDelete() {
   QFETCH(TCompareBackend, backend);
   TCompareFixture f(backend);
   f.RunSource("CREATE TABLE T (Id INTEGER, Name VARCHAR(10));INSERT INTO T VALUES (1, 'c'), (3, 'q'), (4, 'w')");
-  f.RunTarget("CREATE TABLE T (Id INTEGER, Name VARCHAR(10));"
-              "INSERT INTO T VALUES (1, 'a'), (1, 'b'), (2, 'x'), (4, 'v'), (NULL, 'n'), (NULL, 'm')");
+  f.RunTarget(
+      "CREATE TABLE T (Id INTEGER, Name VARCHAR(10));"
+      "INSERT INTO T VALUES (1, 'a'), (1, 'b'), (2, 'x'), (4, 'v'), (NULL, 'n'), (NULL, 'm')");
   f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id").SetDestTableName("T");
   f.LoadProject();
   f.OpenSource();
@@ -958,9 +983,8 @@ void TestCompare::repeatedTargetKeyGetsNoUpdateOrDelete() {
   QCOMPARE(f.view.KeyProblemTexts.size(), 1);
   f.actions.Execute("ChangeDataToEqualSourceAction");
   const QString skipped = "/* No %1 written for the row where %2: more than one row of the target has this key */";
-  QCOMPARE(ScriptOf(f), (QStringList{"/* Statements for Merge Setup Item \"T\" */",
-                                     skipped.arg("UPDATE", "Id = 1"), skipped.arg("UPDATE", "Id = 1"),
-                                     "UPDATE T SET Name = 'w'/*  Was: v */ WHERE Id = 4;",
+  QCOMPARE(ScriptOf(f), (QStringList{"/* Statements for Merge Setup Item \"T\" */", skipped.arg("UPDATE", "Id = 1"),
+                                     skipped.arg("UPDATE", "Id = 1"), "UPDATE T SET Name = 'w'/*  Was: v */ WHERE Id = 4;",
                                      "INSERT INTO T (Id, Name) VALUES (3, 'q');",
                                      "DELETE FROM T WHERE Id = 2 /* Record contents: \"Id\" = 2, \"Name\" = x */;"}));
   // Marking every row for deletion: the rows of repeated keys, and of a NULL key that several rows
@@ -983,10 +1007,18 @@ void TestCompare::keysOfDifferentKinds_data() {
   QTest::addColumn<QString>("keySpec");
   for (TCompareBackend b : {cbSqliteEngine, cbOdbcSqlite}) {
     const QString name = CompareBackendName(b);
-    QTest::newRow(qPrintable(name + ": integer source, text target")) << b << "INTEGER" << "VARCHAR(5)" << "Id";
-    QTest::newRow(qPrintable(name + ": text source, integer target")) << b << "VARCHAR(5)" << "INTEGER" << "Id";
-    QTest::newRow(qPrintable(name + ": composite, integer source, text target")) << b << "INTEGER" << "VARCHAR(5)" << "Id;K";
-    QTest::newRow(qPrintable(name + ": composite, text source, integer target")) << b << "VARCHAR(5)" << "INTEGER" << "Id;K";
+    QTest::newRow(qPrintable(name + ": integer source, text target")) << b << "INTEGER"
+                                                                      << "VARCHAR(5)"
+                                                                      << "Id";
+    QTest::newRow(qPrintable(name + ": text source, integer target")) << b << "VARCHAR(5)"
+                                                                      << "INTEGER"
+                                                                      << "Id";
+    QTest::newRow(qPrintable(name + ": composite, integer source, text target")) << b << "INTEGER"
+                                                                                 << "VARCHAR(5)"
+                                                                                 << "Id;K";
+    QTest::newRow(qPrintable(name + ": composite, text source, integer target")) << b << "VARCHAR(5)"
+                                                                                 << "INTEGER"
+                                                                                 << "Id;K";
   }
 }
 
@@ -997,7 +1029,9 @@ void TestCompare::keysOfDifferentKinds() {
   QFETCH(QString, keySpec);
   TCompareFixture f(backend);
   const QString create = "CREATE TABLE T (Id %1, K VARCHAR(5), Name VARCHAR(10));";
-  auto key = [](const QString& type, const char* text) { return type == "INTEGER" ? QString::number(QString(text).toInt()) : QString("'%1'").arg(text); };
+  auto key = [](const QString& type, const char* text) {
+    return type == "INTEGER" ? QString::number(QString(text).toInt()) : QString("'%1'").arg(text);
+  };
   // The text side holds '01' (no partner) and '2' (partner of 2).
   const bool textTarget = targetKeyType != "INTEGER";
   f.RunSource(create.arg(sourceKeyType) + QString("INSERT INTO T VALUES (%1, 'k', 'a'), (%2, 'k', 'b')")
@@ -1035,7 +1069,8 @@ void TestCompare::compositeKeyMissingFromTarget() {
   f.dialogs.SetNonInteractive(true);
   f.OpenTarget();
   QVERIFY(f.MessageTexts().contains("Key field \"B\" not found."));
-  QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), {"A", "NewField", "OnlyInDest"}), (QStringList{"1|False|<null>", "3|False|<null>"}));
+  QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), {"A", "NewField", "OnlyInDest"}),
+           (QStringList{"1|False|<null>", "3|False|<null>"}));
   QCOMPARE(f.stat.Texts()[0], QString("No inserts"));
 }
 

@@ -20,12 +20,15 @@ TRVLookupObject& AddLookup(TMergeItemBase& item, const QString& field, const QSt
 }
 
 void MakeTables(TCompareFixture& f) {
-  const QString orders = "CREATE TABLE Orders (Id INTEGER, StatusId INTEGER, Note VARCHAR(10));"
-                         "INSERT INTO Orders VALUES (1, 10, 'a'), (2, 20, 'b'), (3, 99, 'c');";
-  f.RunSource(orders + "CREATE TABLE Status (StatusId INTEGER, Caption VARCHAR(30));"
-                       "INSERT INTO Status VALUES (10, 'Open'), (20, 'Fraud Detected')");
-  f.RunTarget(orders + "CREATE TABLE Status (StatusId INTEGER, Caption VARCHAR(30));"
-                       "INSERT INTO Status VALUES (10, 'Open'), (20, 'Fraud Suspected')");
+  const QString orders =
+      "CREATE TABLE Orders (Id INTEGER, StatusId INTEGER, Note VARCHAR(10));"
+      "INSERT INTO Orders VALUES (1, 10, 'a'), (2, 20, 'b'), (3, 99, 'c');";
+  f.RunSource(orders +
+              "CREATE TABLE Status (StatusId INTEGER, Caption VARCHAR(30));"
+              "INSERT INTO Status VALUES (10, 'Open'), (20, 'Fraud Detected')");
+  f.RunTarget(orders +
+              "CREATE TABLE Status (StatusId INTEGER, Caption VARCHAR(30));"
+              "INSERT INTO Status VALUES (10, 'Open'), (20, 'Fraud Suspected')");
 }
 
 }  // namespace
@@ -61,7 +64,8 @@ void TestCompareLookups::displayDiffersBetweenSides() {
   const TField& lookup = f.dm.TargetTable().FieldByName("StatusId_Lookup");
   QCOMPARE(lookup.FieldKind, fkLookup);
   QCOMPARE(lookup.Size, 30);
-  QCOMPARE(TCompareFixture::Rows(f.dm.SourceTable(), {"Id", "StatusId_Lookup"}), (QStringList{"1|Open", "2|Fraud Detected", "3|<null>"}));
+  QCOMPARE(TCompareFixture::Rows(f.dm.SourceTable(), {"Id", "StatusId_Lookup"}),
+           (QStringList{"1|Open", "2|Fraud Detected", "3|<null>"}));
   QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), {"Id", "StatusId_Lookup", "Difference"}),
            (QStringList{"1|Open|False", "2|Fraud Suspected|True", "3|<null>|False"}));
   // Snapshots of the target leave lookup fields out; the source copy keeps them.
@@ -94,7 +98,8 @@ void TestCompareLookups::failingLookupQuery() {
   QFETCH(TCompareBackend, backend);
   TCompareFixture f(backend);
   MakeTables(f);
-  TRVLookupObject& lookup = AddLookup(f.AddItem("Orders", "SELECT * FROM Orders", "SELECT * FROM Orders", "Id"), "StatusId", "Bad");
+  TRVLookupObject& lookup =
+      AddLookup(f.AddItem("Orders", "SELECT * FROM Orders", "SELECT * FROM Orders", "Id"), "StatusId", "Bad");
   lookup.SetLookupTableName("NoSuchTable");
   f.LoadProject();
   f.dialogs.AnswerMessage(mrOk);
@@ -143,7 +148,8 @@ void TestCompareLookups::failedSourceReloadDropsCopy() {
   lookup.SetLookupDisplayFieldName("Caption");
   f.OpenSource();
   f.OpenTarget();
-  QCOMPARE(TCompareFixture::Rows(f.dm.SourceMemDataCopy, {"Id", "StatusId_Lookup"}), (QStringList{"1|Open", "2|Fraud Detected", "3|<null>"}));
+  QCOMPARE(TCompareFixture::Rows(f.dm.SourceMemDataCopy, {"Id", "StatusId_Lookup"}),
+           (QStringList{"1|Open", "2|Fraud Detected", "3|<null>"}));
 }
 
 void TestCompareLookups::largeTextChoices() {
@@ -165,10 +171,11 @@ void TestCompareLookups::largeTextChoices() {
 void TestCompareLookups::awkwardLookupNames() {
   QFETCH(TCompareBackend, backend);
   TCompareFixture f(backend);
-  const QString sql = "CREATE TABLE Orders (Id INTEGER, StatusId INTEGER);"
-                      "INSERT INTO Orders VALUES (1, 10), (2, 20);"
-                      "CREATE TABLE \"Status List\" (\"Key\" INTEGER, \"Display; Name\" VARCHAR(30));"
-                      "INSERT INTO \"Status List\" VALUES (10, 'Open'), (20, 'Closed')";
+  const QString sql =
+      "CREATE TABLE Orders (Id INTEGER, StatusId INTEGER);"
+      "INSERT INTO Orders VALUES (1, 10), (2, 20);"
+      "CREATE TABLE \"Status List\" (\"Key\" INTEGER, \"Display; Name\" VARCHAR(30));"
+      "INSERT INTO \"Status List\" VALUES (10, 'Open'), (20, 'Closed')";
   f.RunSource(sql);
   f.RunTarget(sql);
   TRVLookupObject& lookup = AddLookup(f.AddItem("Orders", "SELECT * FROM Orders", "SELECT * FROM Orders", "Id"), "StatusId");

@@ -39,11 +39,12 @@ private Q_SLOTS:
   }
 
   void ValuesFromConfigDat() {
-    WriteConfig("; installation settings\r\n"
-                "[Settings]\r\nLogLevel=2\r\n"
-                "[files]\r\nhelpfilename = /opt/manual/Rowvane.html\r\n"
-                "[Div]\r\nSaveAllProps=1\r\n"
-                "[Dirs]\r\nDoc=../Manuals\r\n");
+    WriteConfig(
+        "; installation settings\r\n"
+        "[Settings]\r\nLogLevel=2\r\n"
+        "[files]\r\nhelpfilename = /opt/manual/Rowvane.html\r\n"
+        "[Div]\r\nSaveAllProps=1\r\n"
+        "[Dirs]\r\nDoc=../Manuals\r\n");
     TPrjConfig config;
     QCOMPARE(config.LogLevel(), 2u);
     QCOMPARE(config.HelpFileName(), QStringLiteral("/opt/manual/Rowvane.html"));
@@ -94,13 +95,27 @@ private Q_SLOTS:
     QTest::addColumn<QString>("base");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("resolved");
-    QTest::newRow("plain sub-folder") << "/opt/rowvane/bin" << "Doc" << "/opt/rowvane/bin/Doc";
-    QTest::newRow("one up") << "/opt/rowvane/bin" << "../Manuals" << "/opt/rowvane/Manuals";
-    QTest::newRow("one up, Windows separator") << "/opt/rowvane/bin" << "..\\Manuals" << "/opt/rowvane/Manuals";
-    QTest::newRow("two up") << "/opt/rowvane/bin" << "../../share/doc" << "/opt/share/doc";
-    QTest::newRow("base with trailing slash") << "/opt/rowvane/bin/" << "../Manuals" << "/opt/rowvane/Manuals";
-    QTest::newRow("absolute path unchanged") << "/opt/rowvane/bin" << "/srv/Docs" << "/srv/Docs";
-    QTest::newRow("up past the root") << "/opt" << "../../x" << "/x";
+    QTest::newRow("plain sub-folder") << "/opt/rowvane/bin"
+                                      << "Doc"
+                                      << "/opt/rowvane/bin/Doc";
+    QTest::newRow("one up") << "/opt/rowvane/bin"
+                            << "../Manuals"
+                            << "/opt/rowvane/Manuals";
+    QTest::newRow("one up, Windows separator") << "/opt/rowvane/bin"
+                                               << "..\\Manuals"
+                                               << "/opt/rowvane/Manuals";
+    QTest::newRow("two up") << "/opt/rowvane/bin"
+                            << "../../share/doc"
+                            << "/opt/share/doc";
+    QTest::newRow("base with trailing slash") << "/opt/rowvane/bin/"
+                                              << "../Manuals"
+                                              << "/opt/rowvane/Manuals";
+    QTest::newRow("absolute path unchanged") << "/opt/rowvane/bin"
+                                             << "/srv/Docs"
+                                             << "/srv/Docs";
+    QTest::newRow("up past the root") << "/opt"
+                                      << "../../x"
+                                      << "/x";
   }
   void ResolveRelativePath() {
     QFETCH(QString, base);

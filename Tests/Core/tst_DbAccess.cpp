@@ -19,7 +19,11 @@ namespace {
 
 // Column types of the test tables in each dialect.
 QString TypeOf(const TDbScratch& s, const QString& kind) {
-  struct TTypes { const char* sqlite; const char* postgres; const char* mariadb; };
+  struct TTypes {
+    const char* sqlite;
+    const char* postgres;
+    const char* mariadb;
+  };
   // MariaDB: TEXT and BLOB hold 64 KiB only, NUMERIC without digits means DECIMAL(10,0), and
   // TIMESTAMP is a column that the server fills itself.
   static const QHash<QString, TTypes> types{
@@ -61,8 +65,13 @@ QString NormalDecimal(QString text) {
 
 TTimeStamp Ts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, quint32 ns = 0) {
   TTimeStamp t;
-  t.Year = qint16(y); t.Month = quint8(mo); t.Day = quint8(d);
-  t.Hour = quint8(h); t.Minute = quint8(mi); t.Second = quint8(s); t.Fraction = ns;
+  t.Year = qint16(y);
+  t.Month = quint8(mo);
+  t.Day = quint8(d);
+  t.Hour = quint8(h);
+  t.Minute = quint8(mi);
+  t.Second = quint8(s);
+  t.Fraction = ns;
   return t;
 }
 
@@ -85,7 +94,8 @@ QStringList Rows(TMemData& t, const QStringList& fields, const QString& onlyTabl
                  const QString& tableField = QStringLiteral("TABLE_NAME")) {
   QStringList out;
   for (int r = 0; r < t.RecordCount(); ++r) {
-    if (!onlyTable.isEmpty() && QAnyStringView::compare(t.TextAt(r, t.FieldByName(tableField).Index()), onlyTable, Qt::CaseInsensitive) != 0)
+    if (!onlyTable.isEmpty() &&
+        QAnyStringView::compare(t.TextAt(r, t.FieldByName(tableField).Index()), onlyTable, Qt::CaseInsensitive) != 0)
       continue;
     QStringList cells;
     for (const QString& f : fields) {
@@ -102,17 +112,17 @@ QStringList Rows(TMemData& t, const QStringList& fields, const QString& onlyTabl
 constexpr int BigRows = 100000;
 
 void MakeBigTable(TSqliteConnection& db) {
-  db.ExecSQL(QStringLiteral(
-      "CREATE TABLE big (id INTEGER PRIMARY KEY, n INTEGER, r REAL, t TEXT, d TIMESTAMP, m DECIMAL(10,2));"
-      "BEGIN;"
-      "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
-      "INSERT INTO big SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE i * 3 END, i / 8.0, "
-      "CASE WHEN i % 11 = 0 THEN NULL WHEN i % 5000 = 17 THEN 'Ω' || i ELSE 'text ' || i END, "
-      "printf('2026-%02d-%02d 10:%02d:00', i % 12 + 1, i % 28 + 1, i % 60), printf('%d.%02d', i, i % 100) FROM k;"
-      "COMMIT;"
-      "CREATE INDEX big_t ON big (t);"
-      "CREATE VIEW bigview AS SELECT id, t, m FROM big WHERE id % 2 = 0;")
-                 .arg(BigRows));
+  db.ExecSQL(
+      QStringLiteral("CREATE TABLE big (id INTEGER PRIMARY KEY, n INTEGER, r REAL, t TEXT, d TIMESTAMP, m DECIMAL(10,2));"
+                     "BEGIN;"
+                     "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1) "
+                     "INSERT INTO big SELECT i, CASE WHEN i % 7 = 0 THEN NULL ELSE i * 3 END, i / 8.0, "
+                     "CASE WHEN i % 11 = 0 THEN NULL WHEN i % 5000 = 17 THEN 'Ω' || i ELSE 'text ' || i END, "
+                     "printf('2026-%02d-%02d 10:%02d:00', i % 12 + 1, i % 28 + 1, i % 60), printf('%d.%02d', i, i % 100) FROM k;"
+                     "COMMIT;"
+                     "CREATE INDEX big_t ON big (t);"
+                     "CREATE VIEW bigview AS SELECT id, t, m FROM big WHERE id % 2 = 0;")
+          .arg(BigRows));
 }
 
 // Reads the query on one thread: another read counts as running beside it.
@@ -128,10 +138,13 @@ void CompareTables(const TMemData& a, const TMemData& b) {
   for (int r = 0; r < a.RecordCount(); ++r) {
     if (a.RecIdAt(r) != b.RecIdAt(r)) QFAIL(qPrintable(QStringLiteral("RecId of row %1").arg(r)));
     for (int f = 1; f < a.FieldCount(); ++f) {
-      const bool same = a.IsNullAt(r, f) ? b.IsNullAt(r, f) : !b.IsNullAt(r, f) && a.SameCellAt(r, f, b, r, f) &&
-                                                                  a.DisplayTextAt(r, f) == b.DisplayTextAt(r, f);
+      const bool same = a.IsNullAt(r, f)
+                            ? b.IsNullAt(r, f)
+                            : !b.IsNullAt(r, f) && a.SameCellAt(r, f, b, r, f) && a.DisplayTextAt(r, f) == b.DisplayTextAt(r, f);
       if (!same)
-        QFAIL(qPrintable(QStringLiteral("row %1, field %2: %3 / %4").arg(r).arg(a.Fields(f).FieldName, a.DisplayTextAt(r, f), b.DisplayTextAt(r, f))));
+        QFAIL(qPrintable(QStringLiteral("row %1, field %2: %3 / %4")
+                             .arg(r)
+                             .arg(a.Fields(f).FieldName, a.DisplayTextAt(r, f), b.DisplayTextAt(r, f))));
     }
   }
 }
@@ -201,12 +214,14 @@ private Q_SLOTS:
 void TDbAccessTest::catalogue() {
   DB_SCRATCH(s);
   TDbConnection& db = s.Db();
-  db.ExecSQL("CREATE TABLE cat_parent (a INTEGER NOT NULL, b VARCHAR(10) NOT NULL, label VARCHAR(20), "
-             "CONSTRAINT pk_cat_parent PRIMARY KEY (a, b))");
+  db.ExecSQL(
+      "CREATE TABLE cat_parent (a INTEGER NOT NULL, b VARCHAR(10) NOT NULL, label VARCHAR(20), "
+      "CONSTRAINT pk_cat_parent PRIMARY KEY (a, b))");
   db.ExecSQL("CREATE TABLE cat_other (id INTEGER NOT NULL PRIMARY KEY)");
-  db.ExecSQL("CREATE TABLE cat_child (id INTEGER NOT NULL PRIMARY KEY, pa INTEGER, pb VARCHAR(10), other_id INTEGER, "
-             "CONSTRAINT fk_child_parent FOREIGN KEY (pa, pb) REFERENCES cat_parent (a, b), "
-             "CONSTRAINT fk_child_other FOREIGN KEY (other_id) REFERENCES cat_other (id))");
+  db.ExecSQL(
+      "CREATE TABLE cat_child (id INTEGER NOT NULL PRIMARY KEY, pa INTEGER, pb VARCHAR(10), other_id INTEGER, "
+      "CONSTRAINT fk_child_parent FOREIGN KEY (pa, pb) REFERENCES cat_parent (a, b), "
+      "CONSTRAINT fk_child_other FOREIGN KEY (other_id) REFERENCES cat_other (id))");
   db.ExecSQL("CREATE VIEW cat_view AS SELECT id FROM cat_child");
 
   std::unique_ptr<TMemData> tables = db.OpenSchema(skTables);
@@ -248,8 +263,9 @@ void TDbAccessTest::catalogue() {
   std::unique_ptr<TMemData> keys = db.OpenSchema(skPrimaryKeys, "cat_parent");
   QCOMPARE(Rows(*keys, {"TABLE_NAME", "COLUMN_NAME", "ORDINAL"}), QStringList({"cat_parent|a|1", "cat_parent|b|2"}));
   // MariaDB calls every primary key PRIMARY, whatever its constraint was named.
-  QCOMPARE(keys->ValueAt(0, keys->FieldByName("PK_NAME").Index()).toString(),
-           s.Backend() == dbOdbcSqlite ? QString() : s.IsMariaDB() ? QStringLiteral("PRIMARY") : QStringLiteral("pk_cat_parent"));
+  QCOMPARE(keys->ValueAt(0, keys->FieldByName("PK_NAME").Index()).toString(), s.Backend() == dbOdbcSqlite ? QString()
+                                                                              : s.IsMariaDB() ? QStringLiteral("PRIMARY")
+                                                                                              : QStringLiteral("pk_cat_parent"));
   std::unique_ptr<TMemData> allKeys = db.OpenSchema(skPrimaryKeys);
   QCOMPARE(Rows(*allKeys, {"COLUMN_NAME"}, "cat_other"), QStringList{"id"});
 
@@ -270,7 +286,11 @@ void TDbAccessTest::typeCodes_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<int>("expected");
   QTest::addColumn<int>("size");
-  struct TRow { const char* kind; TFieldType engine, odbcSqlite, postgres, mariadb; int size; };
+  struct TRow {
+    const char* kind;
+    TFieldType engine, odbcSqlite, postgres, mariadb;
+    int size;
+  };
   // Where the ODBC drivers describe a column in their own way, the expectation says so:
   // psqlODBC and the MariaDB driver (Unicode) give wide text, the SQLite3 driver narrow text.
   // MariaDB's BOOLEAN is TINYINT(1), which holds -128..127: it is read as the number it is.
@@ -291,7 +311,10 @@ void TDbAccessTest::typeCodes_data() {
   };
   for (TDbBackend b : AllDbBackends())
     for (const TRow& r : rows) {
-      const TFieldType t = b == dbSqliteEngine ? r.engine : b == dbOdbcSqlite ? r.odbcSqlite : b == dbOdbcPostgres ? r.postgres : r.mariadb;
+      const TFieldType t = b == dbSqliteEngine   ? r.engine
+                           : b == dbOdbcSqlite   ? r.odbcSqlite
+                           : b == dbOdbcPostgres ? r.postgres
+                                                 : r.mariadb;
       QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), r.kind) << b << QString(r.kind) << int(t) << r.size;
     }
 }
@@ -342,9 +365,15 @@ void TDbAccessTest::roundTrip_data() {
   QTest::addColumn<QString>("kind");
   QTest::addColumn<QString>("literal");  // "@hex:..." for binary
   QTest::addColumn<QVariant>("expected");
-  const QString scripts = QStringLiteral("Grüße – Ελληνικά – Русский – 日本語 – עברית – 😀👍🏽");
+  const QString scripts =
+      QStringLiteral("Grüße – Ελληνικά – Русский – 日本語 – עברית – 😀👍🏽");
   const QByteArray zeros("\x00\xff\x00\x10\x00", 5);
-  struct TCase { const char* name; const char* kind; QString literal; QVariant expected; };
+  struct TCase {
+    const char* name;
+    const char* kind;
+    QString literal;
+    QVariant expected;
+  };
   const TCase cases[] = {
       {"bigint max", "bigint", "9223372036854775807", QVariant::fromValue<qlonglong>(std::numeric_limits<qint64>::max())},
       {"bigint min", "bigint", "-9223372036854775808", QVariant::fromValue<qlonglong>(std::numeric_limits<qint64>::min())},
@@ -354,7 +383,8 @@ void TDbAccessTest::roundTrip_data() {
       {"double 1e308", "double", "1e308", 1e308},
       {"double 5e-324", "double", "5e-324", 5e-324},
       {"double negative third", "double", "-0.3333333333333333", -0.3333333333333333},
-      {"decimal 30+ digits", "decimal", "123456789012345678901234567890.1234567891", QStringLiteral("123456789012345678901234567890.1234567891")},
+      {"decimal 30+ digits", "decimal", "123456789012345678901234567890.1234567891",
+       QStringLiteral("123456789012345678901234567890.1234567891")},
       {"decimal negative", "decimal", "-12.5000", QStringLiteral("-12.5")},
       {"decimal fraction", "decimal", "0.0000000001", QStringLiteral("0.0000000001")},
       {"numeric unconstrained 50+ digits", "numeric", "-98765432109876543210987654321098765432109876543210.000000000123",
@@ -445,7 +475,13 @@ void TDbAccessTest::valuesAtTheEdges_data() {
   QTest::addColumn<QString>("literal");
   QTest::addColumn<QVariant>("expected");
   const double inf = std::numeric_limits<double>::infinity();
-  struct TCase { const char* name; bool sqlite, pg; const char* kind; QString literal; QVariant expected; };
+  struct TCase {
+    const char* name;
+    bool sqlite, pg;
+    const char* kind;
+    QString literal;
+    QVariant expected;
+  };
   const TCase cases[] = {
       {"double infinity", true, false, "double", "9e999", inf},
       {"double minus infinity", true, false, "double", "-9e999", -inf},
@@ -515,17 +551,27 @@ void TDbAccessTest::textBytes_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<QString>("text");
   const auto kept = [](uchar b) { return QChar(char16_t(0xDC00 + b)); };
-  struct TCase { const char* name; QByteArray bytes; QString text; };
+  struct TCase {
+    const char* name;
+    QByteArray bytes;
+    QString text;
+  };
   const TCase cases[] = {
       {"a lone FF", "\xFF", QString(kept(0xFF))},
-      {"FF between letters", "A\xFF" "B", QStringLiteral("A") + kept(0xFF) + QStringLiteral("B")},
+      {"FF between letters",
+       "A\xFF"
+       "B",
+       QStringLiteral("A") + kept(0xFF) + QStringLiteral("B")},
       {"zero character", QByteArray("A\0B", 3), QStringView(u"A\0B", 3).toString()},
       {"cut sequence at the end", "\xC3", QString(kept(0xC3))},
       {"overlong slash", "\xC0\xAF", QString(kept(0xC0)) + kept(0xAF)},
       {"encoded surrogate", "\xED\xA0\x80", QString(kept(0xED)) + kept(0xA0) + kept(0x80)},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", QString(kept(0xF4)) + kept(0x90) + kept(0x80) + kept(0x80)},
       {"valid four bytes beside a kept byte", "\xF0\x9F\x98\x80\x80", QStringLiteral("😀") + kept(0x80)},
-      {"Latin-1 text as SQLite may hold it", "Gr\xFC\xDF" "e", QStringLiteral("Gr") + kept(0xFC) + kept(0xDF) + QStringLiteral("e")},
+      {"Latin-1 text as SQLite may hold it",
+       "Gr\xFC\xDF"
+       "e",
+       QStringLiteral("Gr") + kept(0xFC) + kept(0xDF) + QStringLiteral("e")},
   };
   for (TDbBackend b : AllDbBackends())
     if (b == dbSqliteEngine || b == dbOdbcSqlite)  // text that is no UTF-8 is SQLite's own
@@ -559,10 +605,14 @@ void TDbAccessTest::zeroDatesAreReported_data() {
   AddDbBackendColumn();
   QTest::addColumn<QString>("type");
   QTest::addColumn<QString>("literal");
-  QTest::newRow("zero date") << dbOdbcMariaDB << "DATE" << "0000-00-00";
-  QTest::newRow("zero date-time") << dbOdbcMariaDB << "DATETIME(6)" << "0000-00-00 00:00:00.000000";
-  QTest::newRow("zero month") << dbOdbcMariaDB << "DATE" << "2026-00-15";
-  QTest::newRow("zero day") << dbOdbcMariaDB << "DATETIME" << "2026-03-00 12:00:00";
+  QTest::newRow("zero date") << dbOdbcMariaDB << "DATE"
+                             << "0000-00-00";
+  QTest::newRow("zero date-time") << dbOdbcMariaDB << "DATETIME(6)"
+                                  << "0000-00-00 00:00:00.000000";
+  QTest::newRow("zero month") << dbOdbcMariaDB << "DATE"
+                              << "2026-00-15";
+  QTest::newRow("zero day") << dbOdbcMariaDB << "DATETIME"
+                            << "2026-03-00 12:00:00";
 }
 
 void TDbAccessTest::zeroDatesAreReported() {
@@ -694,7 +744,8 @@ void TDbAccessTest::resultShape() {
   QCOMPARE(db.ExecSQL("UPDATE shape SET v = v + 1 WHERE id >= 2"), 2);
   QCOMPARE(db.ExecSQL("DELETE FROM shape WHERE id = 99"), 0);
   // Equal column names get suffixes; the table is open on its first row, RecIds in fetch order.
-  std::unique_ptr<TMemData> t = db.OpenQuery("SELECT a.id, b.id, a.v FROM shape a JOIN shape b ON b.id = a.id ORDER BY a.id DESC");
+  std::unique_ptr<TMemData> t =
+      db.OpenQuery("SELECT a.id, b.id, a.v FROM shape a JOIN shape b ON b.id = a.id ORDER BY a.id DESC");
   QCOMPARE(t->FieldCount(), 4);
   QCOMPARE(t->Fields(1).FieldName, QStringLiteral("id"));
   QCOMPARE(t->Fields(2).FieldName, QStringLiteral("id_1"));
@@ -719,7 +770,9 @@ void TDbAccessTest::resultShape() {
   QCOMPARE(many->Int64At(2499, 2), 2599);
   QCOMPARE(many->Int64At(1024, 1), 1124);
   QCOMPARE(s.Db().IdentifierQuote(), s.IsMariaDB() ? QStringLiteral("`") : QStringLiteral("\""));
-  QCOMPARE(s.Db().DbmsName(), s.IsPostgres() ? QStringLiteral("PostgreSQL") : s.IsMariaDB() ? QStringLiteral("MariaDB") : QStringLiteral("SQLite"));
+  QCOMPARE(s.Db().DbmsName(), s.IsPostgres()  ? QStringLiteral("PostgreSQL")
+                              : s.IsMariaDB() ? QStringLiteral("MariaDB")
+                                              : QStringLiteral("SQLite"));
   if (s.IsPostgres()) QCOMPARE(s.Db().IdentifierCase(), icLower);
 }
 
@@ -833,10 +886,13 @@ void TDbAccessTest::storageClassesMixedOverManyRows() {
     const QString n = i % 7 == 3 ? blob(QStringLiteral(" %1 ").arg(i)) : QString::number(i);
     const QString r = i % 13 == 0 ? QStringLiteral("NULL") : i % 5 == 0 ? QString::number(i) : QStringLiteral("%1.25").arg(i);
     const QString t = i % 6 == 1 ? blob(QStringLiteral("b%1").arg(i)) : QStringLiteral("'t%1'").arg(i);
-    const QString d = i % 4 == 0 ? QString::number(qint64(i) * 86400) : i % 4 == 1 ? QStringLiteral("%1.5").arg(2451545 + i)
-                                                                                     : QStringLiteral("'2026-01-02 03:04:05'");
-    const QString m = i % 4 == 0 ? QStringLiteral("' 1.50 '") : i % 4 == 1 ? QStringLiteral("'2e2'")
-                                 : i % 4 == 2 ? blob(QStringLiteral(" 1.50 ")) : QString::number(i);
+    const QString d = i % 4 == 0   ? QString::number(qint64(i) * 86400)
+                      : i % 4 == 1 ? QStringLiteral("%1.5").arg(2451545 + i)
+                                   : QStringLiteral("'2026-01-02 03:04:05'");
+    const QString m = i % 4 == 0   ? QStringLiteral("' 1.50 '")
+                      : i % 4 == 1 ? QStringLiteral("'2e2'")
+                      : i % 4 == 2 ? blob(QStringLiteral(" 1.50 "))
+                                   : QString::number(i);
     const QString b = i % 2 ? QStringLiteral("1") : QStringLiteral("'false'");
     inserts << QStringLiteral("(%1, %2, %3, %4, %5, %6, %7)").arg(i).arg(n, r, t, d, m, b);
   }
@@ -860,8 +916,10 @@ void TDbAccessTest::storageClassesMixedOverManyRows() {
                                           : Ts(2026, 1, 2, 3, 4, 5);
     QVERIFY2(t->TimeStampAt(i, 4).ToIsoText(ftDateTime) == stamp.ToIsoText(ftDateTime),
              qPrintable(at + ": " + t->TimeStampAt(i, 4).ToIsoText(ftDateTime)));
-    const QString decimal = i % 4 == 0 ? QStringLiteral("1.5") : i % 4 == 1 ? QStringLiteral("200")
-                            : i % 4 == 2 ? QStringLiteral("1.50") : QString::number(i);
+    const QString decimal = i % 4 == 0   ? QStringLiteral("1.5")
+                            : i % 4 == 1 ? QStringLiteral("200")
+                            : i % 4 == 2 ? QStringLiteral("1.50")
+                                         : QString::number(i);
     QVERIFY2(t->TextAt(i, 5) == decimal, qPrintable(at + ": " + t->TextAt(i, 5).toString()));
     QVERIFY2(t->BoolAt(i, 6) == bool(i % 2), qPrintable(at));
   }
@@ -943,24 +1001,45 @@ void TDbAccessTest::splitRead_data() {
   QTest::addColumn<QString>("query");
   QTest::addColumn<QString>("cleanup");
   QTest::addColumn<bool>("split");
-  QTest::newRow("whole table") << "" << "SELECT * FROM big" << "" << true;
-  QTest::newRow("filtered, with computed columns") << "" << "SELECT id, upper(t) AS u, n * 2 AS n2, d FROM big WHERE n % 3 <> 1;"
+  QTest::newRow("whole table") << ""
+                               << "SELECT * FROM big"
+                               << "" << true;
+  QTest::newRow("filtered, with computed columns") << ""
+                                                   << "SELECT id, upper(t) AS u, n * 2 AS n2, d FROM big WHERE n % 3 <> 1;"
                                                    << "" << true;
-  QTest::newRow("through a view") << "" << "SELECT * FROM bigview" << "" << true;
-  QTest::newRow("in the order of the integer key") << "" << "SELECT t, id FROM big ORDER BY id -- by rowid" << "" << true;
-  QTest::newRow("covering index") << "" << "SELECT t FROM big INDEXED BY big_t" << "" << true;
-  QTest::newRow("sorted") << "" << "SELECT * FROM big ORDER BY t DESC" << "" << false;
-  QTest::newRow("limited") << "" << "SELECT * FROM big LIMIT 90000" << "" << false;
-  QTest::newRow("joined") << "" << "SELECT a.id, b.t FROM big a JOIN big b ON b.id = a.id" << "" << false;
-  QTest::newRow("subquery") << "" << "SELECT id, (SELECT max(id) FROM big) AS top FROM big" << "" << false;
+  QTest::newRow("through a view") << ""
+                                  << "SELECT * FROM bigview"
+                                  << "" << true;
+  QTest::newRow("in the order of the integer key") << ""
+                                                   << "SELECT t, id FROM big ORDER BY id -- by rowid"
+                                                   << "" << true;
+  QTest::newRow("covering index") << ""
+                                  << "SELECT t FROM big INDEXED BY big_t"
+                                  << "" << true;
+  QTest::newRow("sorted") << ""
+                          << "SELECT * FROM big ORDER BY t DESC"
+                          << "" << false;
+  QTest::newRow("limited") << ""
+                           << "SELECT * FROM big LIMIT 90000"
+                           << "" << false;
+  QTest::newRow("joined") << ""
+                          << "SELECT a.id, b.t FROM big a JOIN big b ON b.id = a.id"
+                          << "" << false;
+  QTest::newRow("subquery") << ""
+                            << "SELECT id, (SELECT max(id) FROM big) AS top FROM big"
+                            << "" << false;
   QTest::newRow("per connection function") << "UPDATE big SET r = r WHERE id < 10"
-                                           << "SELECT id, changes() AS c FROM big" << "" << false;
-  QTest::newRow("own transaction") << "BEGIN; INSERT INTO big (id, n) VALUES (200000, 1)" << "SELECT * FROM big"
+                                           << "SELECT id, changes() AS c FROM big"
+                                           << "" << false;
+  QTest::newRow("own transaction") << "BEGIN; INSERT INTO big (id, n) VALUES (200000, 1)"
+                                   << "SELECT * FROM big"
                                    << "ROLLBACK" << false;
   QTest::newRow("temporary table of the same name") << "CREATE TEMP TABLE big AS SELECT * FROM main.big WHERE id > 10"
-                                                    << "SELECT * FROM big" << "DROP TABLE temp.big" << false;
-  QTest::newRow("write-ahead log") << "PRAGMA journal_mode = WAL" << "SELECT * FROM big" << "PRAGMA journal_mode = DELETE"
-                                   << false;
+                                                    << "SELECT * FROM big"
+                                                    << "DROP TABLE temp.big" << false;
+  QTest::newRow("write-ahead log") << "PRAGMA journal_mode = WAL"
+                                   << "SELECT * FROM big"
+                                   << "PRAGMA journal_mode = DELETE" << false;
 }
 
 void TDbAccessTest::splitRead() {
@@ -1060,12 +1139,18 @@ void TDbAccessTest::timeStampText() {
 void TDbAccessTest::plainDecimalText_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("small exponent") << "1.0e-10" << "0.00000000010";
-  QTest::newRow("negative, upper case E") << "-1.5E-7" << "-0.00000015";
-  QTest::newRow("positive exponent") << "1.2345678901234568e+29" << "123456789012345680000000000000";
-  QTest::newRow("exponent inside the digits") << "12.345e1" << "123.45";
-  QTest::newRow("no exponent") << " 12.500 " << "12.500";
-  QTest::newRow("not a number") << "1e5x" << "1e5x";
+  QTest::newRow("small exponent") << "1.0e-10"
+                                  << "0.00000000010";
+  QTest::newRow("negative, upper case E") << "-1.5E-7"
+                                          << "-0.00000015";
+  QTest::newRow("positive exponent") << "1.2345678901234568e+29"
+                                     << "123456789012345680000000000000";
+  QTest::newRow("exponent inside the digits") << "12.345e1"
+                                              << "123.45";
+  QTest::newRow("no exponent") << " 12.500 "
+                               << "12.500";
+  QTest::newRow("not a number") << "1e5x"
+                                << "1e5x";
 }
 
 void TDbAccessTest::plainDecimalText() {
@@ -1244,8 +1329,7 @@ void TDbAccessTest::splitReadOnReadOnlyConnection() {
 // says which side is locked.
 void TDbAccessTest::lockedSourceSaysWhichSide() {
   DB_SCRATCH(s);
-  if (s.IsMariaDB())
-    QSKIP("The lock of a MariaDB table that holds a reader back is not set up here yet");
+  if (s.IsMariaDB()) QSKIP("The lock of a MariaDB table that holds a reader back is not set up here yet");
   s.Db().ExecSQL("CREATE TABLE lk (id INTEGER NOT NULL PRIMARY KEY)");
   s.Db().ExecSQL("INSERT INTO lk VALUES (1)");
   std::unique_ptr<TDbConnection> holder;

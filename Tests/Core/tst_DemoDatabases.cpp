@@ -190,8 +190,9 @@ void TestDemoDatabases::amountsWithPointUnderDecimalCommaLocale() {
   QTemporaryDir dir;
   TSqliteEngine engine(dir.filePath("Data"));
   TCreateDemoDatabases(engine).Execute(engine.ConfigPath(), "demo");
-  QCOMPARE(Rows(TCreateDemoDatabases::DatabaseFile(engine.ConfigPath(), "SampleA"), "SELECT printf('%.2f', sum(Amount)) FROM Payment"),
-           QStringList{"57021.60"});
+  QCOMPARE(
+      Rows(TCreateDemoDatabases::DatabaseFile(engine.ConfigPath(), "SampleA"), "SELECT printf('%.2f', sum(Amount)) FROM Payment"),
+      QStringList{"57021.60"});
   // The user's locale is back afterwards.
   QCOMPARE(QLocale().decimalPoint(), QString(","));
 }
@@ -207,10 +208,12 @@ void TestDemoDatabases::initializeMakesProjectAndComparisonFindsTheDifferences()
   for (int i = 0; i < project->Count(); ++i) {
     const TMergeItemBase& item = *project->GetItem(i);
     QCOMPARE(item.GetKind(), int(NodeKind::PossibleMergeItem));
-    items << QString("%1|%2|%3|%4|%5").arg(item.Name(), item.SourceQuerySQL(), item.DestTableName(), item.PrimaryKeySpec(),
-                                           item.DestPrimaryKeyFieldName());
+    items << QString("%1|%2|%3|%4|%5")
+                 .arg(item.Name(), item.SourceQuerySQL(), item.DestTableName(), item.PrimaryKeySpec(),
+                      item.DestPrimaryKeyFieldName());
   }
-  QCOMPARE(items, QStringList({"PaymentMethod|SELECT * FROM PaymentMethod|PaymentMethod|Id|Id", "Country|SELECT * FROM Country|Country|Id|Id",
+  QCOMPARE(items, QStringList({"PaymentMethod|SELECT * FROM PaymentMethod|PaymentMethod|Id|Id",
+                               "Country|SELECT * FROM Country|Country|Id|Id",
                                "CountryPaymentMethod|SELECT * FROM CountryPaymentMethod|CountryPaymentMethod|Id|Id",
                                "PaymentStatus|SELECT * FROM PaymentStatus|PaymentStatus|StatusId|StatusId",
                                "Payment|SELECT * FROM Payment|Payment|ID|ID"}));
@@ -219,7 +222,8 @@ void TestDemoDatabases::initializeMakesProjectAndComparisonFindsTheDifferences()
   QCOMPARE(session.View.DemoSteps[0].first, 2);
   QCOMPARE(session.View.DemoSteps[1].first, 3);
   QVERIFY(session.View.DemoSteps[1].second.startsWith("Thanks! A new project was automatically created"));
-  QVERIFY(session.View.DemoSteps[1].second.endsWith("\r\n\r\nClick the \"Merge\" tab now, and click the [Open Target (Destination)] button"));
+  QVERIFY(session.View.DemoSteps[1].second.endsWith(
+      "\r\n\r\nClick the \"Merge\" tab now, and click the [Open Target (Destination)] button"));
 
   const int method = 0, status = 3;
   THeadlessSession::TItemCounts counts = session.CompareItem(method);
@@ -244,8 +248,10 @@ void TestDemoDatabases::demoRunAppliesScriptAndNothingDiffers() {
   QCOMPARE(RunDemoSession(false, out, err), 0);
   QVERIFY2(outText.contains("INSERT INTO PaymentMethod"), qPrintable(outText));
   QVERIFY(outText.contains("UPDATE PaymentStatus SET"));
-  QVERIFY(outText.contains("PaymentMethod: 1 row only in source, 0 rows only in target, 0 differing rows; script: 1 insert, 0 updates, 0 deletes"));
-  QVERIFY(outText.contains("PaymentStatus: 0 rows only in source, 0 rows only in target, 1 differing row; script: 0 inserts, 1 update, 0 deletes"));
+  QVERIFY(outText.contains(
+      "PaymentMethod: 1 row only in source, 0 rows only in target, 0 differing rows; script: 1 insert, 0 updates, 0 deletes"));
+  QVERIFY(outText.contains(
+      "PaymentStatus: 0 rows only in source, 0 rows only in target, 1 differing row; script: 0 inserts, 1 update, 0 deletes"));
   // Without --apply the target keeps its differences; with it they are gone.
   outText.clear();
   QCOMPARE(RunDemoSession(true, out, err), 0);

@@ -158,10 +158,8 @@ void TestDocHandler::closeModified() {
   s.Dialogs.Clear();
   s.Dialogs.AnswerMessage(TModalResult(answer), false, QStringLiteral("Save changes to the current project?"));
   if (!named) {
-    if (promptAnswered)
-      s.Dialogs.AnswerFile(file);
-    else
-      s.Dialogs.CancelFile();
+    if (promptAnswered) s.Dialogs.AnswerFile(file);
+    else s.Dialogs.CancelFile();
   }
   QCOMPARE(s.Handler().Close(), closed);
   QVERIFY(s.Dialogs.AllAnswersUsed());
@@ -278,8 +276,10 @@ void TestDocHandler::openedFileIsClean() {
   QFETCH(QByteArray, settings);
   TMainStack s;
   const QString file = Path(QStringLiteral("Plain.RVP"));
-  WriteText(file, "[Nodes]\r\nCount=2\r\n\r\n[Nodes0]\r\nKind=6\r\nName=\"A\"\r\nDestTableName=\"A\"\r\n\r\n"
-                  "[Nodes1]\r\nKind=7\r\nName=\"B\"\r\n\r\n" + settings);
+  WriteText(file,
+            "[Nodes]\r\nCount=2\r\n\r\n[Nodes0]\r\nKind=6\r\nName=\"A\"\r\nDestTableName=\"A\"\r\n\r\n"
+            "[Nodes1]\r\nKind=7\r\nName=\"B\"\r\n\r\n" +
+                settings);
   QVERIFY(s.Handler().OpenFile(file));
   QVERIFY(s.Dialogs.Messages().isEmpty());
   QCOMPARE(s.Project().Count(), 2);
@@ -325,8 +325,8 @@ void TestDocHandler::openFillsItemTableAndFiltersHidden() {
 void TestDocHandler::openFailureLeavesNoDocument_data() {
   QTest::addColumn<QByteArray>("text");
   // The second node has no kind: reading stops after the first item.
-  QTest::newRow("node without kind")
-      << QByteArray("[Nodes]\r\nCount=2\r\n\r\n[Nodes0]\r\nKind=6\r\nName=\"A\"\r\n\r\n[Nodes1]\r\nName=\"B\"\r\n");
+  QTest::newRow("node without kind") << QByteArray(
+      "[Nodes]\r\nCount=2\r\n\r\n[Nodes0]\r\nKind=6\r\nName=\"A\"\r\n\r\n[Nodes1]\r\nName=\"B\"\r\n");
   QTest::newRow("no project at all") << QByteArray("[Settings]\r\nVersion=1\r\nSourceDBAlias=\"Src\"\r\n");
   QTest::newRow("empty file") << QByteArray();
 }

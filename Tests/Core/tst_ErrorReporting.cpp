@@ -42,8 +42,12 @@ private Q_SLOTS:
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("messagePart");
     QTest::addColumn<QString>("wherePart");
-    QTest::newRow("texts") << "Bad key" << "Message: Bad key" << "(It happened at Bad key)";
-    QTest::newRow("empty texts give nothing") << "" << "" << "";
+    QTest::newRow("texts") << "Bad key"
+                           << "Message: Bad key"
+                           << "(It happened at Bad key)";
+    QTest::newRow("empty texts give nothing") << ""
+                                              << ""
+                                              << "";
   }
   void Parts() {
     QFETCH(QString, text);
@@ -79,10 +83,8 @@ private Q_SLOTS:
     QFETCH(QString, headline);
     QFETCH(QString, ending);
     auto violate = [&] {
-      if (isCheck)
-        TqbError::Check(false, QStringLiteral("no rows"), QStringLiteral("TDM.Load"));
-      else
-        TqbError::Precondition(false, QStringLiteral("no rows"), QStringLiteral("TDM.Load"));
+      if (isCheck) TqbError::Check(false, QStringLiteral("no rows"), QStringLiteral("TDM.Load"));
+      else TqbError::Precondition(false, QStringLiteral("no rows"), QStringLiteral("TDM.Load"));
     };
     TqbScopedScriptedDialogs dialogs;
 
@@ -113,15 +115,15 @@ private Q_SLOTS:
   }
 
   void RaiseErrorKeepsTheClass() {
-    const QString text = "Rowvane" + CRLF + CRLF + "Possible program error detected!" + CRLF + CRLF + "Message: m" + CRLF +
-                         CRLF + "(It happened at T.M)";
+    const QString text = "Rowvane" + CRLF + CRLF + "Possible program error detected!" + CRLF + CRLF + "Message: m" + CRLF + CRLF +
+                         "(It happened at T.M)";
     QCOMPARE(TqbError::ProgramErrorText(QStringLiteral("m"), QStringLiteral("T.M")), text);
     QCOMPARE(Raised<EProgError>([] { TqbError::ProgramError(QStringLiteral("m"), QStringLiteral("T.M")); }).Message(), text);
     const ERVNonFatalError viaTemplate =
         Raised<ERVNonFatalError>([] { TqbError::RaiseError<ERVNonFatalError>(QStringLiteral("m"), QStringLiteral("T.M")); });
     QCOMPARE(viaTemplate.ClassName(), QStringLiteral("ERVNonFatalError"));
-    const EOpenQueryError viaPrototype = Raised<EOpenQueryError>(
-        [] { TqbError::RaiseError(EOpenQueryError(), QStringLiteral("m"), QStringLiteral("T.M")); });
+    const EOpenQueryError viaPrototype =
+        Raised<EOpenQueryError>([] { TqbError::RaiseError(EOpenQueryError(), QStringLiteral("m"), QStringLiteral("T.M")); });
     QCOMPARE(viaPrototype.Message(), text);
   }
 
@@ -129,8 +131,8 @@ private Q_SLOTS:
     const ERuntimeError e =
         Raised<ERuntimeError>([] { TqbError::InvalidState(QStringLiteral("count < 0"), QStringLiteral("TStatView.Update")); });
     QCOMPARE(e.Message(), "Rowvane" + CRLF + CRLF + "Error during execution - invalid state found in runtime data!" + CRLF +
-                              CRLF + "Message: count < 0" + CRLF + CRLF + "(It happened at TStatView.Update)" + CRLF +
-                              CRLF + "Terminating program." + CRLF);
+                              CRLF + "Message: count < 0" + CRLF + CRLF + "(It happened at TStatView.Update)" + CRLF + CRLF +
+                              "Terminating program." + CRLF);
   }
 
   void InfoAndNotImplemented_data() {
@@ -138,13 +140,16 @@ private Q_SLOTS:
     QTest::addColumn<QString>("where");
     QTest::addColumn<bool>("notImplemented");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("info") << "Nothing to do" << "TDM.Refresh" << false
-                          << "Nothing to do\r\n(It happened at TDM.Refresh)";
-    QTest::newRow("info without where") << "Nothing to do" << "" << false << "Nothing to do\r\n";
-    QTest::newRow("not implemented") << "Export" << "TActionsDM.Export" << true
+    QTest::newRow("info") << "Nothing to do"
+                          << "TDM.Refresh" << false << "Nothing to do\r\n(It happened at TDM.Refresh)";
+    QTest::newRow("info without where") << "Nothing to do"
+                                        << "" << false << "Nothing to do\r\n";
+    QTest::newRow("not implemented") << "Export"
+                                     << "TActionsDM.Export" << true
                                      << "Export is not implemented!\r\n(It happened at TActionsDM.Export)";
-    QTest::newRow("not implemented names where when what is empty") << "" << "TActionsDM.Export" << true
-                                     << "TActionsDM.Export is not implemented!\r\n(It happened at TActionsDM.Export)";
+    QTest::newRow("not implemented names where when what is empty")
+        << ""
+        << "TActionsDM.Export" << true << "TActionsDM.Export is not implemented!\r\n(It happened at TActionsDM.Export)";
   }
   void InfoAndNotImplemented() {
     QFETCH(QString, what);
@@ -152,10 +157,8 @@ private Q_SLOTS:
     QFETCH(bool, notImplemented);
     TqbScopedScriptedDialogs dialogs;
     dialogs.AnswerMessage(mrOk);
-    if (notImplemented)
-      TqbError::NotImplemented(what, where);
-    else
-      TqbError::Info(what, where);
+    if (notImplemented) TqbError::NotImplemented(what, where);
+    else TqbError::Info(what, where);
     QCOMPARE(dialogs.Messages().size(), 1);
     QTEST(dialogs.Messages().first().Request.Text, "shown");
     QCOMPARE(dialogs.Messages().first().Request.Type, mtInformation);
@@ -175,13 +178,25 @@ private Q_SLOTS:
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("raisedClass");
     QTest::addColumn<QString>("raisedMessage");
-    QTest::newRow("open query error keeps its class")
-        << "EOpenQueryError" << "" << "EOpenQueryError" << "M (Previous Error Message (EOpenQueryError): B)";
-    QTest::newRow("abort with error passes its message alone") << "EAbortWithError" << "" << "EAbortWithError" << "B";
-    QTest::newRow("explicit class") << "EOpenQueryError" << "ERVNonFatalError" << "ERVNonFatalError"
+    QTest::newRow("open query error keeps its class") << "EOpenQueryError"
+                                                      << ""
+                                                      << "EOpenQueryError"
+                                                      << "M (Previous Error Message (EOpenQueryError): B)";
+    QTest::newRow("abort with error passes its message alone") << "EAbortWithError"
+                                                               << ""
+                                                               << "EAbortWithError"
+                                                               << "B";
+    QTest::newRow("explicit class") << "EOpenQueryError"
+                                    << "ERVNonFatalError"
+                                    << "ERVNonFatalError"
                                     << "M (Previous Error Message (EOpenQueryError): B)";
-    QTest::newRow("abort with error and explicit class") << "EAbortWithError" << "EProgError" << "EProgError" << "B";
-    QTest::newRow("database error") << "EDatabaseError" << "" << "EDatabaseError"
+    QTest::newRow("abort with error and explicit class") << "EAbortWithError"
+                                                         << "EProgError"
+                                                         << "EProgError"
+                                                         << "B";
+    QTest::newRow("database error") << "EDatabaseError"
+                                    << ""
+                                    << "EDatabaseError"
                                     << "M (Previous Error Message (EDatabaseError): B)";
   }
   void RaiseWithPreviousMessage() {

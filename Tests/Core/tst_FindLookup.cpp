@@ -100,19 +100,32 @@ private Q_SLOTS:
 void TestFindLookup::restAfterFirstWord_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("no name") << "" << "";
-  QTest::newRow("Abs") << "Abs" << "";
-  QTest::newRow("aBs") << "aBs" << "";
-  QTest::newRow("ABs") << "ABs" << "";
-  QTest::newRow("AolOnline") << "AolOnline" << "Online";
-  QTest::newRow("AOLOnline") << "AOLOnline" << "Online";
-  QTest::newRow("OnlineAOL") << "OnlineAOL" << "AOL";
-  QTest::newRow("AbsAbsAbs") << "AbsAbsAbs" << "AbsAbs";
-  QTest::newRow("prefix in lower case") << "tblCustomer" << "Customer";
-  QTest::newRow("underscore before upper case") << "TBL_CUSTOMER" << "CUSTOMER";
-  QTest::newRow("underscore before lower case") << "customer_name" << "name";
-  QTest::newRow("one word") << "Customer" << "";
-  QTest::newRow("all upper case") << "CUSTOMER" << "";
+  QTest::newRow("no name") << ""
+                           << "";
+  QTest::newRow("Abs") << "Abs"
+                       << "";
+  QTest::newRow("aBs") << "aBs"
+                       << "";
+  QTest::newRow("ABs") << "ABs"
+                       << "";
+  QTest::newRow("AolOnline") << "AolOnline"
+                             << "Online";
+  QTest::newRow("AOLOnline") << "AOLOnline"
+                             << "Online";
+  QTest::newRow("OnlineAOL") << "OnlineAOL"
+                             << "AOL";
+  QTest::newRow("AbsAbsAbs") << "AbsAbsAbs"
+                             << "AbsAbs";
+  QTest::newRow("prefix in lower case") << "tblCustomer"
+                                        << "Customer";
+  QTest::newRow("underscore before upper case") << "TBL_CUSTOMER"
+                                                << "CUSTOMER";
+  QTest::newRow("underscore before lower case") << "customer_name"
+                                                << "name";
+  QTest::newRow("one word") << "Customer"
+                            << "";
+  QTest::newRow("all upper case") << "CUSTOMER"
+                                  << "";
 }
 
 void TestFindLookup::restAfterFirstWord() {
@@ -126,16 +139,26 @@ void TestFindLookup::selfCheckPasses() { TFindLookup::SelfCheck(); }
 void TestFindLookup::baseName_data() {
   QTest::addColumn<QString>("column");
   QTest::addColumn<QString>("expected");  // "<none>" when there is no base name
-  QTest::newRow("CountryID") << "CountryID" << "Country";
-  QTest::newRow("PaymentMethodId") << "PaymentMethodId" << "PaymentMethod";
-  QTest::newRow("Notes merely contains No") << "Notes" << "tes";
-  QTest::newRow("removed wherever it occurs") << "IDCardID" << "Card";
-  QTest::newRow("Key") << "CustomerKey" << "Customer";
-  QTest::newRow("Number") << "OrderNumber" << "Order";
-  QTest::newRow("Nummer after Nr is not tried") << "KundeNummer" << "Kunde";
-  QTest::newRow("case-sensitive") << "Countryid" << "<none>";
-  QTest::newRow("no suffix") << "Name" << "<none>";
-  QTest::newRow("nothing but the suffix") << "ID" << "<none>";
+  QTest::newRow("CountryID") << "CountryID"
+                             << "Country";
+  QTest::newRow("PaymentMethodId") << "PaymentMethodId"
+                                   << "PaymentMethod";
+  QTest::newRow("Notes merely contains No") << "Notes"
+                                            << "tes";
+  QTest::newRow("removed wherever it occurs") << "IDCardID"
+                                              << "Card";
+  QTest::newRow("Key") << "CustomerKey"
+                       << "Customer";
+  QTest::newRow("Number") << "OrderNumber"
+                          << "Order";
+  QTest::newRow("Nummer after Nr is not tried") << "KundeNummer"
+                                                << "Kunde";
+  QTest::newRow("case-sensitive") << "Countryid"
+                                  << "<none>";
+  QTest::newRow("no suffix") << "Name"
+                             << "<none>";
+  QTest::newRow("nothing but the suffix") << "ID"
+                                          << "<none>";
 }
 
 void TestFindLookup::baseName() {
@@ -181,10 +204,12 @@ void TestFindLookup::findItem() {
 void TestFindLookup::noRowsQuery_data() {
   QTest::addColumn<QString>("sql");
   QTest::addColumn<QString>("expected");
-  QTest::newRow("plain") << "SELECT * FROM Payment" << "SELECT * FROM Payment WHERE 0 = 1";
+  QTest::newRow("plain") << "SELECT * FROM Payment"
+                         << "SELECT * FROM Payment WHERE 0 = 1";
   QTest::newRow("WHERE clause wrapped") << "SELECT * FROM Payment WHERE Amount > 10 OR ID = 1"
                                         << "SELECT * FROM Payment WHERE  (Amount > 10 OR ID = 1) AND 0 = 1";
-  QTest::newRow("lower-case where is not seen") << "SELECT * FROM P where x = 1" << "SELECT * FROM P where x = 1 WHERE 0 = 1";
+  QTest::newRow("lower-case where is not seen") << "SELECT * FROM P where x = 1"
+                                                << "SELECT * FROM P where x = 1 WHERE 0 = 1";
 }
 
 void TestFindLookup::noRowsQuery() {
@@ -207,17 +232,18 @@ void TestFindLookup::discovery_data() {
         << payment + "CREATE TABLE Country (ID INTEGER, Name VARCHAR(40));" << QStringList{"Payment|Payment", "Country|Country"}
         << QStringList{"Payment: CountryId -> Country.ID: Name (CountryLookup)"};
     row("ParentId on Parent not proposed", b) << "CREATE TABLE Parent (ID INTEGER, ParentId INTEGER, Name VARCHAR(20));"
-                                                     << QStringList{"Parent|Parent"} << QStringList{};
-    row("WHERE clause wrapped", b)
-        << payment + "CREATE TABLE Country (ID INTEGER, Name VARCHAR(40));"
-        << QStringList{"Payment|Payment|SELECT * FROM Payment WHERE Amount > 10 OR ID = 1", "Country|Country"}
-        << QStringList{"Payment: CountryId -> Country.ID: Name (CountryLookup)"};
-    row("Name preferred to DisplayText", b)
-        << payment + "CREATE TABLE Country (ID INTEGER, DisplayText VARCHAR(40), Name VARCHAR(40));"
-        << QStringList{"Payment|Payment", "Country|Country"} << QStringList{"Payment: CountryId -> Country.ID: Name (CountryLookup)"};
-    row("DisplayText as last resort", b)
-        << payment + "CREATE TABLE Country (ID INTEGER, DisplayText VARCHAR(40));" << QStringList{"Payment|Payment", "Country|Country"}
-        << QStringList{"Payment: CountryId -> Country.ID: DisplayText (CountryLookup)"};
+                                              << QStringList{"Parent|Parent"} << QStringList{};
+    row("WHERE clause wrapped", b) << payment + "CREATE TABLE Country (ID INTEGER, Name VARCHAR(40));"
+                                   << QStringList{"Payment|Payment|SELECT * FROM Payment WHERE Amount > 10 OR ID = 1",
+                                                  "Country|Country"}
+                                   << QStringList{"Payment: CountryId -> Country.ID: Name (CountryLookup)"};
+    row("Name preferred to DisplayText", b) << payment +
+                                                   "CREATE TABLE Country (ID INTEGER, DisplayText VARCHAR(40), Name VARCHAR(40));"
+                                            << QStringList{"Payment|Payment", "Country|Country"}
+                                            << QStringList{"Payment: CountryId -> Country.ID: Name (CountryLookup)"};
+    row("DisplayText as last resort", b) << payment + "CREATE TABLE Country (ID INTEGER, DisplayText VARCHAR(40));"
+                                         << QStringList{"Payment|Payment", "Country|Country"}
+                                         << QStringList{"Payment: CountryId -> Country.ID: DisplayText (CountryLookup)"};
     row("base name columns preferred, in the table's case", b)
         << payment + "CREATE TABLE Country (ID INTEGER, COUNTRYid INTEGER, Name VARCHAR(9), countryNAME VARCHAR(9));"
         << QStringList{"Payment|Payment", "Country|Country"}
@@ -227,12 +253,12 @@ void TestFindLookup::discovery_data() {
         << QStringList{"Payment|Payment", "Country|Country"}
         << QStringList{"Payment: CountryId -> Country.PaymentID: PaymentName (CountryLookup)"};
     row("no key column", b) << payment + "CREATE TABLE Country (Code INTEGER, Name VARCHAR(40));"
-                                   << QStringList{"Payment|Payment", "Country|Country"} << QStringList{};
+                            << QStringList{"Payment|Payment", "Country|Country"} << QStringList{};
     row("no display column", b) << payment + "CREATE TABLE Country (ID INTEGER, Title VARCHAR(40));"
-                                       << QStringList{"Payment|Payment", "Country|Country"} << QStringList{};
-    row("item found by the rest of its name", b)
-        << payment + "CREATE TABLE tblCountry (ID INTEGER, Name VARCHAR(40));" << QStringList{"Payment|Payment", "tblCountry|tblCountry"}
-        << QStringList{"Payment: CountryId -> tblCountry.ID: Name (CountryLookup)"};
+                                << QStringList{"Payment|Payment", "Country|Country"} << QStringList{};
+    row("item found by the rest of its name", b) << payment + "CREATE TABLE tblCountry (ID INTEGER, Name VARCHAR(40));"
+                                                 << QStringList{"Payment|Payment", "tblCountry|tblCountry"}
+                                                 << QStringList{"Payment: CountryId -> tblCountry.ID: Name (CountryLookup)"};
     row("unnamed item shown by position and table", b)
         << payment + "CREATE TABLE Country (ID INTEGER, Name VARCHAR(40));" << QStringList{"Country|Country", "|Payment"}
         << QStringList{"#2 - target table \"Payment\": CountryId -> Country.ID: Name (CountryLookup)"};
@@ -267,11 +293,13 @@ void TestFindLookup::proposalRowContents() {
   f.dm.ConnectTarget(true, false, false);
   auto proposals = TFindLookup::CreateProposalTable();
   TFindLookup(f.dm).DiscoverItem(*f.project.GetItem(0), *proposals);
-  QCOMPARE(TCompareFixture::Rows(*proposals, {"Enabled", "TableSetupDisplayText", "TableRefSetupName", "FieldName", "LookupName",
-                                              "LookupTableName", "LookupKeyFieldName", "LookupDisplayFieldName",
-                                              "CustomLookupSQLQuery", "ForTableSetup"}),
-           (QStringList{"True|Payment|Country|CountryId|CountryLookup|Country|ID|Name|<null>|0",
-                        "True|Payment|PaymentMethod|PaymentMethodId|PaymentMethodLookup|PaymentMethod|PaymentMethodID|DisplayText|<null>|0"}));
+  QCOMPARE(
+      TCompareFixture::Rows(
+          *proposals, {"Enabled", "TableSetupDisplayText", "TableRefSetupName", "FieldName", "LookupName", "LookupTableName",
+                       "LookupKeyFieldName", "LookupDisplayFieldName", "CustomLookupSQLQuery", "ForTableSetup"}),
+      (QStringList{
+          "True|Payment|Country|CountryId|CountryLookup|Country|ID|Name|<null>|0",
+          "True|Payment|PaymentMethod|PaymentMethodId|PaymentMethodLookup|PaymentMethod|PaymentMethodID|DisplayText|<null>|0"}));
   QCOMPARE(proposals->RecNo(), 1);
   QCOMPARE(proposals->FieldByName("Enabled").DisplayName(), QString("Create"));
   QCOMPARE(proposals->FieldByName("TableSetupDisplayText").DisplayName(), QString("Add On Item"));
@@ -328,11 +356,13 @@ void TestFindLookup::autoCreateForItem() {
                                        "Lookup Key Field Name", "Lookup Display Field Name"}));
   QCOMPARE(shown.Rows.first(), (QStringList{"Country", "CountryId", "CountryLookup", "Country", "ID", "Name"}));
   QCOMPARE(shown.Checked, (QList<bool>{true, true}));
-  QCOMPARE(LookupTexts(f.project.GetItem(0)), (QStringList{"Country: CountryId -> Country.ID: Name",
-                                                           "PaymentMethod: PaymentMethodId -> PaymentMethod.PaymentMethodID: DisplayText"}));
+  QCOMPARE(LookupTexts(f.project.GetItem(0)),
+           (QStringList{"Country: CountryId -> Country.ID: Name",
+                        "PaymentMethod: PaymentMethodId -> PaymentMethod.PaymentMethodID: DisplayText"}));
   QCOMPARE(f.view.DemoSteps.size(), 1);
   QCOMPARE(f.view.DemoSteps.first().first, 16);
-  QVERIFY(f.view.DemoSteps.first().second.endsWith("Now again click the [Open Target (Destination)] button and watch the magic."));
+  QVERIFY(
+      f.view.DemoSteps.first().second.endsWith("Now again click the [Open Target (Destination)] button and watch the magic."));
   // Run again: nothing left to propose, so only Cancel is possible and nothing changes.
   f.actions.Execute("AutoCreateLookupDefsTableActionAction");
   QCOMPARE(LookupTexts(f.project.GetItem(0)).size(), 2);
@@ -350,7 +380,8 @@ void TestFindLookup::autoCreateForItemWithBrokenQuery() {
     TFindLookup::AutoCreateForItem(f.dm);
     QFAIL("no error");
   } catch (const ERVNonFatalError& e) {
-    QVERIFY2(e.Message().startsWith("Cannot initialize window, because query cannot be opened (Previous Error Message (EOpenQueryError): "),
+    QVERIFY2(e.Message().startsWith(
+                 "Cannot initialize window, because query cannot be opened (Previous Error Message (EOpenQueryError): "),
              qPrintable(e.Message()));
   }
 }
@@ -489,7 +520,10 @@ void TestFindLookup::dialogRules() {
   QVERIFY(TFindLookup::SuggestTable(f.project, "Country", suggestion, notice));
   QCOMPARE(suggestion, QString("Country"));
   QVERIFY(!TFindLookup::SuggestTable(f.project, "country", suggestion, notice));
-  QCOMPARE(notice, QString("Please be aware: the \"Lookup Reference (Optional) (Name of Another Table Setup Item)\" to a another item is not valid"));
+  QCOMPARE(
+      notice,
+      QString(
+          "Please be aware: the \"Lookup Reference (Optional) (Name of Another Table Setup Item)\" to a another item is not valid"));
   QStringList columns{"kept"};
   QVERIFY(!TFindLookup::LookupTableColumns(f.dm, "Country", columns));  // not connected
   f.dm.ConnectTarget(true, false, false);
@@ -544,8 +578,9 @@ void TestFindLookup::commandLine() {
   QVERIFY(out.endsWith("Added 2 lookup definition(s); saved " + QFileInfo(file).absoluteFilePath() + "\n"));
   TPrjData reread;
   reread.LoadFromIniFile(file);
-  QCOMPARE(LookupTexts(reread.GetItem(0)), (QStringList{"Country: CountryId -> Country.ID: Name",
-                                                        "PaymentMethod: PaymentMethodId -> PaymentMethod.PaymentMethodID: DisplayText"}));
+  QCOMPARE(LookupTexts(reread.GetItem(0)),
+           (QStringList{"Country: CountryId -> Country.ID: Name",
+                        "PaymentMethod: PaymentMethodId -> PaymentMethod.PaymentMethodID: DisplayText"}));
   // Nothing left to propose afterwards.
   QCOMPARE(run({file, "--apply"}, out, err), 0);
   QCOMPARE(out, QString("0 lookup definition(s) proposed\n"));

@@ -58,18 +58,42 @@ void TestIniFile::readRules_data() {
       " [NotASection]\r\n"
       "[main]\r\n"
       "Late=joined\r\n";
-  QTest::newRow("first key wins, any case") << file << "MAIN" << "name" << "first";
-  QTest::newRow("values are not trimmed") << file << "Main" << "Spaced " << "  value with blanks  ";
-  QTest::newRow("key is not trimmed") << file << "Main" << "Spaced" << "<none>";
-  QTest::newRow("split at the first equals sign") << file << "Main" << "Eq" << "a=b";
-  QTest::newRow("comment skipped") << file << "Main" << "; Name" << "<none>";
-  QTest::newRow("line without equals has empty key") << file << "Main" << "" << "garbage line";
-  QTest::newRow("lines before first section ignored") << file << "" << "Lost" << "<none>";
-  QTest::newRow("blank before bracket is a key line") << file << "Main" << " [NotASection]" << "<none>";
-  QTest::newRow("repeated header continues section") << file << "Main" << "Late" << "joined";
-  QTest::newRow("LF line ends") << QByteArray("[A]\nK=1\nL=2\n") << "A" << "L" << "2";
-  QTest::newRow("CR line ends") << QByteArray("[A]\rK=1\rL=2") << "A" << "L" << "2";
-  QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF[A]\r\nK=1\r\n") << "A" << "K" << "1";
+  QTest::newRow("first key wins, any case") << file << "MAIN"
+                                            << "name"
+                                            << "first";
+  QTest::newRow("values are not trimmed") << file << "Main"
+                                          << "Spaced "
+                                          << "  value with blanks  ";
+  QTest::newRow("key is not trimmed") << file << "Main"
+                                      << "Spaced"
+                                      << "<none>";
+  QTest::newRow("split at the first equals sign") << file << "Main"
+                                                  << "Eq"
+                                                  << "a=b";
+  QTest::newRow("comment skipped") << file << "Main"
+                                   << "; Name"
+                                   << "<none>";
+  QTest::newRow("line without equals has empty key") << file << "Main"
+                                                     << ""
+                                                     << "garbage line";
+  QTest::newRow("lines before first section ignored") << file << ""
+                                                      << "Lost"
+                                                      << "<none>";
+  QTest::newRow("blank before bracket is a key line") << file << "Main"
+                                                      << " [NotASection]"
+                                                      << "<none>";
+  QTest::newRow("repeated header continues section") << file << "Main"
+                                                     << "Late"
+                                                     << "joined";
+  QTest::newRow("LF line ends") << QByteArray("[A]\nK=1\nL=2\n") << "A"
+                                << "L"
+                                << "2";
+  QTest::newRow("CR line ends") << QByteArray("[A]\rK=1\rL=2") << "A"
+                                << "L"
+                                << "2";
+  QTest::newRow("UTF-8 byte order mark") << QByteArray("\xEF\xBB\xBF[A]\r\nK=1\r\n") << "A"
+                                         << "K"
+                                         << "1";
 }
 
 void TestIniFile::readRules() {
@@ -110,7 +134,8 @@ void TestIniFile::rewriteKeepsKeyOrder() {
 void TestIniFile::windows1252AndUtf8() {
   const QString name = FDir.filePath(QStringLiteral("enc.ini"));
   // Saved on Windows: "Müller – Größe" in Windows-1252 (0x96 is the en dash there).
-  WriteAll(name, QByteArray("[A]\r\nName=M\xFCller \x96 Gr\xF6\xDF" "e\r\n"));
+  WriteAll(name, QByteArray("[A]\r\nName=M\xFCller \x96 Gr\xF6\xDF"
+                            "e\r\n"));
   TFastMemIniFile windows(name);
   const QString expected = QString::fromUtf8("Müller – Größe");
   QCOMPARE(windows.ReadString(QStringLiteral("A"), QStringLiteral("Name"), QString()), expected);

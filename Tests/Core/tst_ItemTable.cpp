@@ -32,10 +32,10 @@ void TestItemTable::fieldsAndLabels() {
   const TMemData& t = f.dm.TablesMemData;
   QStringList names;
   for (int i = 1; i < t.FieldCount(); ++i) names << t.Fields(i).FieldName;
-  QCOMPARE(names, (QStringList{"Name", "SourceQuerySQL", "DestQuerySQL", "PrimaryKeySpec", "DestTableName", "DisplayOrder",
-                               "ScriptOn", "ScriptTableChanged", "IndentityFieldName", "HasLookups", "SourceTableName",
-                               "SourcePrimaryKeyFieldName", "DestPrimaryKeyFieldName", "Kind", "Hidden", "KindLookup",
-                               "BigFieldName"}));
+  QCOMPARE(names,
+           (QStringList{"Name", "SourceQuerySQL", "DestQuerySQL", "PrimaryKeySpec", "DestTableName", "DisplayOrder", "ScriptOn",
+                        "ScriptTableChanged", "IndentityFieldName", "HasLookups", "SourceTableName", "SourcePrimaryKeyFieldName",
+                        "DestPrimaryKeyFieldName", "Kind", "Hidden", "KindLookup", "BigFieldName"}));
   QCOMPARE(t.FieldByName("Name").DisplayLabel, QString("Merge Setup Item Name"));
   QCOMPARE(t.FieldByName("Name").DisplayWidth, 25);
   QCOMPARE(t.FieldByName("DestQuerySQL").Size, 5000);

@@ -70,10 +70,9 @@ private Q_SLOTS:
       log.LogAction(QStringLiteral("too detailed"), 3);
       log.LogProcExit(QStringLiteral("TMainForm"), QStringLiteral("FormShow"), 1);
       // Written and flushed at once, while the log is still open.
-      QCOMPARE(WithoutTimes(ReadAll(FFileName)),
-               QByteArray("\r\nAction: Program started\r\n<time>\r\n"
-                          "\r\nProc entry: TMainForm.FormShow\r\n<time>\r\n"
-                          "\r\nProc exit: TMainForm.FormShow\r\n<time>\r\n"));
+      QCOMPARE(WithoutTimes(ReadAll(FFileName)), QByteArray("\r\nAction: Program started\r\n<time>\r\n"
+                                                            "\r\nProc entry: TMainForm.FormShow\r\n<time>\r\n"
+                                                            "\r\nProc exit: TMainForm.FormShow\r\n<time>\r\n"));
     }
     QVERIFY(ReadAll(FFileName).contains("\r\nCurrent time is: "));
   }

@@ -127,8 +127,7 @@ void TestMainDM::missingHelpFileIsReportedAndCreationGoesOn() {
     main.SetDM(&dm);
     QCOMPARE(dialogs.Messages().size(), 1);
     QCOMPARE(dialogs.Messages().first().Request.Type, mtError);
-    QCOMPARE(dialogs.Messages().first().Request.Text,
-             QStringLiteral("Assertion failure (Source/System/MainDM_RV, line 186)"));
+    QCOMPARE(dialogs.Messages().first().Request.Text, QStringLiteral("Assertion failure (Source/System/MainDM_RV, line 186)"));
     QCOMPARE(main.HelpFile(), HelpFile());
     // Everything after the check is in place.
     QCOMPARE(main.DocHandler().PrjTypeText(), QStringLiteral("project"));
@@ -358,10 +357,8 @@ void TestMainDM::copyItemsToClipboard() {
   const QByteArray victimText = "[Nodes]\r\nCount=0\r\n";
   WriteText(victim, victimText);
   QFile::remove(planted);
-  if (symlink)
-    QVERIFY(QFile::link(victim, planted));
-  else
-    WriteText(planted, victimText);
+  if (symlink) QVERIFY(QFile::link(victim, planted));
+  else WriteText(planted, victimText);
   s.Main.CopyItemsToClipboard({s.Project().GetItem(0), s.Project().GetItem(2)});
   const QByteArray bytes = Clipboard().Data(QString::fromLatin1(ClipboardMimeType));
   QVERIFY(bytes.contains("Count=2"));

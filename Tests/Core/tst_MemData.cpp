@@ -110,30 +110,49 @@ private Q_SLOTS:
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("kind");
     const QList<std::tuple<int, const char*, int>> rows = {
-        {ftUnknown, "ftUnknown", skNone},         {ftString, "ftString", skText},
-        {ftSmallint, "ftSmallint", skInt64},      {ftInteger, "ftInteger", skInt64},
-        {ftWord, "ftWord", skInt64},              {ftBoolean, "ftBoolean", skBool},
-        {ftFloat, "ftFloat", skDouble},           {ftCurrency, "ftCurrency", skDouble},
-        {ftBCD, "ftBCD", skDecimal},              {ftDate, "ftDate", skTimeStamp},
-        {ftTime, "ftTime", skTimeStamp},          {ftDateTime, "ftDateTime", skTimeStamp},
-        {ftBytes, "ftBytes", skBlob},             {ftVarBytes, "ftVarBytes", skBlob},
-        {ftAutoInc, "ftAutoInc", skInt64},        {ftBlob, "ftBlob", skBlob},
-        {ftMemo, "ftMemo", skText},               {ftGraphic, "ftGraphic", skBlob},
-        {ftFmtMemo, "ftFmtMemo", skText},         {ftParadoxOle, "ftParadoxOle", skBlob},
-        {ftDBaseOle, "ftDBaseOle", skBlob},       {ftTypedBinary, "ftTypedBinary", skBlob},
-        {ftCursor, "ftCursor", skNone},           {ftFixedChar, "ftFixedChar", skText},
-        {ftWideString, "ftWideString", skText},   {ftLargeint, "ftLargeint", skInt64},
-        {ftADT, "ftADT", skNone},                 {ftArray, "ftArray", skNone},
-        {ftReference, "ftReference", skNone},     {ftDataSet, "ftDataSet", skNone},
-        {ftOraBlob, "ftOraBlob", skNone},         {ftOraClob, "ftOraClob", skNone},
-        {ftVariant, "ftVariant", skNone},         {ftInterface, "ftInterface", skNone},
-        {ftIDispatch, "ftIDispatch", skNone},     {ftGuid, "ftGuid", skText},
-        {ftTimeStamp, "ftTimeStamp", skTimeStamp}, {ftFMTBcd, "ftFMTBcd", skDecimal},
-        {ftFixedWideChar, "ftFixedWideChar", skText}, {ftWideMemo, "ftWideMemo", skText},
+        {ftUnknown, "ftUnknown", skNone},
+        {ftString, "ftString", skText},
+        {ftSmallint, "ftSmallint", skInt64},
+        {ftInteger, "ftInteger", skInt64},
+        {ftWord, "ftWord", skInt64},
+        {ftBoolean, "ftBoolean", skBool},
+        {ftFloat, "ftFloat", skDouble},
+        {ftCurrency, "ftCurrency", skDouble},
+        {ftBCD, "ftBCD", skDecimal},
+        {ftDate, "ftDate", skTimeStamp},
+        {ftTime, "ftTime", skTimeStamp},
+        {ftDateTime, "ftDateTime", skTimeStamp},
+        {ftBytes, "ftBytes", skBlob},
+        {ftVarBytes, "ftVarBytes", skBlob},
+        {ftAutoInc, "ftAutoInc", skInt64},
+        {ftBlob, "ftBlob", skBlob},
+        {ftMemo, "ftMemo", skText},
+        {ftGraphic, "ftGraphic", skBlob},
+        {ftFmtMemo, "ftFmtMemo", skText},
+        {ftParadoxOle, "ftParadoxOle", skBlob},
+        {ftDBaseOle, "ftDBaseOle", skBlob},
+        {ftTypedBinary, "ftTypedBinary", skBlob},
+        {ftCursor, "ftCursor", skNone},
+        {ftFixedChar, "ftFixedChar", skText},
+        {ftWideString, "ftWideString", skText},
+        {ftLargeint, "ftLargeint", skInt64},
+        {ftADT, "ftADT", skNone},
+        {ftArray, "ftArray", skNone},
+        {ftReference, "ftReference", skNone},
+        {ftDataSet, "ftDataSet", skNone},
+        {ftOraBlob, "ftOraBlob", skNone},
+        {ftOraClob, "ftOraClob", skNone},
+        {ftVariant, "ftVariant", skNone},
+        {ftInterface, "ftInterface", skNone},
+        {ftIDispatch, "ftIDispatch", skNone},
+        {ftGuid, "ftGuid", skText},
+        {ftTimeStamp, "ftTimeStamp", skTimeStamp},
+        {ftFMTBcd, "ftFMTBcd", skDecimal},
+        {ftFixedWideChar, "ftFixedWideChar", skText},
+        {ftWideMemo, "ftWideMemo", skText},
     };
     QCOMPARE(rows.size(), FieldTypeCount);
-    for (const auto& [type, name, kind] : rows)
-      QTest::newRow(name) << type << QString::fromLatin1(name) << kind;
+    for (const auto& [type, name, kind] : rows) QTest::newRow(name) << type << QString::fromLatin1(name) << kind;
   }
 
   void fieldTypes() {
@@ -412,7 +431,8 @@ private Q_SLOTS:
     QCOMPARE(t->DisplayTextAt(0, 2), QStringLiteral("set"));
     QVERIFY(ErrorOf([&] { t->FieldByName(QStringLiteral("Name")).SetValue(1); }).contains(QStringLiteral("not in edit")));
     t->Edit();
-    QVERIFY(ErrorOf([&] { t->FieldByName(QStringLiteral("Id")).SetValue(QStringLiteral("abc")); }).contains(QStringLiteral("'Id'")));
+    QVERIFY(
+        ErrorOf([&] { t->FieldByName(QStringLiteral("Id")).SetValue(QStringLiteral("abc")); }).contains(QStringLiteral("'Id'")));
   }
 
   void valuesConvertToTheFieldType() {
@@ -546,7 +566,8 @@ private Q_SLOTS:
         writer.EndRow();
       }
     }
-    for (int i = 100; i < 2100; ++i) QCOMPARE(t->LocateRow(QStringLiteral("Id;Name"), QVariantList{i, QString::number(i)}), i - 98);
+    for (int i = 100; i < 2100; ++i)
+      QCOMPARE(t->LocateRow(QStringLiteral("Id;Name"), QVariantList{i, QString::number(i)}), i - 98);
     t->First();
     t->Delete();
     QVERIFY(!t->Locate(QStringLiteral("Name"), QStringLiteral("a")));
@@ -659,8 +680,8 @@ private Q_SLOTS:
       writer.BeginRow();
       writer.EndRow();
     }
-    QCOMPARE(rec.Calls, QStringList({"cursor 1", "inserted 2 1", "cursor 2", "cursor 1", "row 1", "cursor 1",
-                                     "removed 1 1", "cursor 1", "inserted 2 2"}));
+    QCOMPARE(rec.Calls, QStringList({"cursor 1", "inserted 2 1", "cursor 2", "cursor 1", "row 1", "cursor 1", "removed 1 1",
+                                     "cursor 1", "inserted 2 2"}));
     t->RemoveObserver(&rec);
     rec.Calls.clear();
     t->First();
@@ -701,7 +722,8 @@ private Q_SLOTS:
     kinds.AddField(QStringLiteral("Group"), ftString);
     kinds.AddField(QStringLiteral("DisplayText"), ftString);
     kinds.Open();
-    for (const auto& [id, group, text] : QList<std::tuple<int, QString, QString>>{{7, "g", "Possible"}, {6, "g", "Real"}, {6, "h", "Other"}}) {
+    for (const auto& [id, group, text] :
+         QList<std::tuple<int, QString, QString>>{{7, "g", "Possible"}, {6, "g", "Real"}, {6, "h", "Other"}}) {
       kinds.Append();
       kinds.FieldByName("KindID").SetValue(id);
       kinds.FieldByName("Group").SetValue(group);
@@ -730,16 +752,18 @@ private Q_SLOTS:
       items.Append();
       items.FieldByName("Kind").SetValue(row[0]);
       items.FieldByName("Grp").SetValue(row[1]);
-      QCOMPARE(lookup.Value(), row[0] == 7 ? QVariant(QStringLiteral("Possible")) : row[0] == 6 ? QVariant(QStringLiteral("Real")) : QVariant());
+      QCOMPARE(lookup.Value(), row[0] == 7   ? QVariant(QStringLiteral("Possible"))
+                               : row[0] == 6 ? QVariant(QStringLiteral("Real"))
+                                             : QVariant());
       items.Post();
     }
     QCOMPARE(Column(items, "KindLookup"), QStringList({"Real", "Possible", "<null>", "<null>"}));
     QCOMPARE(Column(items, "ByBoth"), QStringList({"Other", "Possible", "<null>", "<null>"}));
     QCOMPARE(kinds.RecNo(), 3);  // the lookup table's cursor did not move
     QVERIFY(ErrorOf([&] {
-      items.Edit();
-      lookup.SetValue(QStringLiteral("x"));
-    }).contains(QStringLiteral("lookup")));
+              items.Edit();
+              lookup.SetValue(QStringLiteral("x"));
+            }).contains(QStringLiteral("lookup")));
     items.Cancel();
     QVERIFY(items.Locate(QStringLiteral("KindLookup"), QStringLiteral("Possible")));
     QCOMPARE(items.RecNo(), 2);
@@ -771,7 +795,10 @@ private Q_SLOTS:
     factor = 3;
     t->First();  // fetched again: calculated again
     QCOMPARE(twice.AsLargeInt(), 63);
-    QVERIFY(ErrorOf([&] { t->Edit(); twice.SetValue(1); }).contains(QStringLiteral("calculated")));
+    QVERIFY(ErrorOf([&] {
+              t->Edit();
+              twice.SetValue(1);
+            }).contains(QStringLiteral("calculated")));
     t->Cancel();
   }
 

@@ -69,7 +69,8 @@ private Q_SLOTS:
     QTest::addColumn<int>("type");
     QTest::addColumn<QVariant>("value");
     QTest::newRow("text with line breaks, CR, tabs") << int(ftMemo) << QVariant(QStringLiteral("a\nb\r\nc\td\re"));
-    QTest::newRow("text with backslashes and quotes") << int(ftString) << QVariant(QStringLiteral("C:\\x\\\\y \"q\" 'r' \\N \\t"));
+    QTest::newRow("text with backslashes and quotes")
+        << int(ftString) << QVariant(QStringLiteral("C:\\x\\\\y \"q\" 'r' \\N \\t"));
     QTest::newRow("text that reads like NULL") << int(ftString) << QVariant(QStringLiteral("\\N"));
     QTest::newRow("empty text is no NULL") << int(ftString) << QVariant(QString(""));
     QTest::newRow("NULL text") << int(ftString) << QVariant();
@@ -89,8 +90,7 @@ private Q_SLOTS:
     QTest::newRow("boolean false") << int(ftBoolean) << QVariant(false);
     QTest::newRow("decimal as given") << int(ftFMTBcd) << QVariant(QStringLiteral("-00012.34000"));
     QTest::newRow("decimal long") << int(ftBCD) << QVariant(QStringLiteral("123456789012345678901234567890.000000001"));
-    QTest::newRow("time stamp nanoseconds")
-        << int(ftTimeStamp) << QVariant::fromValue(Stamp(2026, 3, 1, 13, 45, 59, 123456789));
+    QTest::newRow("time stamp nanoseconds") << int(ftTimeStamp) << QVariant::fromValue(Stamp(2026, 3, 1, 13, 45, 59, 123456789));
     QTest::newRow("time alone") << int(ftTime) << QVariant::fromValue(Stamp(0, 0, 0, 23, 59, 59, 1));
     QTest::newRow("date alone") << int(ftDate) << QVariant::fromValue(Stamp(1, 1, 1, 0, 0, 0, 0));
     QTest::newRow("blob with zero bytes") << int(ftBlob) << QVariant(QByteArray("\0\xff\n\t\\N", 6));
@@ -192,13 +192,16 @@ private Q_SLOTS:
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("reason");
-    const QByteArray head = "ROWVANE-MEMDATA\t1\nFIELD\tRecId\t3\t0\t0\t0\tO\t0\t0\t\nFIELD\tN\t3\t0\t0\t0\t\t0\t0\t\n"
-                            "FIELD\tS\t1\t10\t0\t0\t\t0\t0\t\n";
+    const QByteArray head =
+        "ROWVANE-MEMDATA\t1\nFIELD\tRecId\t3\t0\t0\t0\tO\t0\t0\t\nFIELD\tN\t3\t0\t0\t0\t\t0\t0\t\n"
+        "FIELD\tS\t1\t10\t0\t0\t\t0\t0\t\n";
     QTest::newRow("empty file") << QByteArray() << 1 << "ends where the header";
     QTest::newRow("not a table file") << QByteArray("hello\n") << 1 << "no table file";
     QTest::newRow("unknown version") << QByteArray("ROWVANE-MEMDATA\t9\n") << 1 << "version 9";
-    QTest::newRow("type that cannot be stored") << QByteArray("ROWVANE-MEMDATA\t1\nFIELD\tRecId\t22\t0\t0\t0\t\t0\t0\t\n") << 2 << "type 22";
-    QTest::newRow("RecId missing") << QByteArray("ROWVANE-MEMDATA\t1\nFIELD\tN\t3\t0\t0\t0\t\t0\t0\t\nROWS\t0\nEND\n") << 3 << "RecId";
+    QTest::newRow("type that cannot be stored")
+        << QByteArray("ROWVANE-MEMDATA\t1\nFIELD\tRecId\t22\t0\t0\t0\t\t0\t0\t\n") << 2 << "type 22";
+    QTest::newRow("RecId missing") << QByteArray("ROWVANE-MEMDATA\t1\nFIELD\tN\t3\t0\t0\t0\t\t0\t0\t\nROWS\t0\nEND\n") << 3
+                                   << "RecId";
     QTest::newRow("file cut in the rows") << head + "ROWS\t3\n1\t1\ta\n2\t2\tb\n" << 8 << "ends where a row";
     QTest::newRow("too few cells") << head + "ROWS\t2\n1\t1\ta\n2\t2\n" << 7 << "2 values where 3";
     QTest::newRow("bad integer") << head + "ROWS\t2\n1\t1\ta\n2\t2x\tb\nEND\n" << 7 << "bad ftInteger value \"2x\"";
@@ -235,8 +238,9 @@ private Q_SLOTS:
   }
 
   void windowsLineEndsAreRead() {
-    Write(QStringLiteral("crlf.txt"), "\xEF\xBB\xBFROWVANE-MEMDATA\t1\r\nFIELD\tRecId\t3\t0\t0\t0\tO\t0\t0\t\r\n"
-                                      "FIELD\tS\t1\t10\t0\t0\t\t0\t0\t\r\nROWS\t1\r\n1\ta\\r\r\nEND\r\n");
+    Write(QStringLiteral("crlf.txt"),
+          "\xEF\xBB\xBFROWVANE-MEMDATA\t1\r\nFIELD\tRecId\t3\t0\t0\t0\tO\t0\t0\t\r\n"
+          "FIELD\tS\t1\t10\t0\t0\t\t0\t0\t\r\nROWS\t1\r\n1\ta\\r\r\nEND\r\n");
     TMemData t(QStringLiteral("T"));
     t.LoadFromTextFile(Path(QStringLiteral("crlf.txt")));
     QCOMPARE(t.TextAt(0, 1).toString(), QStringLiteral("a\r"));

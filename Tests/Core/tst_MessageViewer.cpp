@@ -21,13 +21,20 @@ private Q_SLOTS:
   void FullStopRule_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter gets a full stop") << "Done" << "Done.";
-    QTest::newRow("exclamation mark") << "Done!" << "Done!";
-    QTest::newRow("closing parenthesis") << "Saved (3 items)" << "Saved (3 items)";
-    QTest::newRow("full stop") << "Done." << "Done.";
-    QTest::newRow("question mark") << "Save now?" << "Save now?";
-    QTest::newRow("closing quote is no exception") << "Opened \"a.rvp\"" << "Opened \"a.rvp\".";
-    QTest::newRow("empty") << "" << ".";
+    QTest::newRow("letter gets a full stop") << "Done"
+                                             << "Done.";
+    QTest::newRow("exclamation mark") << "Done!"
+                                      << "Done!";
+    QTest::newRow("closing parenthesis") << "Saved (3 items)"
+                                         << "Saved (3 items)";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("question mark") << "Save now?"
+                                   << "Save now?";
+    QTest::newRow("closing quote is no exception") << "Opened \"a.rvp\""
+                                                   << "Opened \"a.rvp\".";
+    QTest::newRow("empty") << ""
+                           << ".";
   }
   void FullStopRule() {
     QFETCH(QString, text);
@@ -64,11 +71,16 @@ private Q_SLOTS:
   void Identifiers_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("identifier");
-    QTest::newRow("punctuation removed") << "Done!" << "Done";
-    QTest::newRow("full stop removed") << "Done." << "Done";
-    QTest::newRow("spaces and digits") << "Copy 12 rows?" << "Copy12rows";
-    QTest::newRow("non-ASCII letters removed") << "Zürich 5€" << "Zrich5";
-    QTest::newRow("nothing left") << "?!" << "";
+    QTest::newRow("punctuation removed") << "Done!"
+                                         << "Done";
+    QTest::newRow("full stop removed") << "Done."
+                                       << "Done";
+    QTest::newRow("spaces and digits") << "Copy 12 rows?"
+                                       << "Copy12rows";
+    QTest::newRow("non-ASCII letters removed") << "Zürich 5€"
+                                               << "Zrich5";
+    QTest::newRow("nothing left") << "?!"
+                                  << "";
   }
   void Identifiers() {
     QFETCH(QString, text);
@@ -147,10 +159,14 @@ private Q_SLOTS:
   void BlankStorageOrIdentifierRaises_data() {
     QTest::addColumn<QString>("storage");
     QTest::addColumn<QString>("identifier");
-    QTest::newRow("blank storage") << "  " << "Done";
-    QTest::newRow("only separators") << "\\\\" << "Done";
-    QTest::newRow("Software alone") << "Software\\" << "Done";
-    QTest::newRow("identifier without letters") << "" << "?!";
+    QTest::newRow("blank storage") << "  "
+                                   << "Done";
+    QTest::newRow("only separators") << "\\\\"
+                                     << "Done";
+    QTest::newRow("Software alone") << "Software\\"
+                                    << "Done";
+    QTest::newRow("identifier without letters") << ""
+                                                << "?!";
   }
   void BlankStorageOrIdentifierRaises() {
     QFETCH(QString, storage);

@@ -96,18 +96,42 @@ void TestPersistentProperties::encodeText_data() {
   QTest::addColumn<QString>("value");
   QTest::addColumn<QString>("stored");
   QTest::addColumn<QString>("readBack");
-  QTest::newRow("plain word") << "abc" << "\"abc\"" << "abc";
-  QTest::newRow("blank inside") << "Hello World" << "\"\"Hello World\"\"" << "Hello World";
-  QTest::newRow("comma inside") << "a,b" << "\"\"a,b\"\"" << "a,b";
-  QTest::newRow("two lines") << "a\r\nb" << "\"a,b\"" << "a\r\nb";
-  QTest::newRow("two lines with LF") << "a\nb" << "\"a,b\"" << "a\r\nb";
-  QTest::newRow("double quotes") << "say \"hi\"" << "\"\"say \"\"hi\"\"\"\"" << "say \"hi\"";
-  QTest::newRow("empty") << "" << "" << "";
-  QTest::newRow("query of two lines") << "SELECT *\r\nFROM T" << "\"\"SELECT *\",\"FROM T\"\"" << "SELECT *\r\nFROM T";
-  QTest::newRow("trailing break dropped") << "abc\r\n" << "\"abc\"" << "abc";
-  QTest::newRow("single empty line") << "\r\n" << "\"\"\"\"" << "";
-  QTest::newRow("empty middle line") << "a\r\n\r\nb" << "\"a,,b\"" << "a\r\n\r\nb";
-  QTest::newRow("tab is quoted") << "a\tb" << "\"\"a\tb\"\"" << "a\tb";
+  QTest::newRow("plain word") << "abc"
+                              << "\"abc\""
+                              << "abc";
+  QTest::newRow("blank inside") << "Hello World"
+                                << "\"\"Hello World\"\""
+                                << "Hello World";
+  QTest::newRow("comma inside") << "a,b"
+                                << "\"\"a,b\"\""
+                                << "a,b";
+  QTest::newRow("two lines") << "a\r\nb"
+                             << "\"a,b\""
+                             << "a\r\nb";
+  QTest::newRow("two lines with LF") << "a\nb"
+                                     << "\"a,b\""
+                                     << "a\r\nb";
+  QTest::newRow("double quotes") << "say \"hi\""
+                                 << "\"\"say \"\"hi\"\"\"\""
+                                 << "say \"hi\"";
+  QTest::newRow("empty") << ""
+                         << ""
+                         << "";
+  QTest::newRow("query of two lines") << "SELECT *\r\nFROM T"
+                                      << "\"\"SELECT *\",\"FROM T\"\""
+                                      << "SELECT *\r\nFROM T";
+  QTest::newRow("trailing break dropped") << "abc\r\n"
+                                          << "\"abc\""
+                                          << "abc";
+  QTest::newRow("single empty line") << "\r\n"
+                                     << "\"\"\"\""
+                                     << "";
+  QTest::newRow("empty middle line") << "a\r\n\r\nb"
+                                     << "\"a,,b\""
+                                     << "a\r\n\r\nb";
+  QTest::newRow("tab is quoted") << "a\tb"
+                                 << "\"\"a\tb\"\""
+                                 << "a\tb";
   QTest::newRow("accented") << QString::fromUtf8("Müller") << QString::fromUtf8("\"Müller\"") << QString::fromUtf8("Müller");
 }
 
@@ -122,14 +146,22 @@ void TestPersistentProperties::encodeText() {
 void TestPersistentProperties::decodeHandWritten_data() {
   QTest::addColumn<QString>("stored");
   QTest::addColumn<QString>("value");
-  QTest::newRow("two words") << "two words" << "two words";
-  QTest::newRow("words and comma") << "two,words" << "two,words";
-  QTest::newRow("leading blanks kept inside quotes") << "  x" << "  x";
-  QTest::newRow("open quote only") << "\"abc" << "abc";
-  QTest::newRow("lone quote") << "\"" << "";
-  QTest::newRow("comma at end adds empty line") << "\"a,\"" << "a\r\n";
-  QTest::newRow("blanks between items") << "\"a , b\"" << "a\r\nb";
-  QTest::newRow("text after quoted item") << "\"\"ab\"cd\"" << "ab\r\ncd";
+  QTest::newRow("two words") << "two words"
+                             << "two words";
+  QTest::newRow("words and comma") << "two,words"
+                                   << "two,words";
+  QTest::newRow("leading blanks kept inside quotes") << "  x"
+                                                     << "  x";
+  QTest::newRow("open quote only") << "\"abc"
+                                   << "abc";
+  QTest::newRow("lone quote") << "\""
+                              << "";
+  QTest::newRow("comma at end adds empty line") << "\"a,\""
+                                                << "a\r\n";
+  QTest::newRow("blanks between items") << "\"a , b\""
+                                        << "a\r\nb";
+  QTest::newRow("text after quoted item") << "\"\"ab\"cd\""
+                                          << "ab\r\ncd";
 }
 
 void TestPersistentProperties::decodeHandWritten() {
@@ -185,7 +217,8 @@ void TestPersistentProperties::defaultsAndSetState() {
 void TestPersistentProperties::explicitDefaultWithoutDefault() {
   TPropValueList values(&Sample());
   const QString text = AssertionText([&] { values.GetText(iExplicit); });
-  QVERIFY2(text.startsWith(QStringLiteral("Property description \"Explicit\". No default value set (Source/System/Impl/PersistentProperty_Prj, line ")),
+  QVERIFY2(text.startsWith(QStringLiteral(
+               "Property description \"Explicit\". No default value set (Source/System/Impl/PersistentProperty_Prj, line ")),
            qPrintable(text));
   TPropDescr descr(QStringLiteral("N"), PropKind::Integer, false, QString(), nullptr);
   QCOMPARE(AssertionText([&] { descr.SetDefaultText(QStringLiteral("x")); }).section(QLatin1Char(' '), 0, 0),
@@ -196,11 +229,13 @@ void TestPersistentProperties::wrongKindAndUnknownNames() {
   TPropValueList values(&Sample());
   QVERIFY(!AssertionText([&] { values.ValueAt(iCount)->GetText(); }).isNull());
   QVERIFY(!AssertionText([&] { values.ValueAt(iTitle)->SetInteger(1); }).isNull());
-  QVERIFY(AssertionText([&] { values.FindValue(QStringLiteral("Nope")); })
-              .startsWith(QStringLiteral("Property \"Nope\" not found (")));
+  QVERIFY(AssertionText([&] {
+            values.FindValue(QStringLiteral("Nope"));
+          }).startsWith(QStringLiteral("Property \"Nope\" not found (")));
   QCOMPARE(values.FindValue(QStringLiteral("Nope"), true), nullptr);
-  QVERIFY(AssertionText([&] { Sample().FindDescr(QStringLiteral("Nope")); })
-              .startsWith(QStringLiteral("PropDescr \"Nope\" not found (")));
+  QVERIFY(AssertionText([&] {
+            Sample().FindDescr(QStringLiteral("Nope"));
+          }).startsWith(QStringLiteral("PropDescr \"Nope\" not found (")));
 }
 
 void TestPersistentProperties::findValueIgnoresCaseFindDescrDoesNot() {
@@ -329,11 +364,11 @@ void TestPersistentProperties::sectionNames() {
 
 void TestPersistentProperties::saveSkipsDefaultsAndUnset() {
   TPropValueList values(&Sample());
-  values.SetText(iTitle, QString());         // equal to the default: not written
-  values.SetInteger(iCount, 0);              // equal to the default: not written
+  values.SetText(iTitle, QString());  // equal to the default: not written
+  values.SetInteger(iCount, 0);  // equal to the default: not written
   values.SetBoolean(iFlag, true);
-  values.SetInteger(iOffset, -1);            // equal to its explicit default
-  values.SetInteger(iForced, 0);             // AlwaysWrite
+  values.SetInteger(iOffset, -1);  // equal to its explicit default
+  values.SetInteger(iForced, 0);  // AlwaysWrite
   values.SetText(iHidden, QStringLiteral("x"));  // NotStored
   TFastMemIniFile ini(QString(), false);
   values.SaveToIni(ini, 2, -1);
@@ -357,7 +392,7 @@ void TestPersistentProperties::loadMarksAbsentKeysSet() {
   QVERIFY(values.Modified());  // Title was not set before
   QCOMPARE(values.GetText(iTitle), QStringLiteral("x"));
   QVERIFY(values.ValueAt(iFlag)->IsSet());
-  QCOMPARE(values.GetInteger(iCount), 5);    // absent: content kept
+  QCOMPARE(values.GetInteger(iCount), 5);  // absent: content kept
   QCOMPARE(values.GetInteger(iOffset), -1);  // absent and never set: its default
   values.SetModified(false);
   values.LoadFromIni(ini, 0, -1);
@@ -385,7 +420,7 @@ void TestPersistentProperties::globalDefaultsFile() {
 }
 
 void TestPersistentProperties::recordIntegersToProps_data() {
-  QTest::addColumn<qint64>("count");   // the row's value for the integer Count
+  QTest::addColumn<qint64>("count");  // the row's value for the integer Count
   QTest::addColumn<qint64>("offset");  // for the integer Offset, the column before Count
   QTest::addColumn<bool>("fits");
   QTest::newRow("largest 32-bit value") << qint64(2147483647) << qint64(5) << true;

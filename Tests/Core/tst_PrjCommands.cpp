@@ -142,9 +142,7 @@ private Q_SLOTS:
   void openBothNeverReusesATargetQueryAfterTheSourceFailed();
 };
 
-void TestPrjCommands::initTestCase() {
-  UseTestProgramFolder();
-}
+void TestPrjCommands::initTestCase() { UseTestProgramFolder(); }
 
 void TestPrjCommands::cleanup() {
   TUndoHandler::Instance().Clear();
@@ -194,8 +192,8 @@ void TestPrjCommands::deleteSelected_data() {
   QTest::newRow("the item before is selected too: the nearest earlier kept one")
       << QList<int>{3, 2} << QStringList{"A", "D", "E"} << QStringLiteral("A");
   // One item: the table keeps its row number, so the item after the current one's row shows.
-  QTest::newRow("one item leaves the choice to the project") << QList<int>{2} << QStringList{"A", "C", "D", "E"}
-                                                             << QStringLiteral("E");
+  QTest::newRow("one item leaves the choice to the project")
+      << QList<int>{2} << QStringList{"A", "C", "D", "E"} << QStringLiteral("E");
 }
 
 void TestPrjCommands::deleteSelected() {
@@ -334,7 +332,8 @@ void TestPrjCommands::webAndMail_data() {
   QTest::addColumn<bool>("shellWorks");
   QTest::addColumn<QString>("url");
   QTest::addColumn<QString>("message");
-  const QString browser = QStringLiteral("Unable to start your internet browser. \nThe address containing the information is \"%1\".");
+  const QString browser =
+      QStringLiteral("Unable to start your internet browser. \nThe address containing the information is \"%1\".");
   QTest::newRow("product page opens") << "WWWProductAction" << true << "http://www.quenbix.example/rowvane" << QString();
   QTest::newRow("product page fails") << "WWWProductAction" << false << "http://www.quenbix.example/rowvane"
                                       << browser.arg(QStringLiteral("www.quenbix.example/rowvane"));

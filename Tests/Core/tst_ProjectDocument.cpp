@@ -112,8 +112,9 @@ void TestProjectDocument::lookups() {
   QCOMPARE(project.FindByName(QStringLiteral("Orders")), b);
   QCOMPARE(project.FindByName(QStringLiteral("customers"), true), nullptr);
   QCOMPARE(project.FindByName(QString(), true), nullptr);
-  QVERIFY(Failure([&] { project.FindByName(QStringLiteral("customers")); })
-              .startsWith(QStringLiteral("EAssertionFailed: \"customers\" not found (Source/Entities/PrjData_RV, line ")));
+  QVERIFY(Failure([&] {
+            project.FindByName(QStringLiteral("customers"));
+          }).startsWith(QStringLiteral("EAssertionFailed: \"customers\" not found (Source/Entities/PrjData_RV, line ")));
   a->AddLookup(RVObjectType::Lookup);
   static_cast<TRVLookupObject*>(a->GetObject(0))->SetFieldName(QStringLiteral("CountryId"));
   QVERIFY(a->HasLookupFor(QStringLiteral("CountryId")));
@@ -127,14 +128,22 @@ void TestProjectDocument::lookups() {
 void TestProjectDocument::tableFromQuery_data() {
   QTest::addColumn<QString>("query");
   QTest::addColumn<QString>("table");
-  QTest::newRow("plain") << "SELECT * FROM Orders" << "Orders";
-  QTest::newRow("with condition") << "SELECT * FROM Orders WHERE Id > 3" << "";
-  QTest::newRow("lower-case keyword") << "select * from Orders" << "";
-  QTest::newRow("blanks around") << "  SELECT * FROM   Orders  " << "Orders";
-  QTest::newRow("no FROM") << "SELECT 1" << "";
-  QTest::newRow("nothing after FROM") << "SELECT * FROM " << "";
-  QTest::newRow("empty") << "" << "";
-  QTest::newRow("line break after keyword") << "SELECT *\r\nFROM\r\nOrders" << "Orders";
+  QTest::newRow("plain") << "SELECT * FROM Orders"
+                         << "Orders";
+  QTest::newRow("with condition") << "SELECT * FROM Orders WHERE Id > 3"
+                                  << "";
+  QTest::newRow("lower-case keyword") << "select * from Orders"
+                                      << "";
+  QTest::newRow("blanks around") << "  SELECT * FROM   Orders  "
+                                 << "Orders";
+  QTest::newRow("no FROM") << "SELECT 1"
+                           << "";
+  QTest::newRow("nothing after FROM") << "SELECT * FROM "
+                                      << "";
+  QTest::newRow("empty") << ""
+                         << "";
+  QTest::newRow("line break after keyword") << "SELECT *\r\nFROM\r\nOrders"
+                                            << "Orders";
 }
 
 void TestProjectDocument::tableFromQuery() {
@@ -153,14 +162,30 @@ void TestProjectDocument::isEmpty_data() {
   QTest::addColumn<QString>("destQuery");
   QTest::addColumn<QString>("field");  // one further property set to "X"
   QTest::addColumn<bool>("empty");
-  QTest::newRow("both queries bare") << "SELECT * FROM " << "SELECT * FROM " << "" << true;
-  QTest::newRow("blank-only names") << "SELECT * FROM" << " SELECT * FROM  " << "" << true;
-  QTest::newRow("source table named") << "SELECT * FROM " << "SELECT * FROM " << "SourceTableName" << false;
-  QTest::newRow("key spec given") << "SELECT * FROM " << "SELECT * FROM " << "PrimaryKeySpec" << false;
-  QTest::newRow("big field given") << "SELECT * FROM " << "SELECT * FROM " << "BigFieldName" << false;
-  QTest::newRow("query with table") << "SELECT * FROM T" << "SELECT * FROM " << "" << false;
-  QTest::newRow("no queries") << "" << "" << "" << false;
-  QTest::newRow("description does not count") << "SELECT * FROM " << "SELECT * FROM " << "Description" << true;
+  QTest::newRow("both queries bare") << "SELECT * FROM "
+                                     << "SELECT * FROM "
+                                     << "" << true;
+  QTest::newRow("blank-only names") << "SELECT * FROM"
+                                    << " SELECT * FROM  "
+                                    << "" << true;
+  QTest::newRow("source table named") << "SELECT * FROM "
+                                      << "SELECT * FROM "
+                                      << "SourceTableName" << false;
+  QTest::newRow("key spec given") << "SELECT * FROM "
+                                  << "SELECT * FROM "
+                                  << "PrimaryKeySpec" << false;
+  QTest::newRow("big field given") << "SELECT * FROM "
+                                   << "SELECT * FROM "
+                                   << "BigFieldName" << false;
+  QTest::newRow("query with table") << "SELECT * FROM T"
+                                    << "SELECT * FROM "
+                                    << "" << false;
+  QTest::newRow("no queries") << ""
+                              << ""
+                              << "" << false;
+  QTest::newRow("description does not count") << "SELECT * FROM "
+                                              << "SELECT * FROM "
+                                              << "Description" << true;
 }
 
 void TestProjectDocument::isEmpty() {
@@ -184,12 +209,30 @@ void TestProjectDocument::fillKeySpec_data() {
   QTest::addColumn<QString>("sourceKey");
   QTest::addColumn<QString>("destKey");
   QTest::addColumn<QString>("result");
-  QTest::newRow("only source key") << "" << "Id" << "" << "Id";
-  QTest::newRow("only target key") << "" << "" << "No" << "No";
-  QTest::newRow("equal keys") << "" << "Id" << "Id" << "Id";
-  QTest::newRow("different keys") << "" << "Id" << "No" << "";
-  QTest::newRow("blank source key") << "" << "  " << "" << "";
-  QTest::newRow("spec kept") << "A;B" << "Id" << "" << "A;B";
+  QTest::newRow("only source key") << ""
+                                   << "Id"
+                                   << ""
+                                   << "Id";
+  QTest::newRow("only target key") << ""
+                                   << ""
+                                   << "No"
+                                   << "No";
+  QTest::newRow("equal keys") << ""
+                              << "Id"
+                              << "Id"
+                              << "Id";
+  QTest::newRow("different keys") << ""
+                                  << "Id"
+                                  << "No"
+                                  << "";
+  QTest::newRow("blank source key") << ""
+                                    << "  "
+                                    << ""
+                                    << "";
+  QTest::newRow("spec kept") << "A;B"
+                             << "Id"
+                             << ""
+                             << "A;B";
 }
 
 void TestProjectDocument::fillKeySpec() {
@@ -218,8 +261,9 @@ void TestProjectDocument::lookupDisplayText() {
   lookup->SetName(QStringLiteral("Customer"));
   QCOMPARE(lookup->DisplayText(), QStringLiteral("Customer"));
   QVERIFY(Failure([&] { TRVObject::CreateObject(2, item); }).contains(QStringLiteral("Unknown type")));
-  QVERIFY(Failure([&] { TRVObject direct(item, false); })
-              .startsWith(QStringLiteral("EAssertionFailed: This must not be called directly. Use CreateMediaObjectType")));
+  QVERIFY(Failure([&] {
+            TRVObject direct(item, false);
+          }).startsWith(QStringLiteral("EAssertionFailed: This must not be called directly. Use CreateMediaObjectType")));
   QVERIFY(Failure([&] { TMergeSetupItem direct(&project.Values(), false); }).startsWith(QStringLiteral("EAssertionFailed")));
   QVERIFY(Failure([&] { lookup->SetModified(true); }).startsWith(QStringLiteral("EAssertionFailed")));
   TqbScopedScriptedDialogs dialogs;
@@ -302,8 +346,9 @@ void TestProjectDocument::structuralChanges() {
   QVERIFY(Failure([&] { project.Replace(0, std::move(foreign)); }).startsWith(QStringLiteral("EAssertionFailed")));
   auto stranger = TMergeItemBase::CreateItem(NodeKind::MergeSetupItem, &other.Values(), &other);
   QVERIFY(Failure([&] { project.GetItemIndex(stranger.get()); }).contains(QStringLiteral("Can't find item")));
-  QVERIFY(Failure([&] { project.Insert(5, TMergeItemBase::CreateItem(6, &project.Values(), &project)); })
-              .startsWith(QStringLiteral("EAssertionFailed")));
+  QVERIFY(Failure([&] {
+            project.Insert(5, TMergeItemBase::CreateItem(6, &project.Values(), &project));
+          }).startsWith(QStringLiteral("EAssertionFailed")));
   project.Clear();
   QCOMPARE(project.Count(), 0);
 }

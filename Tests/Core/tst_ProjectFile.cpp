@@ -55,7 +55,9 @@ void BuildExample(TPrjData& project) {
 QByteArray ExampleBytes() {
   QByteArray text =
       "[Div]\r\n"
-      "Info=" + TPrjIniFileSaver::InfoText().toUtf8() + "\r\n"
+      "Info=" +
+      TPrjIniFileSaver::InfoText().toUtf8() +
+      "\r\n"
       "IMPORTANT=This project file can not be edited outside the Rowvane editor. If you do so Rowvane will not be able load it again.\r\n"
       "QUIMMABACHZAHN=@@@@@@@@@@@\r\n"
       "\r\n"
@@ -318,21 +320,26 @@ void TestProjectFile::damagedFiles_data() {
   QTest::addColumn<QString>("failure");  // class name and a part of the message
   QTest::addColumn<int>("itemsLoaded");
   const QByteArray head = "[Settings]\r\nVersion=1\r\nSourceDBAlias=\"S\"\r\n[Nodes]\r\nCount=2\r\n[Nodes0]\r\nKind=6\r\n";
-  QTest::newRow("missing Kind") << head + "[Nodes1]\r\nName=\"x\"\r\n" << "ERuntimeError: Illegal nodekind" << 1;
-  QTest::newRow("non-numeric Kind") << head + "[Nodes1]\r\nKind=six\r\n" << "ERuntimeError: Illegal nodekind" << 1;
+  QTest::newRow("missing Kind") << head + "[Nodes1]\r\nName=\"x\"\r\n"
+                                << "ERuntimeError: Illegal nodekind" << 1;
+  QTest::newRow("non-numeric Kind") << head + "[Nodes1]\r\nKind=six\r\n"
+                                    << "ERuntimeError: Illegal nodekind" << 1;
   QTest::newRow("missing node section") << head << "ERuntimeError: Illegal nodekind" << 1;
-  QTest::newRow("kind 0") << head + "[Nodes1]\r\nKind=0\r\n" << "EProgError: 464356 - Uninitialised" << 1;
-  QTest::newRow("kind 256 is kind 0") << head + "[Nodes1]\r\nKind=256\r\n" << "EProgError: 464356 - Uninitialised" << 1;
-  QTest::newRow("kind 2") << head + "[Nodes1]\r\nKind=2\r\n" << "EProgError: 6786586- Can't convert node kind" << 1;
-  QTest::newRow("unknown kind 9") << head + "[Nodes1]\r\nKind=9\r\n" << "EProgError: Unknown node kind 9" << 1;
-  QTest::newRow("object without Type")
-      << head + "[Nodes1]\r\nKind=6\r\nObjectCount=1\r\n[Nodes1 Object0]\r\nLeft=3\r\n"
-      << "EAssertionFailed: No type found in section Nodes1 Object0" << 2;
+  QTest::newRow("kind 0") << head + "[Nodes1]\r\nKind=0\r\n"
+                          << "EProgError: 464356 - Uninitialised" << 1;
+  QTest::newRow("kind 256 is kind 0") << head + "[Nodes1]\r\nKind=256\r\n"
+                                      << "EProgError: 464356 - Uninitialised" << 1;
+  QTest::newRow("kind 2") << head + "[Nodes1]\r\nKind=2\r\n"
+                          << "EProgError: 6786586- Can't convert node kind" << 1;
+  QTest::newRow("unknown kind 9") << head + "[Nodes1]\r\nKind=9\r\n"
+                                  << "EProgError: Unknown node kind 9" << 1;
+  QTest::newRow("object without Type") << head + "[Nodes1]\r\nKind=6\r\nObjectCount=1\r\n[Nodes1 Object0]\r\nLeft=3\r\n"
+                                       << "EAssertionFailed: No type found in section Nodes1 Object0" << 2;
   QTest::newRow("object Type not a number")
       << head + "[Nodes1]\r\nKind=6\r\nObjectCount=2\r\n[Nodes1 Object0]\r\nType=1\r\n[Nodes1 Object1]\r\nType=x\r\n"
       << "EAssertionFailed: No type found in section Nodes1 Object1" << 2;
-  QTest::newRow("unknown object type")
-      << head + "[Nodes1]\r\nKind=6\r\nObjectCount=1\r\n[Nodes1 Object0]\r\nType=4\r\n" << "EProgError: Unknown type" << 2;
+  QTest::newRow("unknown object type") << head + "[Nodes1]\r\nKind=6\r\nObjectCount=1\r\n[Nodes1 Object0]\r\nType=4\r\n"
+                                       << "EProgError: Unknown type" << 2;
 }
 
 void TestProjectFile::damagedFiles() {
@@ -352,8 +359,7 @@ void TestProjectFile::damagedFiles() {
   QCOMPARE(project.SourceDBAlias(), QStringLiteral("S"));
   QVERIFY(project.IsModified());
   QVERIFY(!project.Loading());
-  if (className == QLatin1String("ERuntimeError"))
-    QVERIFY(raised.contains(QStringLiteral("TPrjData.LoadFromIniFile")));
+  if (className == QLatin1String("ERuntimeError")) QVERIFY(raised.contains(QStringLiteral("TPrjData.LoadFromIniFile")));
 }
 
 void TestProjectFile::loadsWhatItCan_data() {
@@ -361,16 +367,14 @@ void TestProjectFile::loadsWhatItCan_data() {
   QTest::addColumn<int>("items");
   QTest::addColumn<QString>("firstName");
   QTest::newRow("garbage lines")
-      << QByteArray("%%%\r\n[Nodes]\r\n???\r\nCount=1\r\n=\r\n[Nodes0]\r\nKind=6\r\n!!!\r\nName=\"A\"\r\n[\r\n]\r\n")
-      << 1 << "A";
-  QTest::newRow("truncated in a value") << QByteArray("[Nodes]\r\nCount=1\r\n[Nodes0]\r\nKind=6\r\nName=\"Half") << 1
-                                        << "Half";
+      << QByteArray("%%%\r\n[Nodes]\r\n???\r\nCount=1\r\n=\r\n[Nodes0]\r\nKind=6\r\n!!!\r\nName=\"A\"\r\n[\r\n]\r\n") << 1 << "A";
+  QTest::newRow("truncated in a value") << QByteArray("[Nodes]\r\nCount=1\r\n[Nodes0]\r\nKind=6\r\nName=\"Half") << 1 << "Half";
   QTest::newRow("truncated in a header") << QByteArray("[Nodes]\r\nCount=1\r\n[Nodes0]\r\nKind=6\r\n[Nod") << 1 << "";
   QTest::newRow("kind 263 is a possible merge item")
       << QByteArray("[Settings]\r\nVersion=1\r\n[Nodes]\r\nCount=1\r\n[Nodes0]\r\nKind=263\r\nName=P\r\n") << 1 << "P";
-  QTest::newRow("binary zero in a value")
-      << QByteArray("[Nodes]\r\nCount=1\r\n[Nodes0]\r\nKind=7\r\nName=a") + QByteArray(1, '\0') + QByteArray("b\r\n")
-      << 1 << QString::fromLatin1("a\0b", 3);
+  QTest::newRow("binary zero in a value") << QByteArray("[Nodes]\r\nCount=1\r\n[Nodes0]\r\nKind=7\r\nName=a") +
+                                                 QByteArray(1, '\0') + QByteArray("b\r\n")
+                                          << 1 << QString::fromLatin1("a\0b", 3);
 }
 
 void TestProjectFile::loadsWhatItCan() {
@@ -394,8 +398,10 @@ void TestProjectFile::loadsWhatItCan() {
 void TestProjectFile::windowsProjectKeepsAccents() {
   const QString name = Path(QStringLiteral("windows.RVP"));
   // Written by the Windows program in its ANSI code page.
-  WriteAll(name, "[Settings]\r\nVersion=1\r\nSourceDBAlias=\"Zo\xEB\"\r\n[Nodes]\r\nCount=1\r\n"
-                 "[Nodes0]\r\nKind=6\r\nName=\"\"Stra\xDF" "e \x80\"\"\r\n");
+  WriteAll(name,
+           "[Settings]\r\nVersion=1\r\nSourceDBAlias=\"Zo\xEB\"\r\n[Nodes]\r\nCount=1\r\n"
+           "[Nodes0]\r\nKind=6\r\nName=\"\"Stra\xDF"
+           "e \x80\"\"\r\n");
   TPrjData project;
   project.LoadFromIniFile(name);
   QCOMPARE(project.SourceDBAlias(), QString::fromUtf8("Zoë"));
@@ -430,8 +436,8 @@ void TestProjectFile::failedItemKeepsPreviousFile() {
   QVERIFY2(raised.contains(QStringLiteral("Can't accept TRVNodeData")), qPrintable(raised));
   QCOMPARE(ReadAll(name), before);
   QVERIFY(project.IsModified());
-  QCOMPARE(QDir(FDir.path()).entryList(QStringList() << QStringLiteral("keep*"), QDir::Files),
-           QStringList() << QStringLiteral("keep.RVP"));
+  QCOMPARE(QDir(FDir.path()).entryList(QStringList() << QStringLiteral("keep*"), QDir::Files), QStringList()
+                                                                                                   << QStringLiteral("keep.RVP"));
 }
 
 void TestProjectFile::beforeSaveHook() {
@@ -477,17 +483,18 @@ void TestProjectFile::singleItemFile() {
 
 void TestProjectFile::singleItemFileErrors() {
   TPrjData project;
-  QVERIFY(Failure([&] { LoadItemFromFile(Path(QStringLiteral("x.RVP")), &project.Values(), &project); })
-              .startsWith(QStringLiteral("EAssertionFailed")));
+  QVERIFY(Failure([&] {
+            LoadItemFromFile(Path(QStringLiteral("x.RVP")), &project.Values(), &project);
+          }).startsWith(QStringLiteral("EAssertionFailed")));
   TqbScopedScriptedDialogs dialogs;
   dialogs.AnswerMessage(mrNo, false, QStringLiteral("File not found"));
-  const QString raised =
-      Failure([&] { LoadItemFromFile(Path(QStringLiteral("missing.RVN")), &project.Values(), &project); });
+  const QString raised = Failure([&] { LoadItemFromFile(Path(QStringLiteral("missing.RVN")), &project.Values(), &project); });
   QVERIFY2(raised.contains(QStringLiteral("Terminating program in 323543")), qPrintable(raised));
   QVERIFY(raised.endsWith(QStringLiteral(" - precondition violation.")));
   WriteAll(Path(QStringLiteral("nokind.rvn")), "[Nodes0]\r\nName=x\r\n");
-  QVERIFY(Failure([&] { LoadItemFromFile(Path(QStringLiteral("nokind.rvn")), &project.Values(), &project); })
-              .contains(QStringLiteral("Illegal nodekind")));
+  QVERIFY(Failure([&] {
+            LoadItemFromFile(Path(QStringLiteral("nokind.rvn")), &project.Values(), &project);
+          }).contains(QStringLiteral("Illegal nodekind")));
 }
 
 QTEST_GUILESS_MAIN(TestProjectFile)

@@ -48,8 +48,8 @@ void BuildRichProject(TPrjData& project) {
     item->SetShortCut(i != 3);
     if (auto* setup = dynamic_cast<TMergeSetupItem*>(item)) {
       for (int j = 0; j < i + 1; ++j) {
-        TRVObject* object = setup->AddLookup(j % 2 ? RVObjectType::Plain : RVObjectType::Lookup,
-                                             j > 0 ? setup->GetObject(0) : nullptr);
+        TRVObject* object =
+            setup->AddLookup(j % 2 ? RVObjectType::Plain : RVObjectType::Lookup, j > 0 ? setup->GetObject(0) : nullptr);
         object->SetBounds(j, j * 2, 100 + j, 70);
         if (j > 1) object->SetAnchor(TRVObject::asBottom, setup->GetObject(j - 1));
         if (auto* lookup = dynamic_cast<TRVLookupObject*>(object)) {
@@ -89,8 +89,7 @@ QByteArray Mutate(const QByteArray& original, QRandomGenerator& random) {
       break;
     case 1: {  // a few bytes changed
       const int flips = 1 + int(random.bounded(6));
-      for (int i = 0; i < flips; ++i)
-        bytes[qsizetype(random.bounded(quint32(bytes.size())))] = char(random.bounded(256));
+      for (int i = 0; i < flips; ++i) bytes[qsizetype(random.bounded(quint32(bytes.size())))] = char(random.bounded(256));
       break;
     }
     case 2: {  // characters that matter to the reader put in random places
@@ -114,8 +113,8 @@ QByteArray Mutate(const QByteArray& original, QRandomGenerator& random) {
       } else if (kind == 5) {  // lines shuffled
         for (qsizetype i = lines.size() - 1; i > 0; --i) lines.swapItemsAt(i, qsizetype(random.bounded(quint32(i + 1))));
       } else {  // a value replaced by a number of any size or by text
-        static const char* values[] = {"0", "1", "3", "6", "7", "-1", "255", "256", "263", "99999", "2147483647",
-                                       "-2147483648", "$FF", "0x7", "seven", ""};
+        static const char* values[] = {"0",   "1",     "3",          "6",           "7",   "-1",  "255",   "256",
+                                       "263", "99999", "2147483647", "-2147483648", "$FF", "0x7", "seven", ""};
         const qsizetype at = qsizetype(random.bounded(quint32(lines.size())));
         const qsizetype eq = lines.at(at).indexOf('=');
         if (eq >= 0) lines[at] = lines.at(at).left(eq + 1) + values[random.bounded(int(std::size(values)))] + "\r";
@@ -128,13 +127,15 @@ QByteArray Mutate(const QByteArray& original, QRandomGenerator& random) {
 }
 
 bool IsDocumentedFailure(const Exception& e) {
-  static const QStringList texts = {QStringLiteral("Illegal nodekind"), QStringLiteral("464356 - Uninitialised"),
+  static const QStringList texts = {QStringLiteral("Illegal nodekind"),
+                                    QStringLiteral("464356 - Uninitialised"),
                                     QStringLiteral("6786586- Can't convert node kind"),
-                                    QStringLiteral("Unknown node kind"), QStringLiteral("No type found in section"),
+                                    QStringLiteral("Unknown node kind"),
+                                    QStringLiteral("No type found in section"),
                                     QStringLiteral("Unknown type")};
   if (dynamic_cast<const ERVNonFatalError*>(&e)) return e.Message().contains(QStringLiteral(" is damaged: "));
-  const bool knownClass = dynamic_cast<const ERuntimeError*>(&e) || dynamic_cast<const EProgError*>(&e) ||
-                          dynamic_cast<const EAssertionFailed*>(&e);
+  const bool knownClass =
+      dynamic_cast<const ERuntimeError*>(&e) || dynamic_cast<const EProgError*>(&e) || dynamic_cast<const EAssertionFailed*>(&e);
   if (!knownClass) return false;
   for (const QString& text : texts)
     if (e.Message().contains(text)) return true;
@@ -172,8 +173,7 @@ void TestProjectFuzz::mutatedFiles() {
   BuildRichProject(rich);
   const QString richName = FDir.filePath(QStringLiteral("rich.RVP"));
   rich.SaveToFile(richName);
-  QList<QByteArray> seeds = {ReadAll(richName),
-                             ReadAll(QStringLiteral(ROWVANE_SOURCE_DIR "/Tests/Core/Golden/Customers.RVP"))};
+  QList<QByteArray> seeds = {ReadAll(richName), ReadAll(QStringLiteral(ROWVANE_SOURCE_DIR "/Tests/Core/Golden/Customers.RVP"))};
   QVERIFY(!seeds.at(0).isEmpty() && !seeds.at(1).isEmpty());
 
   QRandomGenerator random(20240611u);
@@ -210,7 +210,8 @@ void TestProjectFuzz::mutatedFiles() {
   }
   QVERIFY(dialogs.Messages().isEmpty());
   // Both outcomes occur often enough for the run to mean something.
-  QVERIFY2(loaded > cases / 10 && failed > cases / 20, qPrintable(QStringLiteral("%1 loaded, %2 failed").arg(loaded).arg(failed)));
+  QVERIFY2(loaded > cases / 10 && failed > cases / 20,
+           qPrintable(QStringLiteral("%1 loaded, %2 failed").arg(loaded).arg(failed)));
 }
 
 void TestProjectFuzz::refusedFiles_data() {
@@ -232,24 +233,22 @@ void TestProjectFuzz::refusedFiles_data() {
   QTest::newRow("Count missing") << Replaced(golden, "\nCount=1\r\n", "\n") << badCount;
   QTest::newRow("Count not a number") << Replaced(golden, "\nCount=1\r\n", "\nCount=one\r\n") << badCount;
   QTest::newRow("Count negative") << Replaced(golden, "\nCount=1\r\n", "\nCount=-1\r\n") << badCount;
-  QTest::newRow("cut after the item count")
-      << CutBefore(rich, "[Nodes0]") << QStringLiteral("ERuntimeError: Illegal nodekind");
-  QTest::newRow("Count above the items")
-      << Replaced(golden, "\nCount=1\r\n", "\nCount=2\r\n") << QStringLiteral("ERuntimeError: Illegal nodekind");
-  QTest::newRow("Count below the items")
-      << Replaced(rich, "\nCount=4\r\n", "\nCount=3\r\n")
-      << QStringLiteral("ERVNonFatalError: [Nodes] declares 3 items, but the section [Nodes3] follows");
-  QTest::newRow("cut inside the objects")
-      << CutBefore(rich, "[Nodes3 Object2]") << QStringLiteral("ERVNonFatalError: the section [Nodes3 Object2] is missing");
-  QTest::newRow("ObjectCount above the objects")
-      << Replaced(golden, "ObjectCount=1", "ObjectCount=2")
-      << QStringLiteral("ERVNonFatalError: the section [Nodes0 Object1] is missing");
+  QTest::newRow("cut after the item count") << CutBefore(rich, "[Nodes0]") << QStringLiteral("ERuntimeError: Illegal nodekind");
+  QTest::newRow("Count above the items") << Replaced(golden, "\nCount=1\r\n", "\nCount=2\r\n")
+                                         << QStringLiteral("ERuntimeError: Illegal nodekind");
+  QTest::newRow("Count below the items") << Replaced(rich, "\nCount=4\r\n", "\nCount=3\r\n")
+                                         << QStringLiteral(
+                                                "ERVNonFatalError: [Nodes] declares 3 items, but the section [Nodes3] follows");
+  QTest::newRow("cut inside the objects") << CutBefore(rich, "[Nodes3 Object2]")
+                                          << QStringLiteral("ERVNonFatalError: the section [Nodes3 Object2] is missing");
+  QTest::newRow("ObjectCount above the objects") << Replaced(golden, "ObjectCount=1", "ObjectCount=2")
+                                                 << QStringLiteral("ERVNonFatalError: the section [Nodes0 Object1] is missing");
   QTest::newRow("ObjectCount below the objects")
       << Replaced(golden, "ObjectCount=1", "ObjectCount=0")
       << QStringLiteral("ERVNonFatalError: [Nodes0] declares 0 objects, but the section [Nodes0 Object0] follows");
-  QTest::newRow("ObjectCount not a number")
-      << Replaced(golden, "ObjectCount=1", "ObjectCount=x")
-      << QStringLiteral("ERVNonFatalError: the key ObjectCount of [Nodes0] is not a number");
+  QTest::newRow("ObjectCount not a number") << Replaced(golden, "ObjectCount=1", "ObjectCount=x")
+                                            << QStringLiteral(
+                                                   "ERVNonFatalError: the key ObjectCount of [Nodes0] is not a number");
   QTest::newRow("objects without ObjectCount")
       << Replaced(golden, "ObjectCount=1\r\n", "")
       << QStringLiteral("ERVNonFatalError: [Nodes0] declares 0 objects, but the section [Nodes0 Object0] follows");
@@ -295,8 +294,8 @@ void TestProjectFuzz::writtenFilesLoad_data() {
   bare.SaveToFile(bareName);
   QTest::newRow("no items") << ReadAll(emptyName) << 0 << -1;
   QTest::newRow("an item without objects") << ReadAll(bareName) << 1 << 0;
-  QTest::newRow("both kinds, objects, texts") << RichBytes() << rich.Count()
-                                              << static_cast<TMergeSetupItem*>(rich.GetItem(3))->ObjectCount();
+  QTest::newRow("both kinds, objects, texts")
+      << RichBytes() << rich.Count() << static_cast<TMergeSetupItem*>(rich.GetItem(3))->ObjectCount();
   QTest::newRow("golden file") << GoldenBytes() << 1 << 1;
 }
 
@@ -309,8 +308,7 @@ void TestProjectFuzz::writtenFilesLoad() {
   TPrjData project;
   project.LoadFromIniFile(name);
   QCOMPARE(project.Count(), items);
-  if (lastItemObjects >= 0)
-    QCOMPARE(static_cast<TMergeSetupItem*>(project.GetItem(items - 1))->ObjectCount(), lastItemObjects);
+  if (lastItemObjects >= 0) QCOMPARE(static_cast<TMergeSetupItem*>(project.GetItem(items - 1))->ObjectCount(), lastItemObjects);
   QVERIFY(!project.IsModified());
 }
 

@@ -33,7 +33,8 @@ struct TScriptSetup {
   TScriptSetup() {
     for (int i = 1; i <= 3; ++i) {
       const QString t = QStringLiteral("t%1").arg(i);
-      fx.RunSource(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO %1 VALUES (1, 'a'), (2, 'b')").arg(t));
+      fx.RunSource(
+          QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO %1 VALUES (1, 'a'), (2, 'b')").arg(t));
       fx.RunTarget(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v TEXT); INSERT INTO %1 VALUES (1, 'a')").arg(t));
       TMergeItemBase& item = fx.AddItem(QStringLiteral("Item %1").arg(i), QStringLiteral("SELECT * FROM ") + t,
                                         QStringLiteral("SELECT * FROM ") + t, QStringLiteral("id"));
@@ -160,9 +161,12 @@ void TestScriptActions::executeScriptConnectsAndLogsHeader() {
 void TestScriptActions::saveAsRules_data() {
   QTest::addColumn<QString>("typed");
   QTest::addColumn<QString>("written");
-  QTest::newRow("no extension gets .SQL") << "script" << "script.SQL";
-  QTest::newRow("own extension kept") << "script.txt" << "script.txt";
-  QTest::newRow("dot in the folder only") << "dir.d/script" << "dir.d/script.SQL";
+  QTest::newRow("no extension gets .SQL") << "script"
+                                          << "script.SQL";
+  QTest::newRow("own extension kept") << "script.txt"
+                                      << "script.txt";
+  QTest::newRow("dot in the folder only") << "dir.d/script"
+                                          << "dir.d/script.SQL";
 }
 
 void TestScriptActions::saveAsRules() {
@@ -187,7 +191,8 @@ void TestScriptActions::saveAsAsksBeforeOverwriting() {
   s.page.SetScriptText(QStringLiteral("new"));
   // No: the dialog again; Yes: written.
   s.fx.dialogs.AnswerFile(s.fx.dir.filePath(QStringLiteral("a")));
-  s.fx.dialogs.AnswerMessage(mrNo, false, QStringLiteral("The file \"%1\" already exists. Do you want to overwrite it?").arg(first));
+  s.fx.dialogs.AnswerMessage(mrNo, false,
+                             QStringLiteral("The file \"%1\" already exists. Do you want to overwrite it?").arg(first));
   s.fx.dialogs.AnswerFile(second);
   s.fx.dialogs.AnswerMessage(mrYes);
   QVERIFY(s.script.SaveScriptAs());

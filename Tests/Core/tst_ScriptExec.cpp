@@ -81,42 +81,78 @@ void TScriptExecTest::findStatementEnd_data() {
   QTest::addColumn<QString>("dbms");  // the driver's name of the database; empty: the common rules
   QTest::addColumn<QString>("text");
   QTest::addColumn<int>("end");
-  QTest::newRow("empty") << "" << "" << 0;
-  QTest::newRow("no semicolon") << "" << "SELECT 1" << 0;
-  QTest::newRow("first semicolon") << "" << "a;b;" << 2;
-  QTest::newRow("inside literal skipped") << "" << "x 'a;b';" << 8;
-  QTest::newRow("doubled quote inside literal") << "" << "'it''s;';" << 9;
-  QTest::newRow("doubled quote outside literal") << "" << "''; x" << 3;
-  QTest::newRow("unclosed literal") << "" << "'a;b" << 0;
-  QTest::newRow("double quote inside literal") << "" << "'a\"b;';" << 7;
-  QTest::newRow("semicolon inside a double-quoted name") << "" << "\"a;b\"" << 0;
-  QTest::newRow("quote inside a double-quoted name") << "" << "UPDATE \"it's\" SET a = 1;" << 24;
-  QTest::newRow("doubled double quote inside a name") << "" << "\"a\"\";\";" << 7;
-  QTest::newRow("semicolon inside a block comment") << "" << "/* a; */" << 0;
-  QTest::newRow("quote inside a block comment") << "" << "/* it's */;" << 11;
-  QTest::newRow("semicolon inside a line comment") << "" << "-- a;b\nX;" << 9;
-  QTest::newRow("quote inside a line comment") << "" << "X -- it's\r\n;" << 12;
-  QTest::newRow("line comment ends at the line break") << "" << "-- x\n;" << 6;
-  QTest::newRow("comment markers inside a literal") << "" << "'/* -- ';" << 9;
-  QTest::newRow("unclosed block comment") << "" << "/* a;" << 0;
-  QTest::newRow("block comments do not nest") << "" << "/* /* */ ; */" << 10;
-  QTest::newRow("nested block comment, PostgreSQL") << "PostgreSQL" << "/* /* */ ; */;" << 14;
-  QTest::newRow("backticks are plain, common rules") << "" << "`a;b`;" << 3;
-  QTest::newRow("backtick-quoted name, MariaDB") << "MariaDB" << "`a;b`;" << 6;
-  QTest::newRow("backtick-quoted name, SQLite") << "SQLite" << "`a'b`;" << 6;
-  QTest::newRow("bracket-quoted name, SQLite") << "SQLite" << "[a;b];" << 6;
-  QTest::newRow("brackets are plain, PostgreSQL") << "PostgreSQL" << "[a;b];" << 3;
-  QTest::newRow("backslash escapes a quote, MySQL") << "MySQL" << "'a\\';b';" << 8;
-  QTest::newRow("backslash is plain, PostgreSQL") << "PostgreSQL" << "'a\\';b';" << 5;
-  QTest::newRow("escape string, PostgreSQL") << "PostgreSQL" << "E'a\\';b';" << 9;
-  QTest::newRow("dollar-quoted literal, PostgreSQL") << "PostgreSQL" << "$$a;b$$;" << 8;
-  QTest::newRow("tagged dollar quote, PostgreSQL") << "PostgreSQL" << "$f$a;$$;$f$;" << 12;
-  QTest::newRow("positional parameter, PostgreSQL") << "PostgreSQL" << "$1;$$" << 3;
-  QTest::newRow("hash comment, MariaDB") << "MariaDB" << "# a;\nX;" << 7;
-  QTest::newRow("hash is plain, PostgreSQL") << "PostgreSQL" << "# a;\nX;" << 4;
-  QTest::newRow("two dashes without a blank, MySQL") << "MySQL" << "SELECT 1--1;" << 12;
-  QTest::newRow("two dashes without a blank, common rules") << "" << "SELECT 1--1;" << 0;
-  QTest::newRow("unicode around") << "" << "'東京;𝄞' /* ¿Qué?; */;" << 21;
+  QTest::newRow("empty") << ""
+                         << "" << 0;
+  QTest::newRow("no semicolon") << ""
+                                << "SELECT 1" << 0;
+  QTest::newRow("first semicolon") << ""
+                                   << "a;b;" << 2;
+  QTest::newRow("inside literal skipped") << ""
+                                          << "x 'a;b';" << 8;
+  QTest::newRow("doubled quote inside literal") << ""
+                                                << "'it''s;';" << 9;
+  QTest::newRow("doubled quote outside literal") << ""
+                                                 << "''; x" << 3;
+  QTest::newRow("unclosed literal") << ""
+                                    << "'a;b" << 0;
+  QTest::newRow("double quote inside literal") << ""
+                                               << "'a\"b;';" << 7;
+  QTest::newRow("semicolon inside a double-quoted name") << ""
+                                                         << "\"a;b\"" << 0;
+  QTest::newRow("quote inside a double-quoted name") << ""
+                                                     << "UPDATE \"it's\" SET a = 1;" << 24;
+  QTest::newRow("doubled double quote inside a name") << ""
+                                                      << "\"a\"\";\";" << 7;
+  QTest::newRow("semicolon inside a block comment") << ""
+                                                    << "/* a; */" << 0;
+  QTest::newRow("quote inside a block comment") << ""
+                                                << "/* it's */;" << 11;
+  QTest::newRow("semicolon inside a line comment") << ""
+                                                   << "-- a;b\nX;" << 9;
+  QTest::newRow("quote inside a line comment") << ""
+                                               << "X -- it's\r\n;" << 12;
+  QTest::newRow("line comment ends at the line break") << ""
+                                                       << "-- x\n;" << 6;
+  QTest::newRow("comment markers inside a literal") << ""
+                                                    << "'/* -- ';" << 9;
+  QTest::newRow("unclosed block comment") << ""
+                                          << "/* a;" << 0;
+  QTest::newRow("block comments do not nest") << ""
+                                              << "/* /* */ ; */" << 10;
+  QTest::newRow("nested block comment, PostgreSQL") << "PostgreSQL"
+                                                    << "/* /* */ ; */;" << 14;
+  QTest::newRow("backticks are plain, common rules") << ""
+                                                     << "`a;b`;" << 3;
+  QTest::newRow("backtick-quoted name, MariaDB") << "MariaDB"
+                                                 << "`a;b`;" << 6;
+  QTest::newRow("backtick-quoted name, SQLite") << "SQLite"
+                                                << "`a'b`;" << 6;
+  QTest::newRow("bracket-quoted name, SQLite") << "SQLite"
+                                               << "[a;b];" << 6;
+  QTest::newRow("brackets are plain, PostgreSQL") << "PostgreSQL"
+                                                  << "[a;b];" << 3;
+  QTest::newRow("backslash escapes a quote, MySQL") << "MySQL"
+                                                    << "'a\\';b';" << 8;
+  QTest::newRow("backslash is plain, PostgreSQL") << "PostgreSQL"
+                                                  << "'a\\';b';" << 5;
+  QTest::newRow("escape string, PostgreSQL") << "PostgreSQL"
+                                             << "E'a\\';b';" << 9;
+  QTest::newRow("dollar-quoted literal, PostgreSQL") << "PostgreSQL"
+                                                     << "$$a;b$$;" << 8;
+  QTest::newRow("tagged dollar quote, PostgreSQL") << "PostgreSQL"
+                                                   << "$f$a;$$;$f$;" << 12;
+  QTest::newRow("positional parameter, PostgreSQL") << "PostgreSQL"
+                                                    << "$1;$$" << 3;
+  QTest::newRow("hash comment, MariaDB") << "MariaDB"
+                                         << "# a;\nX;" << 7;
+  QTest::newRow("hash is plain, PostgreSQL") << "PostgreSQL"
+                                             << "# a;\nX;" << 4;
+  QTest::newRow("two dashes without a blank, MySQL") << "MySQL"
+                                                     << "SELECT 1--1;" << 12;
+  QTest::newRow("two dashes without a blank, common rules") << ""
+                                                            << "SELECT 1--1;" << 0;
+  QTest::newRow("unicode around") << ""
+                                  << "'東京;𝄞' /* ¿Qué?; */;" << 21;
 }
 
 void TScriptExecTest::findStatementEnd() {
@@ -130,22 +166,42 @@ void TScriptExecTest::statementCode_data() {
   QTest::addColumn<QString>("dbms");
   QTest::addColumn<QString>("piece");
   QTest::addColumn<QString>("code");
-  QTest::newRow("no comment") << "" << "UPDATE t SET a = 1" << "UPDATE t SET a = 1";
-  QTest::newRow("old value with a question mark") << "" << "UPDATE t SET v = 'x'/*  Was: ¿Qué? */ WHERE id = 1"
+  QTest::newRow("no comment") << ""
+                              << "UPDATE t SET a = 1"
+                              << "UPDATE t SET a = 1";
+  QTest::newRow("old value with a question mark") << ""
+                                                  << "UPDATE t SET v = 'x'/*  Was: ¿Qué? */ WHERE id = 1"
                                                   << "UPDATE t SET v = 'x' WHERE id = 1";
-  QTest::newRow("comment between two words stands for a blank") << "" << "a/*c*/b" << "a b";
-  QTest::newRow("header comment line") << "" << "/* Statements for \"x\" */\r\nINSERT INTO t VALUES (1)"
+  QTest::newRow("comment between two words stands for a blank") << ""
+                                                                << "a/*c*/b"
+                                                                << "a b";
+  QTest::newRow("header comment line") << ""
+                                       << "/* Statements for \"x\" */\r\nINSERT INTO t VALUES (1)"
                                        << "INSERT INTO t VALUES (1)";
-  QTest::newRow("line comment keeps its line break") << "" << "UPDATE t -- why?\r\nSET a = 1" << "UPDATE t \r\nSET a = 1";
-  QTest::newRow("comment markers inside literal and name stay") << "" << "INSERT INTO \"/*?*/\" VALUES ('-- ? /* */')"
+  QTest::newRow("line comment keeps its line break") << ""
+                                                     << "UPDATE t -- why?\r\nSET a = 1"
+                                                     << "UPDATE t \r\nSET a = 1";
+  QTest::newRow("comment markers inside literal and name stay") << ""
+                                                                << "INSERT INTO \"/*?*/\" VALUES ('-- ? /* */')"
                                                                 << "INSERT INTO \"/*?*/\" VALUES ('-- ? /* */')";
-  QTest::newRow("only comments and blanks") << "" << " /* a */ -- b\r\n" << "";
-  QTest::newRow("closed and reopened comments of a generated value") << "" << "DELETE FROM t WHERE id = 1 /* Was: a *//* b */"
-                                                                      << "DELETE FROM t WHERE id = 1";
-  QTest::newRow("code comment kept, MariaDB") << "MariaDB" << "/*!40101 SET x = 1 */" << "/*!40101 SET x = 1 */";
-  QTest::newRow("hash comment, MariaDB") << "MariaDB" << "SELECT 1 # ?\n" << "SELECT 1";
-  QTest::newRow("nested comment, PostgreSQL") << "PostgreSQL" << "a /* x /* y */ ? */ b" << "a  b";
-  QTest::newRow("dollar-quoted text stays, PostgreSQL") << "PostgreSQL" << "SELECT $$ /* ? */ $$" << "SELECT $$ /* ? */ $$";
+  QTest::newRow("only comments and blanks") << ""
+                                            << " /* a */ -- b\r\n"
+                                            << "";
+  QTest::newRow("closed and reopened comments of a generated value") << ""
+                                                                     << "DELETE FROM t WHERE id = 1 /* Was: a *//* b */"
+                                                                     << "DELETE FROM t WHERE id = 1";
+  QTest::newRow("code comment kept, MariaDB") << "MariaDB"
+                                              << "/*!40101 SET x = 1 */"
+                                              << "/*!40101 SET x = 1 */";
+  QTest::newRow("hash comment, MariaDB") << "MariaDB"
+                                         << "SELECT 1 # ?\n"
+                                         << "SELECT 1";
+  QTest::newRow("nested comment, PostgreSQL") << "PostgreSQL"
+                                              << "a /* x /* y */ ? */ b"
+                                              << "a  b";
+  QTest::newRow("dollar-quoted text stays, PostgreSQL") << "PostgreSQL"
+                                                        << "SELECT $$ /* ? */ $$"
+                                                        << "SELECT $$ /* ? */ $$";
 }
 
 void TScriptExecTest::statementCode() {
@@ -159,15 +215,24 @@ void TScriptExecTest::removeComments_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("result");
   // The six known answers, then more.
-  QTest::newRow("empty") << "" << "";
-  QTest::newRow("empty comment") << "/**/" << "";
-  QTest::newRow("inner comment") << "a/*z*/b" << "ab";
-  QTest::newRow("two comments") << "a/*z*/b/**/" << "ab";
-  QTest::newRow("leading comment") << "/*z*/b/**/1" << "b1";
-  QTest::newRow("nested comment") << "/*z*/0/*/*w*/*/1" << "01";
-  QTest::newRow("unclosed comment runs to the end") << "a/* b" << "a";
-  QTest::newRow("closer before opener leaves the text") << "a*/b/*c*/" << "a*/b/*c*/";
-  QTest::newRow("no comment") << "SELECT 1" << "SELECT 1";
+  QTest::newRow("empty") << ""
+                         << "";
+  QTest::newRow("empty comment") << "/**/"
+                                 << "";
+  QTest::newRow("inner comment") << "a/*z*/b"
+                                 << "ab";
+  QTest::newRow("two comments") << "a/*z*/b/**/"
+                                << "ab";
+  QTest::newRow("leading comment") << "/*z*/b/**/1"
+                                   << "b1";
+  QTest::newRow("nested comment") << "/*z*/0/*/*w*/*/1"
+                                  << "01";
+  QTest::newRow("unclosed comment runs to the end") << "a/* b"
+                                                    << "a";
+  QTest::newRow("closer before opener leaves the text") << "a*/b/*c*/"
+                                                        << "a*/b/*c*/";
+  QTest::newRow("no comment") << "SELECT 1"
+                              << "SELECT 1";
   QTest::newRow("comment inside a long text") << QString(50000, 'x') + "/*c*/y" << QString(50000, 'x') + "y";
 }
 
@@ -191,10 +256,12 @@ void TScriptExecTest::splitScript_data() {
   QTest::newRow("header comment and statement") << "/* h */\r\nA;" << QStringList({"+/* h */\r\nA"});
   QTest::newRow("a comment is a blank between a slash and a star") << "//*x*/*;a/*x*/" << QStringList({"+//*x*/*", "+a/*x*/"});
   QTest::newRow("semicolon inside a comment") << "/* a; b */ X;" << QStringList({"+/* a; b */ X"});
-  QTest::newRow("semicolon and quote inside a line comment") << "A -- it's; done\r\n;B" << QStringList({"+A -- it's; done\r\n", "+B"});
+  QTest::newRow("semicolon and quote inside a line comment")
+      << "A -- it's; done\r\n;B" << QStringList({"+A -- it's; done\r\n", "+B"});
   QTest::newRow("line comment only") << "-- note;\r\nA;" << QStringList({"+-- note;\r\nA"});
   QTest::newRow("piece of a line comment only") << "A;\r\n-- the end\r\n" << QStringList({"+A", "--- the end\r\n"});
-  QTest::newRow("semicolon and quote inside a quoted name") << "UPDATE \"a;'b\" SET x = 1;B" << QStringList({"+UPDATE \"a;'b\" SET x = 1", "+B"});
+  QTest::newRow("semicolon and quote inside a quoted name")
+      << "UPDATE \"a;'b\" SET x = 1;B" << QStringList({"+UPDATE \"a;'b\" SET x = 1", "+B"});
   QTest::newRow("semicolon inside literals") << "I 'a;b';I 'it''s'" << QStringList({"+I 'a;b'", "+I 'it''s'"});
   QTest::newRow("inner line breaks kept") << "UPDATE t\r\nSET a = 1;" << QStringList({"+UPDATE t\r\nSET a = 1"});
 }
@@ -210,32 +277,48 @@ void TScriptExecTest::splitScript() {
 void TScriptExecTest::maskPasswords_data() {
   QTest::addColumn<QString>("alias");
   QTest::addColumn<QString>("masked");
-  QTest::newRow("data source name") << "MyDSN" << "MyDSN";
-  QTest::newRow("sqlite path") << "sqlite:/data/pwd=x.db" << "sqlite:/data/pwd=x.db";
-  QTest::newRow("PWD") << "DRIVER=PostgreSQL Unicode;Server=h;Uid=u;PWD=secret;" << "DRIVER=PostgreSQL Unicode;Server=h;Uid=u;PWD=***;";
-  QTest::newRow("lower case, last, no semicolon") << "DSN=a;pwd=secret" << "DSN=a;pwd=***";
-  QTest::newRow("Password") << "Server=h;Password=s3;Database=d" << "Server=h;Password=***;Database=d";
-  QTest::newRow("PASSWORD with blanks") << "Server=h; PASSWORD = s3 ;Database=d" << "Server=h; PASSWORD =***;Database=d";
-  QTest::newRow("braced with semicolon") << "Uid=u;Pwd={a;b}}c};Db=d" << "Uid=u;Pwd=***;Db=d";
-  QTest::newRow("braced value of another key holds PWD=") << "Opt={x;PWD=y};Pwd=z" << "Opt={x;PWD=***};Pwd=***";
+  QTest::newRow("data source name") << "MyDSN"
+                                    << "MyDSN";
+  QTest::newRow("sqlite path") << "sqlite:/data/pwd=x.db"
+                               << "sqlite:/data/pwd=x.db";
+  QTest::newRow("PWD") << "DRIVER=PostgreSQL Unicode;Server=h;Uid=u;PWD=secret;"
+                       << "DRIVER=PostgreSQL Unicode;Server=h;Uid=u;PWD=***;";
+  QTest::newRow("lower case, last, no semicolon") << "DSN=a;pwd=secret"
+                                                  << "DSN=a;pwd=***";
+  QTest::newRow("Password") << "Server=h;Password=s3;Database=d"
+                            << "Server=h;Password=***;Database=d";
+  QTest::newRow("PASSWORD with blanks") << "Server=h; PASSWORD = s3 ;Database=d"
+                                        << "Server=h; PASSWORD =***;Database=d";
+  QTest::newRow("braced with semicolon") << "Uid=u;Pwd={a;b}}c};Db=d"
+                                         << "Uid=u;Pwd=***;Db=d";
+  QTest::newRow("braced value of another key holds PWD=") << "Opt={x;PWD=y};Pwd=z"
+                                                          << "Opt={x;PWD=***};Pwd=***";
   QTest::newRow("braced options with a password, blank-separated")
       << "Driver=PostgreSQL Unicode;pqopt={sslmode=require password=s3cr;et application_name=rv};Db=d"
       << "Driver=PostgreSQL Unicode;pqopt={sslmode=require password=*** application_name=rv};Db=d";
-  QTest::newRow("braced options with a quoted password")
-      << "pqopt={password='a b\\'c' sslmode=require}" << "pqopt={password=*** sslmode=require}";
-  QTest::newRow("braced options, password with a blank") << "Opt={x;PWD=a b;Db=c};Uid=u" << "Opt={x;PWD=***;Db=c};Uid=u";
-  QTest::newRow("braced options without a secret") << "pqopt={sslmode=require};Uid=u" << "pqopt={sslmode=require};Uid=u";
+  QTest::newRow("braced options with a quoted password") << "pqopt={password='a b\\'c' sslmode=require}"
+                                                         << "pqopt={password=*** sslmode=require}";
+  QTest::newRow("braced options, password with a blank") << "Opt={x;PWD=a b;Db=c};Uid=u"
+                                                         << "Opt={x;PWD=***;Db=c};Uid=u";
+  QTest::newRow("braced options without a secret") << "pqopt={sslmode=require};Uid=u"
+                                                   << "pqopt={sslmode=require};Uid=u";
   QTest::newRow("secret, token and key words") << "ClientSecret=a;AuthToken=b;ApiKey=c;SSLPassword=d;Uid=u"
                                                << "ClientSecret=***;AuthToken=***;ApiKey=***;SSLPassword=***;Uid=u";
   QTest::newRow("connection string inside a message") << "cannot connect with \"Server=h;token = t0k\": refused"
                                                       << "cannot connect with \"Server=h;token =***";
-  QTest::newRow("unclosed brace") << "Pwd={abc;Db=d" << "Pwd=***";
-  QTest::newRow("empty password") << "Uid=u;Pwd=;Db=d" << "Uid=u;Pwd=***;Db=d";
-  QTest::newRow("two passwords") << "Pwd=a;Password=b" << "Pwd=***;Password=***";
+  QTest::newRow("unclosed brace") << "Pwd={abc;Db=d"
+                                  << "Pwd=***";
+  QTest::newRow("empty password") << "Uid=u;Pwd=;Db=d"
+                                  << "Uid=u;Pwd=***;Db=d";
+  QTest::newRow("two passwords") << "Pwd=a;Password=b"
+                                 << "Pwd=***;Password=***";
   // Over-masking is the safe side: a key that merely mentions a password is hidden too.
-  QTest::newRow("key merely containing pwd") << "OldPwd=a;PwdHint=b" << "OldPwd=***;PwdHint=***";
-  QTest::newRow("keys without a secret word") << "Server=h;Uid=u;Database=keyring" << "Server=h;Uid=u;Database=keyring";
-  QTest::newRow("part without equals sign") << "junk;Pwd=a" << "junk;Pwd=***";
+  QTest::newRow("key merely containing pwd") << "OldPwd=a;PwdHint=b"
+                                             << "OldPwd=***;PwdHint=***";
+  QTest::newRow("keys without a secret word") << "Server=h;Uid=u;Database=keyring"
+                                              << "Server=h;Uid=u;Database=keyring";
+  QTest::newRow("part without equals sign") << "junk;Pwd=a"
+                                            << "junk;Pwd=***";
 }
 
 void TScriptExecTest::maskPasswords() {
@@ -289,7 +372,8 @@ void TScriptExecTest::commentOnlyPiece() {
   DB_SCRATCH(s);
   TqbScopedScriptedDialogs dialogs;
   s.Db().ExecSQL("CREATE TABLE co (id INTEGER)");
-  TMemScriptEditor editor("/**/;\r\n/* Statements for Merge Setup Item \"x\" */\r\nINSERT INTO co VALUES (1);\r\n/* only a note */; \r\n");
+  TMemScriptEditor editor(
+      "/**/;\r\n/* Statements for Merge Setup Item \"x\" */\r\nINSERT INTO co VALUES (1);\r\n/* only a note */; \r\n");
   TScriptRunContext c = Context(s);
   const TScriptRunResult r = ExecuteScript(editor, c);
   QCOMPARE(r.Outcome, roSucceeded);
@@ -369,9 +453,9 @@ void TScriptExecTest::failureUnderAutoCommit() {
 void TScriptExecTest::generatedScriptOfAwkwardValuesRuns() {
   DB_SCRATCH(s);
   TqbScopedScriptedDialogs dialogs;
-  const QStringList awkward{"¿Qué?", "it's", "a;b", "-- dash ?", "/* c? */", "back\\slash\\", "東京 𝄞",
-                            "?", ":name @p $1 $$", "{fn UCASE(x)} {d '2026-01-01'}", "*/ ? /*", "'; --", "\"q?\"",
-                            "line\r\nbreak?"};
+  const QStringList awkward{"¿Qué?",         "it's",   "a;b",    "-- dash ?",      "/* c? */",
+                            "back\\slash\\", "東京 𝄞", "?",      ":name @p $1 $$", "{fn UCASE(x)} {d '2026-01-01'}",
+                            "*/ ? /*",       "'; --",  "\"q?\"", "line\r\nbreak?"};
   const int n = int(awkward.size());
   s.Db().ExecSQL("CREATE TABLE aw (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(60))");
   // MariaDB reads escapes in literals: the fixture's backslashes are doubled there.
@@ -387,7 +471,8 @@ void TScriptExecTest::generatedScriptOfAwkwardValuesRuns() {
   TMemData target("DestMemData");
   for (const char* name : {"OnlyInDest", "Difference", "NewField", "UpdateField", "Del"})
     target.AddField(QString::fromLatin1(name), ftBoolean).Tag = StatusFieldTag;
-  for (int f = 1; f < query->FieldCount(); ++f) target.AddField(query->Fields(f).FieldName, query->Fields(f).DataType, query->Fields(f).Size);
+  for (int f = 1; f < query->FieldCount(); ++f)
+    target.AddField(query->Fields(f).FieldName, query->Fields(f).DataType, query->Fields(f).Size);
   target.Open();
   target.CopyFromDataSet(*query);
   std::unique_ptr<TMemData> orig = target.Clone("OrigMemData", true);
@@ -465,9 +550,10 @@ void TScriptExecTest::lockedTargetSaysWhatIsLocked() {
   const TScriptRunResult r = ExecuteScript(editor, c);
   QCOMPARE(r.Outcome, roFailed);
   QCOMPARE(r.FailedStatement, 1);
-  const QString expected = s.IsPostgres() || s.IsMariaDB()  // the servers name the table
-                               ? QString("target: the table \"lk\" is locked by another session (waited 1 s)")
-                               : QString("target: the database \"%1/scratch.sqlite\" is locked by another session (waited 1 s)").arg(s.TempPath());
+  const QString expected =
+      s.IsPostgres() || s.IsMariaDB()  // the servers name the table
+          ? QString("target: the table \"lk\" is locked by another session (waited 1 s)")
+          : QString("target: the database \"%1/scratch.sqlite\" is locked by another session (waited 1 s)").arg(s.TempPath());
   QCOMPARE(r.ErrorMessage, expected);
   holder->RollbackTrans();
   QCOMPARE(QueryRows(s.Db(), "SELECT id, v FROM lk"), QStringList{"1|a"});
@@ -483,13 +569,15 @@ void TScriptExecTest::runSummary_data() {
   QTest::addColumn<QString>("summary");
   QTest::newRow("one statement, one row") << int(roSucceeded) << false << 1 << qint64(1) << false << 0
                                           << "1 statement run, 1 row changed, committed.";
-  QTest::newRow("auto-commit, a driver without counts") << int(roSucceeded) << true << 3 << qint64(2) << true << 0
-                                                        << "3 statements run, at least 2 rows changed, each committed.";
-  QTest::newRow("nothing to run") << int(roSucceeded) << false << 0 << qint64(0) << false << 0 << "No statement to run: nothing changed.";
+  QTest::newRow("auto-commit, a driver without counts")
+      << int(roSucceeded) << true << 3 << qint64(2) << true << 0 << "3 statements run, at least 2 rows changed, each committed.";
+  QTest::newRow("nothing to run") << int(roSucceeded) << false << 0 << qint64(0) << false << 0
+                                  << "No statement to run: nothing changed.";
   QTest::newRow("failure in one transaction") << int(roFailed) << false << 0 << qint64(0) << false << 3
                                               << "statement 3 failed (UPDATE t SET a = 1): boom; rolled back, nothing committed";
-  QTest::newRow("first statement fails under auto-commit") << int(roFailed) << true << 0 << qint64(0) << false << 1
-                                                           << "statement 1 failed (UPDATE t SET a = 1): boom; no statement before it was committed";
+  QTest::newRow("first statement fails under auto-commit")
+      << int(roFailed) << true << 0 << qint64(0) << false << 1
+      << "statement 1 failed (UPDATE t SET a = 1): boom; no statement before it was committed";
   QTest::newRow("commit fails") << int(roFailed) << false << 0 << qint64(0) << false << 0
                                 << "the commit failed: boom; rolled back, nothing committed";
 }
@@ -584,7 +672,10 @@ void TScriptExecTest::emptyLogName() {
   s.Db().ExecSQL("CREATE TABLE el (id INTEGER)");
   TScriptRunContext c = Context(s, QString());
   bool connectAsked = false;
-  c.EnsureTargetConnection = [&] { connectAsked = true; return true; };
+  c.EnsureTargetConnection = [&] {
+    connectAsked = true;
+    return true;
+  };
   TMemScriptEditor editor("INSERT INTO el VALUES (1)");
   editor.SetOptions({false, false, disableLogging, false});
   dialogs.AnswerMessage(proceed ? mrYes : mrNo, false, "\"Auto log sql file\" file name is empty");

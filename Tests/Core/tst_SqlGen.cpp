@@ -20,8 +20,13 @@ namespace {
 
 TTimeStamp Ts(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, quint32 ns = 0) {
   TTimeStamp t;
-  t.Year = qint16(y); t.Month = quint8(mo); t.Day = quint8(d);
-  t.Hour = quint8(h); t.Minute = quint8(mi); t.Second = quint8(s); t.Fraction = ns;
+  t.Year = qint16(y);
+  t.Month = quint8(mo);
+  t.Day = quint8(d);
+  t.Hour = quint8(h);
+  t.Minute = quint8(mi);
+  t.Second = quint8(s);
+  t.Fraction = ns;
   return t;
 }
 
@@ -229,15 +234,20 @@ void TSqlGenTest::sqlValue() {
 void TSqlGenTest::commentSafe_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("safe");
-  QTest::newRow("plain") << "O''Brien" << "O''Brien";
-  QTest::newRow("closer") << "a*/b" << "a*//*b";
-  QTest::newRow("opener") << "a/*b" << "a*//*b";
-  QTest::newRow("both") << "/* x */" << "*//* x *//*";
+  QTest::newRow("plain") << "O''Brien"
+                         << "O''Brien";
+  QTest::newRow("closer") << "a*/b"
+                          << "a*//*b";
+  QTest::newRow("opener") << "a/*b"
+                          << "a*//*b";
+  QTest::newRow("both") << "/* x */"
+                        << "*//* x *//*";
   // A "£@" pair of the value stays: turned into "*/" it would end the comment inside the value.
   QTest::newRow("pound-at pair in the value stays") << QString(QChar(0xA3)) + "@x */" << QString(QChar(0xA3)) + "@x *//*";
   QTest::newRow("private-use characters in the value") << QString(QChar(0xE000)) + "/*" << QString(QChar(0xE000)) + "*//*";
   QTest::newRow("pound alone stays") << QString(QChar(0xA3)) + "5" << QString(QChar(0xA3)) + "5";
-  QTest::newRow("overlapping closer and opener") << "*/*" << "**//*";
+  QTest::newRow("overlapping closer and opener") << "*/*"
+                                                 << "**//*";
   QTest::newRow("semicolon") << "a; DROP TABLE t" << QString("a") + QChar(0xFF1B) + " DROP TABLE t";
 }
 
@@ -482,9 +492,9 @@ void TSqlGenTest::binaryLiteralPerDialect() {
   in.Dialect = dialect;
   const TStatementOutput out = GenerateStatements(in);
   const QString hex = QString::fromLatin1(bytes.toHex().toUpper());
-  QCOMPARE(out.Lines, QStringList({"/* Statements for Merge Setup Item \"Bin\" */",
-                                   "INSERT INTO t (id, data) VALUES (1, " + literal + ");",
-                                   "DELETE FROM t WHERE id = 1 /* Record contents: \"id\" = 1, \"data\" = X'" + hex + "' */;"}));
+  QCOMPARE(out.Lines,
+           QStringList({"/* Statements for Merge Setup Item \"Bin\" */", "INSERT INTO t (id, data) VALUES (1, " + literal + ");",
+                        "DELETE FROM t WHERE id = 1 /* Record contents: \"id\" = 1, \"data\" = X'" + hex + "' */;"}));
 }
 
 // Values that cannot be written as an ordinary literal, in each target's own form, and in a
@@ -499,18 +509,21 @@ void TSqlGenTest::edgeValuePerDialect_data() {
   QTest::addColumn<QString>("literal");  // empty: the value cannot be written for the target
   QTest::addColumn<QString>("comment");
   const double inf = std::numeric_limits<double>::infinity();
-  const QString notUtf8 = Utf8BytesToString("A\xFF" "B");
+  const QString notUtf8 = Utf8BytesToString(
+      "A\xFF"
+      "B");
   const QString withZero = QStringView(u"it's\0", 5).toString();
   const auto row = [](const char* name, TSqlDialect::TDbms d, TFieldType t, const QVariant& v, const QString& lit,
                       const QString& comment) { QTest::newRow(name) << int(d) << int(t) << v << lit << comment; };
   TTimeStamp instant = Ts(2026, 11, 1, 5, 30);
   instant.Instant = 1;
-  row("SQLite, byte not UTF-8", TSqlDialect::dmSqlite, ftMemo, notUtf8, "CAST(X'41FF42' AS TEXT)", QString::fromUtf16(u"A\uFFFDB"));
+  row("SQLite, byte not UTF-8", TSqlDialect::dmSqlite, ftMemo, notUtf8, "CAST(X'41FF42' AS TEXT)",
+      QString::fromUtf16(u"A\uFFFDB"));
   row("SQLite, zero character and quote", TSqlDialect::dmSqlite, ftString, withZero, "CAST(X'6974277300' AS TEXT)",
       QString::fromUtf16(u"it''s\u2400"));
-  row("SQLite, valid text stays quoted", TSqlDialect::dmSqlite, ftWideMemo, QString("Zoë 😀 'q'"), "'Zoë 😀 ''q'''",
-      "Zoë 😀 ''q''");
-  row("standard, byte not UTF-8", TSqlDialect::dmStandard, ftString, notUtf8, "CAST(X'41FF42' AS TEXT)", QString::fromUtf16(u"A\uFFFDB"));
+  row("SQLite, valid text stays quoted", TSqlDialect::dmSqlite, ftWideMemo, QString("Zoë 😀 'q'"), "'Zoë 😀 ''q'''", "Zoë 😀 ''q''");
+  row("standard, byte not UTF-8", TSqlDialect::dmStandard, ftString, notUtf8, "CAST(X'41FF42' AS TEXT)",
+      QString::fromUtf16(u"A\uFFFDB"));
   row("SQL Server, byte not UTF-8", TSqlDialect::dmSqlServer, ftString, notUtf8, "CAST(0x41FF42 AS VARCHAR(MAX))",
       QString::fromUtf16(u"A\uFFFDB"));
   row("Oracle, byte not UTF-8", TSqlDialect::dmOracle, ftString, notUtf8, "UTL_RAW.CAST_TO_VARCHAR2(HEXTORAW('41FF42'))",
@@ -524,10 +537,9 @@ void TSqlGenTest::edgeValuePerDialect_data() {
   row("PostgreSQL, double not a number", TSqlDialect::dmPostgreSQL, ftFloat, std::nan(""), "'NaN'", "NaN");
   row("PostgreSQL, double minus infinity", TSqlDialect::dmPostgreSQL, ftFloat, -inf, "'-Infinity'", "-Infinity");
   row("PostgreSQL, decimal not a number", TSqlDialect::dmPostgreSQL, ftFMTBcd, QString("NaN"), "'NaN'", "NaN");
-  row("PostgreSQL, decimal minus infinity", TSqlDialect::dmPostgreSQL, ftBCD, QString("-Infinity"), "'-Infinity'",
-      "-Infinity");
-  row("PostgreSQL, instant", TSqlDialect::dmPostgreSQL, ftDateTime, QVariant::fromValue(instant),
-      "'2026-11-01 05:30:00+00:00'", "'2026-11-01 05:30:00+00:00'");
+  row("PostgreSQL, decimal minus infinity", TSqlDialect::dmPostgreSQL, ftBCD, QString("-Infinity"), "'-Infinity'", "-Infinity");
+  row("PostgreSQL, instant", TSqlDialect::dmPostgreSQL, ftDateTime, QVariant::fromValue(instant), "'2026-11-01 05:30:00+00:00'",
+      "'2026-11-01 05:30:00+00:00'");
 }
 
 void TSqlGenTest::edgeValuePerDialect() {
@@ -582,8 +594,7 @@ void TSqlGenTest::statementsOfAwkwardValues() {
       {2, QString(""), QString("Zoë /* 東京 */ 𝄞"), -0.0, QString("-123456789012345678901234567890.123456789"),
        QVariant::fromValue(Ts(1, 1, 1)), QVariant::fromValue(Ts(0, 0, 0, 0, 0, 0)),
        QVariant::fromValue(Ts(1999, 12, 31, 23, 59, 59, 123456789)), false, QByteArray(""), -2147483647},
-      {3, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
-       QVariant()},
+      {3, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
       {4, QString("*/*/;'"), QString("line\r\nbreak"), 1e-300, QString("1.5E-7"), QVariant::fromValue(Ts(9999, 12, 31)),
        QVariant::fromValue(Ts(0, 0, 0, 23, 59, 59, 999999999)), QVariant::fromValue(Ts(2000, 2, 29, 0, 0, 0, 1)), true,
        QByteArray("\xFF", 1), 0},
@@ -633,35 +644,38 @@ void TSqlGenTest::statementsOfAwkwardValues() {
   const QString semicolon(CommentSemicolon);
   const QStringList expected{
       "/* Statements for Merge Setup Item \"Awkward *//* ''item''\" */",
-      "UPDATE t SET Name = ''/*  Was: O''Brien */, note = 'Zoë /* 東京 */ 𝄞'/*  Was: a *//* b" + semicolon + " "
+      "UPDATE t SET Name = ''/*  Was: O''Brien */, note = 'Zoë /* 東京 */ 𝄞'/*  Was: a *//* b" + semicolon +
+          " "
           "c */, price = 0/*  Was: 0.10000000000000001 */, amount = -123456789012345678901234567890.123456789/* "
           " Was: 12.50 */, born = '0001-01-01'/*  Was: '2026-03-01' */, at = '00:00:00'/*  Was: '13:45:00.005' "
           "*/, changed = '1999-12-31 23:59:59.123456789'/*  Was: '2026-03-01 13:45:00.125' */, active = '0'/*  "
           "Was: 1 */, data = X''/*  Was: X'01AB' */, \"order\" = -2147483647/*  Was: 7 */ WHERE id = 1;",
       "UPDATE t SET Name = NULL/*  Was:  */, note = NULL/*  Was: Zoë *//* 東京 *//* 𝄞 */, price = NULL/*  Was: "
-          "0 */, amount = NULL/*  Was: -123456789012345678901234567890.123456789 */, born = NULL/*  Was: '0001-01-01' "
-          "*/, at = NULL/*  Was: '00:00:00' */, changed = NULL/*  Was: '1999-12-31 23:59:59.123456789' */, active "
-          "= NULL/*  Was: 0 */, data = NULL/*  Was: X'' */, \"order\" = NULL/*  Was: -2147483647 */ WHERE id = "
-          "2;",
+      "0 */, amount = NULL/*  Was: -123456789012345678901234567890.123456789 */, born = NULL/*  Was: '0001-01-01' "
+      "*/, at = NULL/*  Was: '00:00:00' */, changed = NULL/*  Was: '1999-12-31 23:59:59.123456789' */, active "
+      "= NULL/*  Was: 0 */, data = NULL/*  Was: X'' */, \"order\" = NULL/*  Was: -2147483647 */ WHERE id = "
+      "2;",
       "UPDATE t SET Name = '*/*/;'''/*  Was: NULL */, note = 'line\r\nbreak'/*  Was: NULL */, price = 1e-300/* "
-          " Was: NULL */, amount = 0.00000015/*  Was: NULL */, born = '9999-12-31'/*  Was: NULL */, at = '23:59:59.999999999'/* "
-          " Was: NULL */, changed = '2000-02-29 00:00:00.000000001'/*  Was: NULL */, active = '1'/*  Was: NULL "
-          "*/, data = X'FF'/*  Was: NULL */, \"order\" = 0/*  Was: NULL */ WHERE id = 3;",
-      "UPDATE t SET Name = 'O''Brien'/*  Was: **//*//*" + semicolon + "'' */, note = 'a */ b; c'/*  Was: line\r\nbreak "
+      " Was: NULL */, amount = 0.00000015/*  Was: NULL */, born = '9999-12-31'/*  Was: NULL */, at = '23:59:59.999999999'/* "
+      " Was: NULL */, changed = '2000-02-29 00:00:00.000000001'/*  Was: NULL */, active = '1'/*  Was: NULL "
+      "*/, data = X'FF'/*  Was: NULL */, \"order\" = 0/*  Was: NULL */ WHERE id = 3;",
+      "UPDATE t SET Name = 'O''Brien'/*  Was: **//*//*" + semicolon +
+          "'' */, note = 'a */ b; c'/*  Was: line\r\nbreak "
           "*/, price = 0.10000000000000001/*  Was: 1e-300 */, amount = 12.50/*  Was: 0.00000015 */, born = '2026-03-01'/* "
           " Was: '9999-12-31' */, at = '13:45:00.005'/*  Was: '23:59:59.999999999' */, changed = '2026-03-01 13:45:00.125'/* "
           " Was: '2000-02-29 00:00:00.000000001' */, data = X'01AB'/*  Was: X'FF' */, \"order\" = 7/*  Was: 0 */ "
           "WHERE id = 4;",
       "INSERT INTO t (id, Name, note, price, amount, born, at, changed, active, data, \"order\") VALUES (5, "
-          "'*/*/;''', 'line\r\nbreak', 1e-300, 0.00000015, '9999-12-31', '23:59:59.999999999', '2000-02-29 00:00:00.000000001', "
-          "'1', X'FF', 0);",
-      "DELETE FROM t WHERE id = 1 /* Record contents: \"id\" = 1, \"Name\" = O''Brien, \"note\" = a *//* b" + semicolon + " "
+      "'*/*/;''', 'line\r\nbreak', 1e-300, 0.00000015, '9999-12-31', '23:59:59.999999999', '2000-02-29 00:00:00.000000001', "
+      "'1', X'FF', 0);",
+      "DELETE FROM t WHERE id = 1 /* Record contents: \"id\" = 1, \"Name\" = O''Brien, \"note\" = a *//* b" + semicolon +
+          " "
           "c, \"price\" = 0.10000000000000001, \"amount\" = 12.50, \"born\" = '2026-03-01', \"at\" = '13:45:00.005', "
           "\"changed\" = '2026-03-01 13:45:00.125', \"active\" = 1, \"data\" = X'01AB', \"order\" = 7 */;",
       "DELETE FROM t WHERE id = 2 /* Record contents: \"id\" = 2, \"Name\" = , \"note\" = Zoë *//* 東京 *//* "
-          "𝄞, \"price\" = 0, \"amount\" = -123456789012345678901234567890.123456789, \"born\" = '0001-01-01', \"at\" "
-          "= '00:00:00', \"changed\" = '1999-12-31 23:59:59.123456789', \"active\" = 0, \"data\" = X'', \"order\" "
-          "= -2147483647 */;",
+      "𝄞, \"price\" = 0, \"amount\" = -123456789012345678901234567890.123456789, \"born\" = '0001-01-01', \"at\" "
+      "= '00:00:00', \"changed\" = '1999-12-31 23:59:59.123456789', \"active\" = 0, \"data\" = X'', \"order\" "
+      "= -2147483647 */;",
       "DELETE FROM t WHERE id = 5 /* Unable to make comment about previous record contents */;",
   };
   QCOMPARE(out.Lines, expected);
@@ -744,23 +758,40 @@ void TSqlGenTest::quoteIdentifier_data() {
   QTest::addColumn<int>("identifierCase");
   QTest::addColumn<QString>("quote");
   QTest::addColumn<QString>("written");
-  QTest::newRow("plain mixed case, case-insensitive target") << "CustName" << int(icMixed) << "\"" << "CustName";
-  QTest::newRow("lower on lower-folding target") << "cust_name" << int(icLower) << "\"" << "cust_name";
-  QTest::newRow("upper on lower-folding target") << "NAME" << int(icLower) << "\"" << "\"NAME\"";
-  QTest::newRow("mixed on lower-folding target") << "CustName" << int(icLower) << "\"" << "\"CustName\"";
-  QTest::newRow("upper on upper-folding target") << "NAME" << int(icUpper) << "\"" << "NAME";
-  QTest::newRow("lower on upper-folding target") << "name" << int(icUpper) << "\"" << "\"name\"";
-  QTest::newRow("blank inside") << "Order Date" << int(icMixed) << "\"" << "\"Order Date\"";
-  QTest::newRow("hyphen") << "a-b" << int(icMixed) << "\"" << "\"a-b\"";
-  QTest::newRow("non-ASCII letter") << "Größe" << int(icMixed) << "\"" << "\"Größe\"";
-  QTest::newRow("leading digit") << "1st" << int(icMixed) << "\"" << "\"1st\"";
-  QTest::newRow("reserved word") << "Order" << int(icMixed) << "\"" << "\"Order\"";
-  QTest::newRow("reserved word lower") << "user" << int(icLower) << "\"" << "\"user\"";
-  QTest::newRow("quote inside doubled") << "a\"b" << int(icMixed) << "\"" << "\"a\"\"b\"";
-  QTest::newRow("other quote character") << "a b" << int(icMixed) << "`" << "`a b`";
-  QTest::newRow("empty name") << "" << int(icMixed) << "\"" << "\"\"";
-  QTest::newRow("no quote character") << "a b" << int(icMixed) << "" << "a b";
-  QTest::newRow("underscore and digits") << "_x9" << int(icMixed) << "\"" << "_x9";
+  QTest::newRow("plain mixed case, case-insensitive target") << "CustName" << int(icMixed) << "\""
+                                                             << "CustName";
+  QTest::newRow("lower on lower-folding target") << "cust_name" << int(icLower) << "\""
+                                                 << "cust_name";
+  QTest::newRow("upper on lower-folding target") << "NAME" << int(icLower) << "\""
+                                                 << "\"NAME\"";
+  QTest::newRow("mixed on lower-folding target") << "CustName" << int(icLower) << "\""
+                                                 << "\"CustName\"";
+  QTest::newRow("upper on upper-folding target") << "NAME" << int(icUpper) << "\""
+                                                 << "NAME";
+  QTest::newRow("lower on upper-folding target") << "name" << int(icUpper) << "\""
+                                                 << "\"name\"";
+  QTest::newRow("blank inside") << "Order Date" << int(icMixed) << "\""
+                                << "\"Order Date\"";
+  QTest::newRow("hyphen") << "a-b" << int(icMixed) << "\""
+                          << "\"a-b\"";
+  QTest::newRow("non-ASCII letter") << "Größe" << int(icMixed) << "\""
+                                    << "\"Größe\"";
+  QTest::newRow("leading digit") << "1st" << int(icMixed) << "\""
+                                 << "\"1st\"";
+  QTest::newRow("reserved word") << "Order" << int(icMixed) << "\""
+                                 << "\"Order\"";
+  QTest::newRow("reserved word lower") << "user" << int(icLower) << "\""
+                                       << "\"user\"";
+  QTest::newRow("quote inside doubled") << "a\"b" << int(icMixed) << "\""
+                                        << "\"a\"\"b\"";
+  QTest::newRow("other quote character") << "a b" << int(icMixed) << "`"
+                                         << "`a b`";
+  QTest::newRow("empty name") << "" << int(icMixed) << "\""
+                              << "\"\"";
+  QTest::newRow("no quote character") << "a b" << int(icMixed) << ""
+                                      << "a b";
+  QTest::newRow("underscore and digits") << "_x9" << int(icMixed) << "\""
+                                         << "_x9";
 }
 
 void TSqlGenTest::quoteIdentifier() {
@@ -780,9 +811,8 @@ void TSqlGenTest::quoteTableName_data() {
   QTest::newRow("qualified, one part needs quotes") << QStringList{"sales", "Order Lines"} << "sales.\"Order Lines\"";
   QTest::newRow("a dot inside a part") << QStringList{"My.Schema", "t"} << "\"My.Schema\".t";
   QTest::newRow("a part that looks quoted is quoted again") << QStringList{"\"T\""} << "\"\"\"T\"\"\"";
-  QTest::newRow("a part made to end the quoting")
-      << QStringList{"\"x\" SET v=v WHERE 0; DELETE FROM victim; UPDATE \"x\""}
-      << "\"\"\"x\"\" SET v=v WHERE 0; DELETE FROM victim; UPDATE \"\"x\"\"\"";
+  QTest::newRow("a part made to end the quoting") << QStringList{"\"x\" SET v=v WHERE 0; DELETE FROM victim; UPDATE \"x\""}
+                                                  << "\"\"\"x\"\" SET v=v WHERE 0; DELETE FROM victim; UPDATE \"\"x\"\"\"";
   QTest::newRow("upper-case part") << QStringList{"Sales", "T"} << "\"Sales\".\"T\"";
 }
 
@@ -795,16 +825,26 @@ void TSqlGenTest::quoteTableName() {
 void TSqlGenTest::unquoteIdentifier_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QString>("name");
-  QTest::newRow("bare") << "Customer" << "Customer";
-  QTest::newRow("blanks around") << "  Customer " << "Customer";
-  QTest::newRow("double quotes") << "\"Order Lines\"" << "Order Lines";
-  QTest::newRow("doubled quote inside") << "\"a\"\"b\"" << "a\"b";
-  QTest::newRow("back quotes") << "`My Table`" << "My Table";
-  QTest::newRow("square brackets") << "[My Table]" << "My Table";
-  QTest::newRow("two identifiers stay text") << "\"a\".\"b\"" << "\"a\".\"b\"";
-  QTest::newRow("a lone quote inside stays text") << "\"x\" SET v=v; UPDATE \"x\"" << "\"x\" SET v=v; UPDATE \"x\"";
-  QTest::newRow("only a quote") << "\"" << "\"";
-  QTest::newRow("empty quoted name") << "\"\"" << "";
+  QTest::newRow("bare") << "Customer"
+                        << "Customer";
+  QTest::newRow("blanks around") << "  Customer "
+                                 << "Customer";
+  QTest::newRow("double quotes") << "\"Order Lines\""
+                                 << "Order Lines";
+  QTest::newRow("doubled quote inside") << "\"a\"\"b\""
+                                        << "a\"b";
+  QTest::newRow("back quotes") << "`My Table`"
+                               << "My Table";
+  QTest::newRow("square brackets") << "[My Table]"
+                                   << "My Table";
+  QTest::newRow("two identifiers stay text") << "\"a\".\"b\""
+                                             << "\"a\".\"b\"";
+  QTest::newRow("a lone quote inside stays text") << "\"x\" SET v=v; UPDATE \"x\""
+                                                  << "\"x\" SET v=v; UPDATE \"x\"";
+  QTest::newRow("only a quote") << "\""
+                                << "\"";
+  QTest::newRow("empty quoted name") << "\"\""
+                                     << "";
 }
 
 void TSqlGenTest::unquoteIdentifier() {
@@ -846,7 +886,8 @@ void TSqlGenTest::quotedNamesOnPostgres() {
   TDbConnection& db = s.Db();
   QCOMPARE(db.IdentifierCase(), icLower);
   // Names made with quotes keep their case; written bare they would fold to other names.
-  db.ExecSQL("CREATE TABLE \"T\" (\"ID\" INTEGER NOT NULL PRIMARY KEY, \"NAME\" VARCHAR(40), \"Order Date\" DATE, \"user\" INTEGER)");
+  db.ExecSQL(
+      "CREATE TABLE \"T\" (\"ID\" INTEGER NOT NULL PRIMARY KEY, \"NAME\" VARCHAR(40), \"Order Date\" DATE, \"user\" INTEGER)");
   db.ExecSQL("INSERT INTO \"T\" VALUES (7, 'O''Brien', '2026-03-01', 1)");
   TRowTables rt(db, "SELECT * FROM \"T\"");
   QCOMPARE(rt.QueryFields, QStringList({"ID", "NAME", "Order Date", "user"}));
@@ -854,10 +895,11 @@ void TSqlGenTest::quotedNamesOnPostgres() {
   rt.AppendNew({{"ID", 9}, {"NAME", QString("New")}, {"user", 3}});
   // The table name as the catalogue scan stores it: SQL text, quoted as PostgreSQL needs it.
   const TStatementOutput out = GenerateStatements(rt.Input(db, "\"T\"", "ID"));
-  QCOMPARE(out.Lines, QStringList({Header(),
-                                   "UPDATE \"T\" SET \"NAME\" = 'Smith'/*  Was: O''Brien */, \"Order Date\" = "
-                                   "'2026-03-02'/*  Was: '2026-03-01' */, \"user\" = 2/*  Was: 1 */ WHERE \"ID\" = 7;",
-                                   "INSERT INTO \"T\" (\"ID\", \"NAME\", \"Order Date\", \"user\") VALUES (9, 'New', NULL, 3);"}));
+  QCOMPARE(out.Lines,
+           QStringList({Header(),
+                        "UPDATE \"T\" SET \"NAME\" = 'Smith'/*  Was: O''Brien */, \"Order Date\" = "
+                        "'2026-03-02'/*  Was: '2026-03-01' */, \"user\" = 2/*  Was: 1 */ WHERE \"ID\" = 7;",
+                        "INSERT INTO \"T\" (\"ID\", \"NAME\", \"Order Date\", \"user\") VALUES (9, 'New', NULL, 3);"}));
   RunStatements(db, out.Lines);
   QCOMPARE(QueryRows(db, "SELECT \"ID\", \"NAME\", \"Order Date\", \"user\" FROM \"T\" ORDER BY 1"),
            QStringList({"7|Smith|2026-03-02|2", "9|New|<null>|3"}));
@@ -897,7 +939,7 @@ void TSqlGenTest::nullInEveryPosition() {
   DB_SCRATCH(s);
   TDbConnection& db = s.Db();
   db.ExecSQL("CREATE TABLE nt (k INTEGER NOT NULL, c VARCHAR(10), a VARCHAR(10), b INTEGER)");
-  db.ExecSQL("INSERT INTO nt VALUES (1, NULL, NULL, 5)");   // a: null -> value
+  db.ExecSQL("INSERT INTO nt VALUES (1, NULL, NULL, 5)");  // a: null -> value
   db.ExecSQL("INSERT INTO nt VALUES (2, NULL, 'x', NULL)");  // a: value -> null
   db.ExecSQL("INSERT INTO nt VALUES (3, 'c', NULL, NULL)");  // deleted; c is null in its key
   db.ExecSQL("INSERT INTO nt VALUES (3, NULL, 'n', NULL)");  // deleted: the key's null part
@@ -912,8 +954,7 @@ void TSqlGenTest::nullInEveryPosition() {
   rt.Mark("a", QString("n"), "Del");
   rt.AppendNew({{"k", 4}});
   const TStatementOutput out = GenerateStatements(in);
-  QCOMPARE(out.Lines, QStringList({Header(),
-                                   "UPDATE nt SET a = 'v'/*  Was: NULL */ WHERE k = 1 AND c IS NULL;",
+  QCOMPARE(out.Lines, QStringList({Header(), "UPDATE nt SET a = 'v'/*  Was: NULL */ WHERE k = 1 AND c IS NULL;",
                                    "UPDATE nt SET a = NULL/*  Was: x */ WHERE k = 2 AND c IS NULL;",
                                    "INSERT INTO nt (k, c, a, b) VALUES (4, NULL, NULL, NULL);",
                                    "DELETE FROM nt WHERE k = 3 AND c IS NULL /* Record contents: \"k\" = 3, \"c\" = NULL, "
@@ -954,7 +995,8 @@ void TSqlGenTest::commentMarkersInValues() {
   QCOMPARE(out.Lines,
            QStringList({Header(), "UPDATE cm SET v = 'new */ value'/*  Was: a*//*b */ WHERE id = 1;",
                         QString("DELETE FROM cm WHERE id = 2 /* Record contents: \"id\" = 2, \"v\" = *//* x *//*%1 DROP "
-                                "TABLE cm%1 -- */;").arg(CommentSemicolon)}));
+                                "TABLE cm%1 -- */;")
+                            .arg(CommentSemicolon)}));
   // The script runner cuts the script into exactly these statements (the header comment goes
   // with the first).
   const QList<TScriptPiece> pieces = SplitScript(out.Lines.join("\r\n"));
@@ -996,8 +1038,9 @@ void TSqlGenTest::compositeKey() {
   rt.Target->FieldByName("Del").SetValue(true);
   rt.Target->Post();
   const TStatementOutput out = GenerateStatements(rt.Input(db, "ck", "a;b"));
-  QCOMPARE(out.Lines, QStringList({Header(), "UPDATE ck SET v = 11/*  Was: 10 */ WHERE a = 1 AND b = 'x';",
-                                   "DELETE FROM ck WHERE a = 2 AND b = 'x' /* Record contents: \"a\" = 2, \"b\" = x, \"v\" = 30 */;"}));
+  QCOMPARE(out.Lines,
+           QStringList({Header(), "UPDATE ck SET v = 11/*  Was: 10 */ WHERE a = 1 AND b = 'x';",
+                        "DELETE FROM ck WHERE a = 2 AND b = 'x' /* Record contents: \"a\" = 2, \"b\" = x, \"v\" = 30 */;"}));
   RunStatements(db, out.Lines);
   QCOMPARE(QueryRows(db, "SELECT a, b, v FROM ck ORDER BY a, b"), QStringList({"1|x|11", "1|y|20"}));
 }
@@ -1072,7 +1115,8 @@ void TSqlGenTest::orderAndMessages() {
   target.Post();
   in.QueryFields = {"id"};  // no UPDATE, no partner message
   TStatementOutput added = GenerateStatements(in);
-  QCOMPARE(added.Lines.last(), QString("DELETE FROM t WHERE id = 4 /* Unable to make comment about previous record contents */;"));
+  QCOMPARE(added.Lines.last(),
+           QString("DELETE FROM t WHERE id = 4 /* Unable to make comment about previous record contents */;"));
   std::unique_ptr<TMemData> destCopy = target.Clone("DestMemDataCopy", true);
   in.DestCopy = destCopy.get();
   added = GenerateStatements(in);
@@ -1105,7 +1149,8 @@ void TSqlGenTest::orderAndMessages() {
   dialogs.Clear();
   dialogs.AnswerMessage(mrOk, false, "no table name");
   out = GenerateStatements(in);
-  QCOMPARE(out.Lines, QStringList{"/* Cannot make script because no table name has been entered, in the \"Dest. Table\" edit */"});
+  QCOMPARE(out.Lines,
+           QStringList{"/* Cannot make script because no table name has been entered, in the \"Dest. Table\" edit */"});
   QCOMPARE(dialogs.Messages().at(0).Request.Text,
            QString("Cannot make script because no table name has been entered, in the \"Dest. Table\" edit."));
 
@@ -1195,7 +1240,7 @@ namespace {
 
 struct TLiteralCase {
   const char* Name;
-  const char* Kind;       // column kind
+  const char* Kind;  // column kind
   TFieldType Type;
   QVariant Value;
   bool PostgresOnly = false;
@@ -1242,8 +1287,10 @@ QList<TLiteralCase> LiteralCases() {
       {"BIT(12)", "bit12", ftVarBytes, QByteArray("\x0a\xbc", 2), false, true},
       {"unsigned BIGINT above 2^63", "ubigint", ftFMTBcd, QString("18446744073709551615"), false, true},
       {"TINYINT(1) beyond a Boolean", "tinyint1", ftSmallint, -128, false, true},
-      {"DATETIME(6) microseconds", "timestamp", ftDateTime, QVariant::fromValue(Ts(9999, 12, 31, 23, 59, 59, 999999000)), false, true},
-      {"TIMESTAMP(6) microseconds", "mtimestamp", ftDateTime, QVariant::fromValue(Ts(2026, 3, 1, 13, 45, 7, 123456000)), false, true},
+      {"DATETIME(6) microseconds", "timestamp", ftDateTime, QVariant::fromValue(Ts(9999, 12, 31, 23, 59, 59, 999999000)), false,
+       true},
+      {"TIMESTAMP(6) microseconds", "mtimestamp", ftDateTime, QVariant::fromValue(Ts(2026, 3, 1, 13, 45, 7, 123456000)), false,
+       true},
       {"ENUM", "enum", ftWideString, QString("b\\'c"), false, true},
       {"SET", "set", ftWideString, QString("a,b\\'c"), false, true},
       {"JSON with escapes", "json", ftWideMemo, QString("{\"a\\\\b\": \"x\\\"y\\n\", \"u\": \"\\u00e9\"}"), false, true},
@@ -1253,7 +1300,11 @@ QList<TLiteralCase> LiteralCases() {
 }
 
 QString ColumnType(const TDbScratch& s, const QString& kind) {
-  struct TTypes { const char* sqlite; const char* postgres; const char* mariadb; };
+  struct TTypes {
+    const char* sqlite;
+    const char* postgres;
+    const char* mariadb;
+  };
   static const QHash<QString, TTypes> types{
       {"int", {"INTEGER", "INTEGER", "INTEGER"}},
       {"bigint", {"BIGINT", "BIGINT", "BIGINT"}},
@@ -1347,18 +1398,10 @@ void TSqlGenTest::literalRoundTrip() {
                qPrintable(QString("%1 read back as %2").arg(sql, QString::number(got, 'g', 17))));
       break;
     }
-    case skInt64:
-      QCOMPARE(back->ValueAt(0, 1).toLongLong(), c.Value.toLongLong());
-      break;
-    case skDecimal:
-      QCOMPARE(NormalDecimal(back->DisplayTextAt(0, 1)), NormalDecimal(c.Value.toString()));
-      break;
-    case skText:
-      QCOMPARE(back->ValueAt(0, 1).toString(), c.Value.toString());
-      break;
-    case skBlob:
-      QCOMPARE(back->BytesAt(0, 1), c.Value.toByteArray());
-      break;
+    case skInt64: QCOMPARE(back->ValueAt(0, 1).toLongLong(), c.Value.toLongLong()); break;
+    case skDecimal: QCOMPARE(NormalDecimal(back->DisplayTextAt(0, 1)), NormalDecimal(c.Value.toString())); break;
+    case skText: QCOMPARE(back->ValueAt(0, 1).toString(), c.Value.toString()); break;
+    case skBlob: QCOMPARE(back->BytesAt(0, 1), c.Value.toByteArray()); break;
     case skTimeStamp: {
       const TTimeStamp want = c.Value.value<TTimeStamp>();
       TTimeStamp got;
@@ -1370,15 +1413,12 @@ void TSqlGenTest::literalRoundTrip() {
     case skBool: {
       // Drivers hand Booleans over as Booleans, numbers or text.
       const QString text = back->DisplayTextAt(0, 1).toLower();
-      const bool got = f.StorageKind() == skBool ? back->BoolAt(0, 1)
-                                                 : (text == "1" || text == "true" || text == "t");
-      QVERIFY2(f.StorageKind() == skBool || text == "1" || text == "0" || text == "true" || text == "false",
-               qPrintable(text));
+      const bool got = f.StorageKind() == skBool ? back->BoolAt(0, 1) : (text == "1" || text == "true" || text == "t");
+      QVERIFY2(f.StorageKind() == skBool || text == "1" || text == "0" || text == "true" || text == "false", qPrintable(text));
       QCOMPARE(got, c.Value.toBool());
       break;
     }
-    default:
-      QFAIL("unexpected kind");
+    default: QFAIL("unexpected kind");
   }
 }
 
@@ -1389,8 +1429,9 @@ void TSqlGenTest::backslashesUnderEitherSqlMode_data() {
   QTest::addColumn<QString>("initStatement");
   QTest::addColumn<bool>("escapes");
   QTest::newRow("escapes read") << dbOdbcMariaDB << QString() << true;
-  QTest::newRow("NO_BACKSLASH_ESCAPES")
-      << dbOdbcMariaDB << QString("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')") << false;
+  QTest::newRow("NO_BACKSLASH_ESCAPES") << dbOdbcMariaDB
+                                        << QString("SET SESSION sql_mode = CONCAT(@@SESSION.sql_mode, ',NO_BACKSLASH_ESCAPES')")
+                                        << false;
 }
 
 void TSqlGenTest::backslashesUnderEitherSqlMode() {
@@ -1454,7 +1495,10 @@ void TSqlGenTest::generatedScriptRoundTrip() {
     db.ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY, t VARCHAR(60), m TEXT, "
                               "d DOUBLE PRECISION, n %2, b BOOLEAN, dt DATE, ts %3, i BIGINT, bin %4)")
                    .arg(table, pg ? "NUMERIC(40,12)" : "DECIMAL(20,4)",
-                        pg ? "TIMESTAMP(6)" : s.IsMariaDB() ? "DATETIME(6)" : "TIMESTAMP", pg ? "BYTEA" : "BLOB"));
+                        pg              ? "TIMESTAMP(6)"
+                        : s.IsMariaDB() ? "DATETIME(6)"
+                                        : "TIMESTAMP",
+                        pg ? "BYTEA" : "BLOB"));
   const QString bigDecimal = pg ? "-1234567890123456789012345678.123456789012" : "-12.25";
   // Texts with backslashes in every position, "\0" and "\n" as two characters each.
   const QStringList source{

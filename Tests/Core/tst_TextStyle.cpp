@@ -123,8 +123,9 @@ void TestTextStyle::tokens_data() {
   QTest::newRow("mail address with comma") << "x@y.com, ok" << QStringList{"x@y.com,", "", " ", "ok"};
   QTest::newRow("leading blank") << " the cat" << QStringList{"", " ", "the", " ", "cat"};
   QTest::newRow("leading bracket") << "(the cat)" << QStringList{"", "(", "the", " ", "cat", ")"};
-  QTest::newRow("letters beyond ASCII are word characters") << QString::fromUtf8("Stra\u00DFe-\u00FCber")
-                                                             << QStringList{QString::fromUtf8("Stra\u00DFe"), "-", QString::fromUtf8("\u00FCber")};
+  QTest::newRow("letters beyond ASCII are word characters")
+      << QString::fromUtf8("Stra\u00DFe-\u00FCber")
+      << QStringList{QString::fromUtf8("Stra\u00DFe"), "-", QString::fromUtf8("\u00FCber")};
   QTest::newRow("empty") << "" << QStringList{};
 }
 
@@ -165,7 +166,8 @@ void TestTextStyle::styledTexts_data() {
   QTest::newRow("first word capitalised") << "the cat" << 1 << "The cat";
   QTest::newRow("small word first is capitalised") << "the lord of the rings" << 5 << "The Lord Of the Rings";
   QTest::newRow("sentence dot after mixed token") << "abc1. Next" << 6 << "Abc1_Next";
-  QTest::newRow("casing only ASCII") << QString::fromUtf8("\u00FCber stra\u00DFe") << 9 << QString::fromUtf8("\u00FCBER STRA\u00DFE");
+  QTest::newRow("casing only ASCII") << QString::fromUtf8("\u00FCber stra\u00DFe") << 9
+                                     << QString::fromUtf8("\u00FCBER STRA\u00DFE");
   QTest::newRow("underscore kept by programmers style") << "snake_case name" << 6 << "Snake_CaseName";
 }
 
@@ -189,21 +191,81 @@ void TestTextStyle::replaceRules_data() {
   QTest::addColumn<QString>("with");
   QTest::addColumn<QString>("options");  // B, E, M
   QTest::addColumn<QString>("expected");
-  QTest::newRow("empty find at beginning") << "abc" << "" << "X" << "B" << "Xabc";
-  QTest::newRow("empty find at end") << "abc" << "" << "X" << "E" << "abcX";
-  QTest::newRow("empty find at both ends") << "abc" << "" << "X" << "BE" << "XabcX";
-  QTest::newRow("empty find everywhere changes nothing") << "abc" << "" << "X" << "" << "abc";
-  QTest::newRow("beginning") << "abcab" << "ab" << "X" << "B" << "Xcab";
-  QTest::newRow("beginning without match") << "cab" << "ab" << "X" << "B" << "cab";
-  QTest::newRow("end") << "abcab" << "ab" << "X" << "E" << "abcX";
-  QTest::newRow("both ends, replacement of another length") << "abcab" << "ab" << "1234" << "BE" << "1234c1234";
-  QTest::newRow("both ends overlapping") << "aaa" << "aa" << "X" << "BE" << "Xa";
-  QTest::newRow("middle") << "xabxab_" << "ab" << "-" << "M" << "x-x-_";
-  QTest::newRow("middle, starts with find") << "abxabx" << "ab" << "-" << "M" << "abxabx";
-  QTest::newRow("middle, ends with find") << "xabxab" << "ab" << "-" << "M" << "xabxab";
-  QTest::newRow("everywhere, left to right") << "ababab" << "ab" << "b" << "" << "bbb";
-  QTest::newRow("replaced text not searched again") << "aaa" << "a" << "aa" << "" << "aaaaaa";
-  QTest::newRow("case-sensitive") << "ABab" << "ab" << "X" << "" << "ABX";
+  QTest::newRow("empty find at beginning") << "abc"
+                                           << ""
+                                           << "X"
+                                           << "B"
+                                           << "Xabc";
+  QTest::newRow("empty find at end") << "abc"
+                                     << ""
+                                     << "X"
+                                     << "E"
+                                     << "abcX";
+  QTest::newRow("empty find at both ends") << "abc"
+                                           << ""
+                                           << "X"
+                                           << "BE"
+                                           << "XabcX";
+  QTest::newRow("empty find everywhere changes nothing") << "abc"
+                                                         << ""
+                                                         << "X"
+                                                         << ""
+                                                         << "abc";
+  QTest::newRow("beginning") << "abcab"
+                             << "ab"
+                             << "X"
+                             << "B"
+                             << "Xcab";
+  QTest::newRow("beginning without match") << "cab"
+                                           << "ab"
+                                           << "X"
+                                           << "B"
+                                           << "cab";
+  QTest::newRow("end") << "abcab"
+                       << "ab"
+                       << "X"
+                       << "E"
+                       << "abcX";
+  QTest::newRow("both ends, replacement of another length") << "abcab"
+                                                            << "ab"
+                                                            << "1234"
+                                                            << "BE"
+                                                            << "1234c1234";
+  QTest::newRow("both ends overlapping") << "aaa"
+                                         << "aa"
+                                         << "X"
+                                         << "BE"
+                                         << "Xa";
+  QTest::newRow("middle") << "xabxab_"
+                          << "ab"
+                          << "-"
+                          << "M"
+                          << "x-x-_";
+  QTest::newRow("middle, starts with find") << "abxabx"
+                                            << "ab"
+                                            << "-"
+                                            << "M"
+                                            << "abxabx";
+  QTest::newRow("middle, ends with find") << "xabxab"
+                                          << "ab"
+                                          << "-"
+                                          << "M"
+                                          << "xabxab";
+  QTest::newRow("everywhere, left to right") << "ababab"
+                                             << "ab"
+                                             << "b"
+                                             << ""
+                                             << "bbb";
+  QTest::newRow("replaced text not searched again") << "aaa"
+                                                    << "a"
+                                                    << "aa"
+                                                    << ""
+                                                    << "aaaaaa";
+  QTest::newRow("case-sensitive") << "ABab"
+                                  << "ab"
+                                  << "X"
+                                  << ""
+                                  << "ABX";
 }
 
 void TestTextStyle::replaceRules() {
@@ -252,12 +314,20 @@ void TestTextStyle::replaceOnTargetColumn_data() {
   QTest::addColumn<QString>("options");  // B, E, M, C (from the cursor, which stands on row 2)
   QTest::addColumn<QStringList>("expected");
   QTest::newRow("empty find at beginning prefixes every value")
-      << "" << ">" << "B" << QStringList{">applying a text|U", "<null>", ">Already Done|U", ">abcab|U"};
+      << ""
+      << ">"
+      << "B" << QStringList{">applying a text|U", "<null>", ">Already Done|U", ">abcab|U"};
   QTest::newRow("empty find at end appends to every value")
-      << "" << "<" << "E" << QStringList{"applying a text<|U", "<null>", "Already Done<|U", "abcab<|U"};
+      << ""
+      << "<"
+      << "E" << QStringList{"applying a text<|U", "<null>", "Already Done<|U", "abcab<|U"};
   QTest::newRow("middle only leaves values starting or ending with it")
-      << "a" << "4" << "M" << QStringList{"applying a text", "<null>", "Alre4dy Done|U", "abcab"};
-  QTest::newRow("from the cursor") << "a" << "4" << "C" << QStringList{"applying a text", "<null>", "Alre4dy Done|U", "4bc4b|U"};
+      << "a"
+      << "4"
+      << "M" << QStringList{"applying a text", "<null>", "Alre4dy Done|U", "abcab"};
+  QTest::newRow("from the cursor") << "a"
+                                   << "4"
+                                   << "C" << QStringList{"applying a text", "<null>", "Alre4dy Done|U", "4bc4b|U"};
 }
 
 void TestTextStyle::replaceOnTargetColumn() {
@@ -283,9 +353,12 @@ void TestTextStyle::replaceOnTargetColumn() {
 void TestTextStyle::refusals_data() {
   QTest::addColumn<QString>("field");
   QTest::addColumn<QString>("message");
-  QTest::newRow("integer field") << "Age" << "You can only use this functionality on string fields.";
-  QTest::newRow("status field") << "UpdateField" << "You can only use this functionality on actual field, not the Rowvane control fields.";
-  QTest::newRow("no focused column") << "" << "";
+  QTest::newRow("integer field") << "Age"
+                                 << "You can only use this functionality on string fields.";
+  QTest::newRow("status field") << "UpdateField"
+                                << "You can only use this functionality on actual field, not the Rowvane control fields.";
+  QTest::newRow("no focused column") << ""
+                                     << "";
 }
 
 void TestTextStyle::refusals() {

@@ -46,10 +46,12 @@ void TestUndo::captions_data() {
   QTest::addColumn<bool>("thumbnail");
   QTest::addColumn<QString>("stored");
   QTest::addColumn<QString>("undoCaption");
-  QTest::newRow("paste") << "Paste" << false << "Project -> Paste" << "'Project -> Paste'";
-  QTest::newRow("ellipsis removed") << "Add New Merge Setup Item..." << false
-                                    << "Project -> Add New Merge Setup Item" << "'Project -> Add New Merge Setup Item'";
-  QTest::newRow("accelerators") << "&Save && Close" << false << "Project -> Save & Close" << "'Project -> Save & Close'";
+  QTest::newRow("paste") << "Paste" << false << "Project -> Paste"
+                         << "'Project -> Paste'";
+  QTest::newRow("ellipsis removed") << "Add New Merge Setup Item..." << false << "Project -> Add New Merge Setup Item"
+                                    << "'Project -> Add New Merge Setup Item'";
+  QTest::newRow("accelerators") << "&Save && Close" << false << "Project -> Save & Close"
+                                << "'Project -> Save & Close'";
   QTest::newRow("thumbnail prefix") << "&Delete Selected" << true << "Thumbnail -> Delete Selected"
                                     << "'Thumbnail -> Delete Selected'";
 }
@@ -62,10 +64,8 @@ void TestUndo::captions() {
   TUndoHandler& handler = TUndoHandler::Instance();
   QCOMPARE(handler.UndoCaption(), QString());
   TPrjData project;
-  if (thumbnail)
-    handler.RecordThumbnailChange(command, project, 0);
-  else
-    handler.RecordProjectChange(command, project, 0);
+  if (thumbnail) handler.RecordThumbnailChange(command, project, 0);
+  else handler.RecordProjectChange(command, project, 0);
   QCOMPARE(handler.Latest()->GetCaption(), stored);
   QCOMPARE(handler.UndoCaption(), undoCaption);
   QCOMPARE(QStringLiteral("&Undo %1").arg(handler.UndoCaption()), QStringLiteral("&Undo ") + undoCaption);

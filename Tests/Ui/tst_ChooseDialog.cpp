@@ -31,7 +31,8 @@ TChooseRequest Request() {
   r.Text = QStringLiteral("Select the merge setup items (target tables), you want to update (script).");
   r.GroupTitle = QStringLiteral("Merge Setup Items");
   r.Columns = QStringList{QStringLiteral("Selected"), QStringLiteral("Setup Name"), QStringLiteral("Dest. Table")};
-  r.Rows = {QStringList{QString(), QStringLiteral("A"), QStringLiteral("ta")}, QStringList{QString(), QStringLiteral("B"), QStringLiteral("tb")},
+  r.Rows = {QStringList{QString(), QStringLiteral("A"), QStringLiteral("ta")},
+            QStringList{QString(), QStringLiteral("B"), QStringLiteral("tb")},
             QStringList{QString(), QStringLiteral("C"), QStringLiteral("tc")}};
   r.Checked = {true, false, true};
   r.OptionCaption = QStringLiteral("Visualize on screen while making script");

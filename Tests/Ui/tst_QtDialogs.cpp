@@ -141,10 +141,12 @@ private Q_SLOTS:
   void ClassicFilters_data() {
     QTest::addColumn<QString>("classic");
     QTest::addColumn<QString>("qt");
-    QTest::newRow("one") << "Rowvane Project (RVP)|*.RVP" << "Rowvane Project (RVP) (*.RVP *.rvp)";
+    QTest::newRow("one") << "Rowvane Project (RVP)|*.RVP"
+                         << "Rowvane Project (RVP) (*.RVP *.rvp)";
     QTest::newRow("two with lists") << "SQL files|*.SQL;*.TXT|All files|*.*"
                                     << "SQL files (*.SQL *.sql *.TXT *.txt);;All files (*.*)";
-    QTest::newRow("mixed case") << "XML|*.Xml" << "XML (*.Xml *.XML *.xml)";
+    QTest::newRow("mixed case") << "XML|*.Xml"
+                                << "XML (*.Xml *.XML *.xml)";
   }
   void ClassicFilters() {
     QFETCH(QString, classic);

@@ -119,7 +119,7 @@ const QList<TActionDefinition>& TActionsDM::Definitions() {
       D("ExitAction", "FileActionList", QStringLiteral("E&xit")),
 
       D("PreferencesAction", "MainActionList", QStringLiteral("&Preferences..."), "", -1,
-       QStringLiteral("Show the saved settings dialog")),
+        QStringLiteral("Show the saved settings dialog")),
       D("WWWProductAction", "MainActionList", QStringLiteral("Rowvane Home Page")),
       D("WWWQuenbyAction", "MainActionList", QStringLiteral("Harnlow Home Page")),
       D("MailAction", "MainActionList", QString()),  // the caption names the configured mailbox
@@ -137,43 +137,44 @@ const QList<TActionDefinition>& TActionsDM::Definitions() {
       D("SaveTargetGridAsXMLAction", "TableActionList", QStringLiteral("Save Target Contents as XML...")),
 
       D("EditPrjSettingsAction", "ProjectActionList", QStringLiteral("Edit Settings..."), "", 24,
-       QStringLiteral("Edit the slide show projects settings"), false, true, false),
+        QStringLiteral("Edit the slide show projects settings"), false, true, false),
       D("AutoCreateLookupDefsProjectAction", "ProjectActionList",
-       QStringLiteral("Auto create lookup definitions for project...")),
+        QStringLiteral("Auto create lookup definitions for project...")),
       D("AutoCreateLookupDefsTableActionAction", "ProjectActionList",
-       QStringLiteral("Auto create lookup definitions for merge setup item...")),
+        QStringLiteral("Auto create lookup definitions for merge setup item...")),
       D("PopulateAction", "ProjectActionList", QStringLiteral("Refresh/Populate Project")),
       D("SaveRowvaneXMLDBDefinitionAction", "ProjectActionList", QStringLiteral("Save Rowvane XML Database Definition...")),
       D("UpgradeDBFromXMLDDAction", "ProjectActionList", QStringLiteral("Upgrade via Rowvane XML Database Definition...")),
       D("DeleteFromMultibleTablesAction", "ProjectActionList", QStringLiteral("Delete Records in Target Automatically From..."),
-       "", -1, QString(), false, true, false),
+        "", -1, QString(), false, true, false),
 
-      D("ViewToolbarAction", "ViewActionList", QStringLiteral("Tool Bar"), "", -1, QStringLiteral("Toggle tool bar visiblity"), true),
+      D("ViewToolbarAction", "ViewActionList", QStringLiteral("Tool Bar"), "", -1, QStringLiteral("Toggle tool bar visiblity"),
+        true),
       D("ViewMainAreaAction", "ViewActionList", QStringLiteral("Main Area"), "Shift+F1", -1,
-       QStringLiteral("Toggle Main Area Visiblity"), true, true, false),
-      D("ViewStatusbarAction", "ViewActionList", QStringLiteral("Status Bar"), "", -1, QStringLiteral("Toggle status bar visiblity"),
-       true),
+        QStringLiteral("Toggle Main Area Visiblity"), true, true, false),
+      D("ViewStatusbarAction", "ViewActionList", QStringLiteral("Status Bar"), "", -1,
+        QStringLiteral("Toggle status bar visiblity"), true),
       D("RefreshAction", "ViewActionList", QStringLiteral("&Refresh"), "F5", -1, QString(), false, true, false),
       D("ViewProjectWindowAction", "ViewActionList", QStringLiteral("Project"), "Shift+F3", -1,
-       QStringLiteral("Toggle project window visiblity"), true),
+        QStringLiteral("Toggle project window visiblity"), true),
       D("ViewGroupingPanelAction", "ViewActionList", QStringLiteral("Grouping Panel"), "", -1, QString(), false, true, false),
       D("HiddenItemsVisibleAction", "ViewActionList", QStringLiteral("Show Hidden Items")),
 
       D("AboutAction", "ToolkitActionList", QStringLiteral("About..."), "", -1, QStringLiteral("Show program information")),
       D("HelpContentsAction", "ToolkitActionList", QStringLiteral("Contents"), "F1", -1,
-       QStringLiteral("Display the help contents screen")),
+        QStringLiteral("Display the help contents screen")),
       D("DeleteAllRecordsFromDestinationAction", "ToolkitActionList", QStringLiteral("Mark all target records for deletion")),
       D("CopySourceOnlyRecordsToDestAction", "ToolkitActionList", QStringLiteral("Copy 'source only' records to target")),
       D("CopySelectedSourceOnlyRecordsToDestinationAction", "ToolkitActionList",
-       QStringLiteral("Copy selected 'source only' records to target")),
+        QStringLiteral("Copy selected 'source only' records to target")),
       D("ChangeRecsWithDifferencesToEqualSourceAction", "ToolkitActionList",
-       QStringLiteral("Change 'difference' records to match source")),
+        QStringLiteral("Change 'difference' records to match source")),
       D("ChangeDataToEqualSourceAction", "ToolkitActionList", QStringLiteral("Copy, change and delete records to match source")),
       D("DeleteDestOnlyRecordsAction", "ToolkitActionList", QStringLiteral("Mark 'target only' records for deletion")),
       D("ChangeDataToEqualSourceNoDeleteAction", "ToolkitActionList",
-       QStringLiteral("Copy and change records to match source (No delete)")),
+        QStringLiteral("Copy and change records to match source (No delete)")),
       D("CreateScriptAction", "ToolkitActionList", QStringLiteral("Create Script Automatically"), "", 4,
-       QStringLiteral("Create Script To Update Target Database For Script Enabled Table Setups")),
+        QStringLiteral("Create Script To Update Target Database For Script Enabled Table Setups")),
       D("QuickFillTableSetupAction", "ToolkitActionList", QStringLiteral("Smart Fill In Merge Setup Item...")),
       D("QueryOpenAction", "ToolkitActionList", QStringLiteral("&Open"), "F7"),
       D("OpenSourceAction", "ToolkitActionList", QStringLiteral("Open Source"), "F3"),
@@ -182,7 +183,7 @@ const QList<TActionDefinition>& TActionsDM::Definitions() {
       D("ApplyTextStyleAction", "ToolkitActionList", QStringLiteral("Apply a Text Style (for current column)..")),
       D("ReplaceSubStringAction", "ToolkitActionList", QStringLiteral("Replace Sub Strings (for current column)...")),
       D("DeleteAllRecordsViaDeleteAllFromDestinationAction", "ToolkitActionList",
-       QStringLiteral("DeleteAllRecordsViaDeleteAllFromDestinationAction")),
+        QStringLiteral("DeleteAllRecordsViaDeleteAllFromDestinationAction")),
 
       D("UndoAction", "EditActionList", QStringLiteral("UNDO"), "Ctrl+Z", 23),
       D("CutAction", "EditActionList", QStringLiteral("Cut"), "Ctrl+X", 20),
@@ -192,16 +193,17 @@ const QList<TActionDefinition>& TActionsDM::Definitions() {
       D("SelectAllAction", "EditActionList", QStringLiteral("Select &All"), "Ctrl+A"),
       D("InvertAction", "EditActionList", QStringLiteral("&Invert Selection"), "", -1, QString(), false, false, false),
 
-      D("ScriptNewAction", "ScriptFileActionList", QStringLiteral("&Create New Script"), "", 0, QStringLiteral("Create a new script")),
+      D("ScriptNewAction", "ScriptFileActionList", QStringLiteral("&Create New Script"), "", 0,
+        QStringLiteral("Create a new script")),
       D("ScriptOpenAction", "ScriptFileActionList", QStringLiteral("&Open..."), "", 1, QStringLiteral("Open an existing script")),
       D("ScriptSaveAction", "ScriptFileActionList", QStringLiteral("&Save"), "", 2, QString(), false, true, false),
       D("ScriptSaveAsAction", "ScriptFileActionList", QStringLiteral("Save &As..."), "", -1,
-       QStringLiteral("Save current script under a new name")),
+        QStringLiteral("Save current script under a new name")),
       D("ScriptCloseAction", "ScriptFileActionList", QStringLiteral("&Close"), "", -1, QString(), false, true, false),
       D("MakeScriptAction", "ScriptFileActionList", QStringLiteral("Make script for current merge tab")),
 
       D("BestPLoggingAction", "BestPraticesActionList",
-       QStringLiteral("Table for logging database changes made via scripting..."), "", -1, QString(), false, true, false),
+        QStringLiteral("Table for logging database changes made via scripting..."), "", -1, QString(), false, true, false),
       D("BestPSystemKeyAction", "BestPraticesActionList", QStringLiteral("System keys (auto generated ID's)..")),
       D("BestPDescTablesAction", "BestPraticesActionList", QStringLiteral("Description Tables...")),
       D("BestPLayerAction", "BestPraticesActionList", QStringLiteral("Add Configuration Data Layering...")),
@@ -241,17 +243,24 @@ void TActionsDM::DeclareActions() {
 }
 
 void TActionsDM::AttachMarkingHandlers() {
-  Action(QStringLiteral("DeleteAllRecordsFromDestinationAction")).SetHandler([this] { FMarking->DeleteAllRecordsFromDestination(); });
+  Action(QStringLiteral("DeleteAllRecordsFromDestinationAction")).SetHandler([this] {
+    FMarking->DeleteAllRecordsFromDestination();
+  });
   Action(QStringLiteral("CopySourceOnlyRecordsToDestAction")).SetHandler([this] { FMarking->CopySourceOnlyRecordsToDest(); });
-  Action(QStringLiteral("CopySelectedSourceOnlyRecordsToDestinationAction"))
-      .SetHandler([this] { FMarking->CopySelectedSourceOnlyRecordsToDestination(); });
-  Action(QStringLiteral("ChangeRecsWithDifferencesToEqualSourceAction"))
-      .SetHandler([this] { FMarking->ChangeRecsWithDifferencesToEqualSource(); });
+  Action(QStringLiteral("CopySelectedSourceOnlyRecordsToDestinationAction")).SetHandler([this] {
+    FMarking->CopySelectedSourceOnlyRecordsToDestination();
+  });
+  Action(QStringLiteral("ChangeRecsWithDifferencesToEqualSourceAction")).SetHandler([this] {
+    FMarking->ChangeRecsWithDifferencesToEqualSource();
+  });
   Action(QStringLiteral("ChangeDataToEqualSourceAction")).SetHandler([this] { FMarking->ChangeDataToEqualSource(); });
   Action(QStringLiteral("DeleteDestOnlyRecordsAction")).SetHandler([this] { FMarking->DeleteDestOnlyRecords(); });
-  Action(QStringLiteral("ChangeDataToEqualSourceNoDeleteAction")).SetHandler([this] { FMarking->ChangeDataToEqualSourceNoDelete(); });
-  Action(QStringLiteral("DeleteAllRecordsViaDeleteAllFromDestinationAction"))
-      .SetHandler([this] { FMarking->DeleteAllRecordsViaDeleteAllFromDestination(); });
+  Action(QStringLiteral("ChangeDataToEqualSourceNoDeleteAction")).SetHandler([this] {
+    FMarking->ChangeDataToEqualSourceNoDelete();
+  });
+  Action(QStringLiteral("DeleteAllRecordsViaDeleteAllFromDestinationAction")).SetHandler([this] {
+    FMarking->DeleteAllRecordsViaDeleteAllFromDestination();
+  });
 }
 
 TFrameSeam& TActionsDM::Frame() const { return FMainDM ? FMainDM->Frame() : *FOwnFrame; }
@@ -317,8 +326,8 @@ void TActionsDM::UpdateActions() {
   TTextStyleCommands::UpdateActions(*this);
   // 6.
   SetEnabled({"CopySourceOnlyRecordsToDestAction", "CopySelectedSourceOnlyRecordsToDestinationAction",
-              "ChangeRecsWithDifferencesToEqualSourceAction", "ChangeDataToEqualSourceAction",
-              "DeleteDestOnlyRecordsAction", "ChangeDataToEqualSourceNoDeleteAction"},
+              "ChangeRecsWithDifferencesToEqualSourceAction", "ChangeDataToEqualSourceAction", "DeleteDestOnlyRecordsAction",
+              "ChangeDataToEqualSourceNoDeleteAction"},
              sourceOpen && targetOpen);
   // 7.
   Action(QStringLiteral("PasteAction")).SetEnabled(ClipboardHasPasteData());
@@ -326,8 +335,7 @@ void TActionsDM::UpdateActions() {
   // 8.
   UpdateProjectSplitter();
   // 9.
-  Action(QStringLiteral("InitializeDemoDatabasesAction"))
-      .SetVisible(Action(QStringLiteral("ViewDemoPanelAction")).Checked());
+  Action(QStringLiteral("InitializeDemoDatabasesAction")).SetVisible(Action(QStringLiteral("ViewDemoPanelAction")).Checked());
 }
 
 void TActionsDM::UpdateProjectSplitter() {
@@ -347,12 +355,15 @@ void TActionsDM::SetRunTimeHints() {
   const QString targetPanel = Clean(view.TitlePanelCaption(sdTarget));
   auto hint = [this](const char* name, const QString& text) { Action(QString::fromLatin1(name)).SetRunTimeHint(text); };
 
-  hint("HideItemAction",
-       QStringLiteral("Hides the selected merge setup item. Tip: use the menu \"%1\", \"%2\" option to display hidden items again")
-           .arg(Clean(frame.MenuCaption(TFrameSeam::mnView)), Clean(Action(QStringLiteral("HiddenItemsVisibleAction")).Caption())));
-  hint("OpenSourceAction",
-       QStringLiteral("Opens the source records specified by selected merge setup item, and shows the contents in the \"%1\" grid")
-           .arg(sourcePanel));
+  hint(
+      "HideItemAction",
+      QStringLiteral("Hides the selected merge setup item. Tip: use the menu \"%1\", \"%2\" option to display hidden items again")
+          .arg(Clean(frame.MenuCaption(TFrameSeam::mnView)),
+               Clean(Action(QStringLiteral("HiddenItemsVisibleAction")).Caption())));
+  hint(
+      "OpenSourceAction",
+      QStringLiteral("Opens the source records specified by selected merge setup item, and shows the contents in the \"%1\" grid")
+          .arg(sourcePanel));
   hint("OpenTargetAction", QStringLiteral("Opens the target records specified by selected merge setup item, and shows the "
                                           "contents in the \"Target\" grid"));
   hint("OpenBothSourceAndTargetAction",

@@ -30,7 +30,7 @@ public:
   QString Name() const { return FName; }
   QString Category() const { return FCategory; }  // the action list it belongs to
   QString Caption() const { return FCaption; }
-  QString ShortCut() const { return FShortCut; }   // key sequence text: "F3", "Ctrl+O"
+  QString ShortCut() const { return FShortCut; }  // key sequence text: "F3", "Ctrl+O"
   QString Hint() const { return FHint; }
   int ImageIndex() const { return FImageIndex; }
   bool Enabled() const { return FEnabled; }

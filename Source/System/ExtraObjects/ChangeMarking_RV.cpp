@@ -15,11 +15,17 @@ namespace {
 
 bool IsLargeObject(TFieldType type) {
   switch (type) {
-    case ftBlob: case ftMemo: case ftGraphic: case ftFmtMemo: case ftParadoxOle: case ftDBaseOle:
-    case ftTypedBinary: case ftOraBlob: case ftOraClob: case ftWideMemo:
-      return true;
-    default:
-      return false;
+    case ftBlob:
+    case ftMemo:
+    case ftGraphic:
+    case ftFmtMemo:
+    case ftParadoxOle:
+    case ftDBaseOle:
+    case ftTypedBinary:
+    case ftOraBlob:
+    case ftOraClob:
+    case ftWideMemo: return true;
+    default: return false;
   }
 }
 
@@ -72,8 +78,7 @@ void AssignValue(TField& to, const TField& from) {
   }
   if (to.StorageKind() == skTimeStamp && from.StorageKind() == skTimeStamp && !from.IsNull())
     to.SetValue(QVariant::fromValue(from.AsTimeStamp()));
-  else
-    to.SetValue(from.Value());
+  else to.SetValue(from.Value());
 }
 
 }  // namespace
@@ -161,8 +166,8 @@ bool TChangeMarking::CopyDifferingValues() {
     TField& to = target.Fields(f);
     const TField& from = source.Fields(s);
     // The row being edited is compared through its buffer.
-    const bool differ = to.IsNull() != from.IsNull() ||
-                        (!to.IsNull() && ValuesDiffer(target, target.RecNo() - 1, f, source, sourceRow, s));
+    const bool differ =
+        to.IsNull() != from.IsNull() || (!to.IsNull() && ValuesDiffer(target, target.RecNo() - 1, f, source, sourceRow, s));
     if (!differ) continue;
     if (!FitsOrAccepted(to, from)) return false;
     AssignValue(to, from);
@@ -177,7 +182,8 @@ namespace {
 // Rows stay where they are while values change: no filter, append order.
 bool RowsStayInPlace(const TMemData& table) {
   const QString sorted = table.SortedField();
-  return table.Active() && !table.Filtered() && (sorted.isEmpty() || sorted.compare(QLatin1String("RecId"), Qt::CaseInsensitive) == 0);
+  return table.Active() && !table.Filtered() &&
+         (sorted.isEmpty() || sorted.compare(QLatin1String("RecId"), Qt::CaseInsensitive) == 0);
 }
 
 // The rows whose Boolean field is true, read in blocks.
@@ -416,8 +422,9 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
   // The bulk loop left the copy of the target alone.
   FDM.RebuildDestMemDataCopy();
   FDM.CountMarks();
-  FDM.View().ShowDemoStep(6, QStringLiteral("Click the \"%1\" tab and notice how a SQL statement for making the change is generated.")
-                                 .arg(FDM.View().ScriptTabCaption()));
+  FDM.View().ShowDemoStep(
+      6, QStringLiteral("Click the \"%1\" tab and notice how a SQL statement for making the change is generated.")
+             .arg(FDM.View().ScriptTabCaption()));
 }
 
 void TChangeMarking::CopySelectedSourceOnlyRecordsToDestination() {

@@ -71,8 +71,7 @@ bool PartnersInOrder(TPartnerMatcher& matcher, int first, int n) {
 
 }  // namespace
 
-void TDM::CompareTargetRow(int row, TPartnerMatcher* matcher, const std::vector<std::pair<int, int>>& pairs,
-                           bool setNewField) {
+void TDM::CompareTargetRow(int row, TPartnerMatcher* matcher, const std::vector<std::pair<int, int>>& pairs, bool setNewField) {
   bool found = false, different = false, usable = true;
   if (matcher) {
     int sourceRow = -1;
@@ -188,8 +187,7 @@ void TDM::RecompareTargetRowsInPlace(const std::vector<int>& rows) {
   if (matcher.Prepared() && differ.DataOnly()) {
     matcher.PrepareForThreads();
     RunInTwo(warm, count, compareRows);
-  }
-  else compareRows(warm, count);
+  } else compareRows(warm, count);
   // Written over the span of the rows, a field at a time (-1 leaves a row alone).
   const auto [low, high] = std::minmax_element(rows.begin(), rows.end());
   const int first = *low, span = *high - *low + 1;
@@ -253,7 +251,8 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
           const bool different = found && differs[size_t(i)];
           // The source rows found here have a partner in the target (the prepared search's key
           // equality is symmetric): the other direction need not search the target for them.
-          if (found && hits) std::atomic_ref<quint8>((*sourceHits)[size_t(partner[size_t(i)])]).store(1, std::memory_order_relaxed);
+          if (found && hits)
+            std::atomic_ref<quint8>((*sourceHits)[size_t(partner[size_t(i)])]).store(1, std::memory_order_relaxed);
           if (inPlace) {
             onlyInDest[size_t(first + i)] = usable ? qint8(found ? 0 : 1) : qint8(-1);
             difference[size_t(first + i)] = usable ? qint8(different) : qint8(-1);
@@ -319,8 +318,7 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
         matcher->PrepareForThreads();
         if (n - warm >= 8 * Block && !PartnersInOrder(*matcher, warm, n)) compareByPartner(warm, n);
         else RunInTwo(warm, n, compareRows);
-      }
-      else compareRows(warm, n);
+      } else compareRows(warm, n);
       // Loading (or a caller that does the after-post work itself): the flags are written in
       // place, block by block.
       const std::vector<qint8> newField(size_t(Block), 0);
@@ -331,8 +329,7 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
         if (clearNewField) target.SetBoolsAt(tfNewField, first, newField.data(), m);
       }
     }
-  } catch (const EAbort&) {
-  }
+  } catch (const EAbort&) {}
   PopPosition(sdSource);
   PopPosition(sdTarget);
 }
@@ -378,15 +375,13 @@ void TDM::CompareSourceRows(const std::vector<quint8>* hits) {
       if (matcher->Prepared()) {
         matcher->PrepareForThreads(known);
         RunInTwo(warm, n, matchRows);
-      }
-      else matchRows(warm, n);
+      } else matchRows(warm, n);
       // The source table has no row events: the flags are written in place.
       for (int first = 0; first < n; first += Block)
         source.SetBoolsAt(sfOnlyInSource, first, only.data() + first, std::min(Block, n - first));
     }
     source.SetReadOnly(true);
-  } catch (const EAbort&) {
-  }
+  } catch (const EAbort&) {}
   PopPosition(sdSource);
   PopPosition(sdTarget);
   FView->RefreshGrid(sdSource);

@@ -222,8 +222,9 @@ QString KeyProblemText(const QString& spec, const TKeyProblemCount* source, cons
   QString text = QStringLiteral("The key \"%1\" does not identify every row.").arg(spec);
   if (inSource) text += QLatin1Char(' ') + SideProblemText(QStringLiteral("Source"), *source);
   if (inTarget) text += QLatin1Char(' ') + SideProblemText(QStringLiteral("Target"), *target);
-  text += QStringLiteral(" These rows are not compared reliably, and no UPDATE or DELETE is written for a key that more than "
-                         "one target row has.");
+  text += QStringLiteral(
+      " These rows are not compared reliably, and no UPDATE or DELETE is written for a key that more than "
+      "one target row has.");
   return text;
 }
 
@@ -284,11 +285,10 @@ void TRowDiffer::DiffersMany(const int* rowsA, const int* rowsB, int n, quint8* 
     FComparer->NotSame(p, physA.data(), physB.data(), which.data(), int(which.size()), notSame.data());
     size_t kept = 0;
     for (const int i : which) {
-      if (notSame[size_t(i)] && (FPlain[size_t(p)] || ValuesDiffer(A, rowsA[i], FPairs[size_t(p)].first, B, rowsB[i],
-                                                                    FPairs[size_t(p)].second)))
+      if (notSame[size_t(i)] &&
+          (FPlain[size_t(p)] || ValuesDiffer(A, rowsA[i], FPairs[size_t(p)].first, B, rowsB[i], FPairs[size_t(p)].second)))
         out[i] = 1;
-      else
-        which[kept++] = i;
+      else which[kept++] = i;
     }
     which.resize(kept);
   }
@@ -308,8 +308,7 @@ bool KeyTextsEqual(const TMemData& s, int sRow, const std::vector<int>& sFields,
   return true;
 }
 
-TPartnerMatcher::TPartnerMatcher(const TMemData& search, const TMemData& keySource, const QString& spec,
-                                 bool requireBoth)
+TPartnerMatcher::TPartnerMatcher(const TMemData& search, const TMemData& keySource, const QString& spec, bool requireBoth)
     : S(search), K(keySource), FSpec(spec) {
   const int n = KeyFieldCount(spec);
   for (int i = 0; i < n; ++i) FNames << KeyFieldName(spec, i);
@@ -419,7 +418,8 @@ void TPartnerMatcher::MatchRangeKnown(int first, int count, const std::vector<qu
     }
     FSelfLocator->FindMany(rows, m, firstOfKey);
     for (int j = 0; j < m; ++j)
-      if (firstOfKey[j] >= 0 && firstOfKey[j] != rows[j] && known[size_t(firstOfKey[j])]) results[rows[j] - first] = quint8(mrFound);
+      if (firstOfKey[j] >= 0 && firstOfKey[j] != rows[j] && known[size_t(firstOfKey[j])])
+        results[rows[j] - first] = quint8(mrFound);
   }
 }
 

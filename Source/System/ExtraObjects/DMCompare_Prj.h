@@ -25,11 +25,11 @@ bool ValuesDiffer(const TMemData& a, int rowA, int fieldA, const TMemData& b, in
 
 // The rows of one side whose key does not single them out.
 struct TKeyProblemCount {
-  int NullRows = 0;      // rows with a NULL in a key field
+  int NullRows = 0;  // rows with a NULL in a key field
   int RepeatedRows = 0;  // rows whose key another row has too (all of them)
   int RepeatedKeys = 0;  // keys that more than one row has
   QStringList Examples;  // the first repeated keys in row order, as text ("1", "(1, a)")
-  QString Spec;          // the key specification they were counted for
+  QString Spec;  // the key specification they were counted for
   bool Any() const { return NullRows > 0 || RepeatedRows > 0; }
 };
 // Counts them over the visible rows through the table's hash index (linear in rows). Nothing is

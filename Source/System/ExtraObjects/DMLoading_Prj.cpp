@@ -178,8 +178,7 @@ QString LookupQuery(TDM& dm, TSide side, const QString& table, const QString& ke
     };
     spelling(key);
     spelling(display);
-  } catch (const EOpenQueryError&) {
-  }
+  } catch (const EOpenQueryError&) {}
   return QStringLiteral("SELECT %1, %2 FROM %3 ORDER BY %2").arg(dialect.Name(key), dialect.Name(display), table);
 }
 
@@ -376,14 +375,11 @@ void TDM::AfterLoad(TSide side) {
   try {
     if (side == sdSource) SyncTargetToSource();
     else SyncSourceToTarget();
-  } catch (const EAbort&) {
-  }
+  } catch (const EAbort&) {}
   FView->RefreshState();
 }
 
-void TDM::SetCountLabel(TSide side, int count) {
-  FView->SetCountLabel(side, QStringLiteral("%1 records initially").arg(count));
-}
+void TDM::SetCountLabel(TSide side, int count) { FView->SetCountLabel(side, QStringLiteral("%1 records initially").arg(count)); }
 
 void TDM::CloseSide(TSide side) {
   ++FLoadGeneration;
@@ -430,7 +426,8 @@ bool TDM::FindPartner(TMemData& search, TMemData& keySource, bool requireBoth, b
   if (count == 0) return false;
   TPrjMsgViewer& msg = TPrjMsgViewer::Instance();
   const QString nullMessage =
-      QStringLiteral("Key field \"%1\" contained a null value. Primary key fields should not be allowed to contain null").arg(spec);
+      QStringLiteral("Key field \"%1\" contained a null value. Primary key fields should not be allowed to contain null")
+          .arg(spec);
   if (count >= 2) {
     QVariantList values;
     for (int i = 0; i < count; ++i) {
@@ -484,8 +481,8 @@ bool TDM::FindPartner(TMemData& search, TMemData& keySource, bool requireBoth, b
   const int sField = sf->Index();
   const bool binary = kf->StorageKind() == skBlob || sf->StorageKind() == skBlob;
   const QString key = binary ? QString() : kf->AsString();
-  const QByteArray keyBytes = binary ? (kf->StorageKind() == skBlob ? kf->Value().toByteArray() : kf->AsString().toUtf8())
-                                     : QByteArray();
+  const QByteArray keyBytes =
+      binary ? (kf->StorageKind() == skBlob ? kf->Value().toByteArray() : kf->AsString().toUtf8()) : QByteArray();
   auto rowMatches = [&](int row) {
     if (S.IsNullAt(row, sField)) return false;
     if (!binary) return S.DisplayTextAt(row, sField) == key;
@@ -503,7 +500,7 @@ bool TDM::FindPartner(TMemData& search, TMemData& keySource, bool requireBoth, b
   S.Prior();
   if (!S.Bof() && !K.Bof() && matches()) return true;
   S.GotoBookmark(bookmark);
-  const QVariant sought = !binary ? QVariant(key)
+  const QVariant sought = !binary                       ? QVariant(key)
                           : sf->StorageKind() == skBlob ? QVariant(keyBytes)
                                                         : QVariant(QString::fromUtf8(keyBytes));
   const int row = S.LocateRow(sf->FieldName, sought);

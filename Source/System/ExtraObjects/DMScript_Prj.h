@@ -54,9 +54,15 @@ public:
   TScriptEditor& Editor() override { return MemEditor; }
   void SetScriptText(const QString& text) override { MemEditor.SetText(text); }
   void AppendScriptLines(const QStringList& lines) override;
-  void ActivatePage(TPage page) override { FPage = page; PageActivations.append(page); }
+  void ActivatePage(TPage page) override {
+    FPage = page;
+    PageActivations.append(page);
+  }
   TPage ActivePage() const override { return FPage; }
-  void SetPageChangeHandlerAttached(bool attached) override { HandlerAttached = attached; ++HandlerChanges; }
+  void SetPageChangeHandlerAttached(bool attached) override {
+    HandlerAttached = attached;
+    ++HandlerChanges;
+  }
   QString TableNameCaption() const override { return QStringLiteral("&Target Table Name..."); }
   void ProcessMessages() override { ++MessageLoops; }
   void OpenSide(TSide side) override;

@@ -108,8 +108,8 @@ void TDM::CreateItemTables() {
   };
   t.SetFiltered(true);
 
-  for (const char* name : {"FieldName", "LookupTableName", "LookupKeyFieldName", "LookupDisplayFieldName",
-                           "CustomLookupSQLQuery", "LookupName"})
+  for (const char* name :
+       {"FieldName", "LookupTableName", "LookupKeyFieldName", "LookupDisplayFieldName", "CustomLookupSQLQuery", "LookupName"})
     AutoLookupMemData.AddField(QString::fromLatin1(name), ftString, 255);
   AutoLookupMemData.SetSortedField(QStringLiteral("LookupName"));
 }
@@ -242,8 +242,7 @@ void TDM::TablesCalcFields(TMemData& table) {
   const int n = int(table.Fields(0).AsLargeInt()) - 1;
   if (FProject && n >= 0 && n < FProject->Count())
     if (auto* item = dynamic_cast<TMergeSetupItem*>(FProject->GetItem(n)))
-      for (int i = 0; i < item->ObjectCount() && !value; ++i)
-        value = item->GetObject(i)->ObjectType() == RVObjectType::Lookup;
+      for (int i = 0; i < item->ObjectCount() && !value; ++i) value = item->GetObject(i)->ObjectType() == RVObjectType::Lookup;
   TField& field = table.FieldByName(QStringLiteral("HasLookups"));
   if (field.IsNull() || field.AsBoolean() != value) field.SetValue(value);
 }
@@ -344,7 +343,8 @@ void TDM::Connect(TSide side, bool quiet, bool askBeforeScanning, bool suppressE
     } else {
       // A relative SQLite path in a project is found beside the project file, so that a project
       // and its databases can move together.
-      const QString base = FProject && !FProject->FileName().isEmpty() ? QFileInfo(FProject->FileName()).absolutePath() : QString();
+      const QString base =
+          FProject && !FProject->FileName().isEmpty() ? QFileInfo(FProject->FileName()).absolutePath() : QString();
       FConnection[side] = CreateConnectionForAlias(alias, access, base);
     }
     FConnection[side]->SetLockWait(LockWaitSeconds, side == sdSource ? QStringLiteral("source") : QStringLiteral("target"));
@@ -353,9 +353,11 @@ void TDM::Connect(TSide side, bool quiet, bool askBeforeScanning, bool suppressE
     if (!quiet && FProject && OnPopulateProject) {
       const bool run = !askBeforeScanning ||
                        (TablesMemData.Active() && !TablesMemData.IsEmpty() &&
-                        (FProject->Count() == 0 ||
-                         (FProject->Count() == 1 && FProject->GetItem(0)->Name() == QStringLiteral("First New Merge Item Setup"))));
-      if (run) OnPopulateProject(side, askBeforeScanning, side == sdSource ? QStringLiteral("Connecting Source") : QStringLiteral("Connecting Target"));
+                        (FProject->Count() == 0 || (FProject->Count() == 1 && FProject->GetItem(0)->Name() ==
+                                                                                  QStringLiteral("First New Merge Item Setup"))));
+      if (run)
+        OnPopulateProject(side, askBeforeScanning,
+                          side == sdSource ? QStringLiteral("Connecting Source") : QStringLiteral("Connecting Target"));
     }
   } catch (const EAbort&) {
     FView->SetConnectedCheckBox(side, false);
@@ -413,7 +415,8 @@ std::unique_ptr<TMemData> TDM::OpenQuery(TSide side, const QString& sql) {
     return taken->Result.get();
   }
   if (side == sdTarget) DiscardPrefetch();
-  if (!FConnection[side]) throw EOpenQueryError(QStringLiteral("The %1 database is not connected").arg(side == sdSource ? "source" : "target"));
+  if (!FConnection[side])
+    throw EOpenQueryError(QStringLiteral("The %1 database is not connected").arg(side == sdSource ? "source" : "target"));
   return FConnection[side]->OpenQuery(sql);
 }
 

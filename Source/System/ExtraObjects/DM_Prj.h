@@ -94,8 +94,12 @@ public:
   bool NameInTable(const QString& name);
 
   // ---- Connections.
-  void ConnectSource(bool quiet, bool askBeforeScanning, bool suppressError) { Connect(sdSource, quiet, askBeforeScanning, suppressError); }
-  void ConnectTarget(bool quiet, bool askBeforeScanning, bool suppressError) { Connect(sdTarget, quiet, askBeforeScanning, suppressError); }
+  void ConnectSource(bool quiet, bool askBeforeScanning, bool suppressError) {
+    Connect(sdSource, quiet, askBeforeScanning, suppressError);
+  }
+  void ConnectTarget(bool quiet, bool askBeforeScanning, bool suppressError) {
+    Connect(sdTarget, quiet, askBeforeScanning, suppressError);
+  }
   void Connect(TSide side, bool quiet, bool askBeforeScanning, bool suppressError);
   void DisconnectSource() { Disconnect(sdSource); }
   void DisconnectTarget() { Disconnect(sdTarget); }

@@ -281,8 +281,7 @@ void TPrjCommands::Paste() {
   DM().CommitPendingEdits(false);
   TUndoHandler::Instance().RecordProjectChange(CaptionOf("PasteAction"), project, UndoIndex());
   const int first = project.Count();
-  for (int i = 0; i < pasted->Count(); ++i)
-    project.Add(TMergeItemBase::Clone(*pasted->GetItem(i), &project.Values(), &project));
+  for (int i = 0; i < pasted->Count(); ++i) project.Add(TMergeItemBase::Clone(*pasted->GetItem(i), &project.Values(), &project));
   {
     TFlagOn adding(DM().AddingItems);
     DM().LoadProjectIntoTables(&project);
@@ -427,8 +426,7 @@ QString TPrjCommands::DemoStepText(int step) const {
       return QStringLiteral(
           "This concludes the short introductory demo, we hope you come to enjoy having Rowvane as part of your "
           "professional toolset.\r\n\r\nNow the rest of the exploration is up to you...");
-    default:
-      return QString();
+    default: return QString();
   }
 }
 

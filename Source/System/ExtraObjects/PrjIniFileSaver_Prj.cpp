@@ -15,8 +15,7 @@ QString FolderPart(const QString& path) { return path.left(path.lastIndexOf(QLat
 }  // namespace
 
 QString TPrjIniFileSaver::InfoText() {
-  return QStringLiteral("Saved from Rowvane by Quenbix. E-mail: ") + SupportMail + QStringLiteral(" WWW: ") +
-         SupportWeb;
+  return QStringLiteral("Saved from Rowvane by Quenbix. E-mail: ") + SupportMail + QStringLiteral(" WWW: ") + SupportWeb;
 }
 
 QString TPrjIniFileSaver::ImportantText() {
@@ -29,14 +28,11 @@ QString TPrjIniFileSaver::IntegrityValue(qint64 fileSize) {
   return QStringLiteral("%1").arg(fileSize ^ IntegrityMask, 11, 10, QLatin1Char(' '));
 }
 
-TPrjIniFileSaver::TPrjIniFileSaver(const QString& fileName, TPrjData* project)
-    : TPrjVisitor(project), FFileName(fileName) {}
+TPrjIniFileSaver::TPrjIniFileSaver(const QString& fileName, TPrjData* project) : TPrjVisitor(project), FFileName(fileName) {}
 
 TPrjIniFileSaver::~TPrjIniFileSaver() = default;
 
-QString TPrjIniFileSaver::SectionName(int node) {
-  return QStringLiteral("Nodes") + QString::number(node == -1 ? 0 : node);
-}
+QString TPrjIniFileSaver::SectionName(int node) { return QStringLiteral("Nodes") + QString::number(node == -1 ? 0 : node); }
 
 void TPrjIniFileSaver::WriteNodeInteger(const QString& key, int node, int value) {
   FIni->WriteInteger(SectionName(node), key, value);

@@ -38,9 +38,7 @@ inline char16_t* Grow(QString& out, qsizetype n) {
   return reinterpret_cast<char16_t*>(out.data()) + size;
 }
 
-inline void Shrink(QString& out, const char16_t* end) {
-  out.truncate(end - reinterpret_cast<const char16_t*>(out.constData()));
-}
+inline void Shrink(QString& out, const char16_t* end) { out.truncate(end - reinterpret_cast<const char16_t*>(out.constData())); }
 
 // Texts up to this length are copied character by character; longer ones are searched for the
 // characters that need care and copied in runs.
@@ -279,8 +277,7 @@ void AppendCommentText(QString& out, QAnyStringView text) {
 bool AppendTextBytesLiteral(QString& out, const TSqlDialect& dialect, QStringView text) {
   const QByteArray bytes = StringToUtf8Bytes(text);
   switch (dialect.Dbms) {
-    case TSqlDialect::dmPostgreSQL:
-      return false;
+    case TSqlDialect::dmPostgreSQL: return false;
     case TSqlDialect::dmSqlServer:
       out += QLatin1String("CAST(");
       AppendBinaryLiteral(out, TSqlDialect::bsSqlServer, bytes);
@@ -295,8 +292,7 @@ bool AppendTextBytesLiteral(QString& out, const TSqlDialect& dialect, QStringVie
       AppendBinaryLiteral(out, TSqlDialect::bsHexLiteral, bytes);
       return true;
     case TSqlDialect::dmStandard:
-    case TSqlDialect::dmSqlite:
-      break;
+    case TSqlDialect::dmSqlite: break;
   }
   out += QLatin1String("CAST(");
   AppendBinaryLiteral(out, TSqlDialect::bsHexLiteral, bytes);
@@ -348,12 +344,8 @@ void AppendSQLValue(QString& out, const TSqlDialect& dialect, const TMemData& ta
       out += table.BoolAt(row, field) ? QLatin1Char('1') : QLatin1Char('0');
       if (!raw) out += Quote;
       return;
-    case skInt64:
-      AppendInt(out, table.Int64At(row, field));
-      return;
-    case skDouble:
-      AppendDouble(out, dialect, table.DoubleAt(row, field), raw);
-      return;
+    case skInt64: AppendInt(out, table.Int64At(row, field)); return;
+    case skDouble: AppendDouble(out, dialect, table.DoubleAt(row, field), raw); return;
     case skDecimal: {
       VisitText(table.TextAt(row, field), [&](auto text) {
         const auto trimmed = text.trimmed();
@@ -367,11 +359,8 @@ void AppendSQLValue(QString& out, const TSqlDialect& dialect, const TMemData& ta
       });
       return;
     }
-    case skBlob:
-      AppendBinaryLiteral(out, raw ? TSqlDialect::bsHexLiteral : dialect.Binary, table.BytesAt(row, field));
-      return;
-    case skNone:
-      break;
+    case skBlob: AppendBinaryLiteral(out, raw ? TSqlDialect::bsHexLiteral : dialect.Binary, table.BytesAt(row, field)); return;
+    case skNone: break;
   }
   out += table.DisplayTextAt(row, field);
 }
@@ -570,20 +559,118 @@ QString FieldComment(const TMemData& table, int row, int field, bool shortForm, 
 
 bool IsReservedWord(const QString& name) {
   static const QSet<QString> words = [] {
-    const char* list[] = {
-        "ALL", "ALTER", "ANALYSE", "ANALYZE", "AND", "ANY", "ARRAY", "AS", "ASC", "ASYMMETRIC",
-        "AUTHORIZATION", "BETWEEN", "BINARY", "BOTH", "BY", "CASE", "CAST", "CHECK", "COLLATE",
-        "COLUMN", "CONSTRAINT", "CREATE", "CROSS", "CURRENT_CATALOG", "CURRENT_DATE",
-        "CURRENT_ROLE", "CURRENT_SCHEMA", "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER",
-        "DEFAULT", "DEFERRABLE", "DELETE", "DESC", "DISTINCT", "DO", "DROP", "ELSE", "END",
-        "ESCAPE", "EXCEPT", "EXISTS", "FALSE", "FETCH", "FOR", "FOREIGN", "FROM", "FULL", "GRANT",
-        "GROUP", "HAVING", "IN", "INDEX", "INITIALLY", "INNER", "INSERT", "INTERSECT", "INTO",
-        "IS", "ISNULL", "JOIN", "KEY", "LATERAL", "LEADING", "LEFT", "LIKE", "LIMIT", "LOCALTIME",
-        "LOCALTIMESTAMP", "NATURAL", "NOT", "NOTNULL", "NULL", "OFFSET", "ON", "ONLY", "OR",
-        "ORDER", "OUTER", "OVERLAPS", "PLACING", "PRIMARY", "REFERENCES", "RETURNING", "RIGHT",
-        "ROW", "ROWS", "SELECT", "SESSION_USER", "SET", "SIMILAR", "SOME", "SYMMETRIC", "TABLE",
-        "THEN", "TO", "TRAILING", "TRANSACTION", "TRUE", "UNION", "UNIQUE", "UPDATE", "USER",
-        "USING", "VALUES", "VARIADIC", "VERBOSE", "VIEW", "WHEN", "WHERE", "WINDOW", "WITH"};
+    const char* list[] = {"ALL",
+                          "ALTER",
+                          "ANALYSE",
+                          "ANALYZE",
+                          "AND",
+                          "ANY",
+                          "ARRAY",
+                          "AS",
+                          "ASC",
+                          "ASYMMETRIC",
+                          "AUTHORIZATION",
+                          "BETWEEN",
+                          "BINARY",
+                          "BOTH",
+                          "BY",
+                          "CASE",
+                          "CAST",
+                          "CHECK",
+                          "COLLATE",
+                          "COLUMN",
+                          "CONSTRAINT",
+                          "CREATE",
+                          "CROSS",
+                          "CURRENT_CATALOG",
+                          "CURRENT_DATE",
+                          "CURRENT_ROLE",
+                          "CURRENT_SCHEMA",
+                          "CURRENT_TIME",
+                          "CURRENT_TIMESTAMP",
+                          "CURRENT_USER",
+                          "DEFAULT",
+                          "DEFERRABLE",
+                          "DELETE",
+                          "DESC",
+                          "DISTINCT",
+                          "DO",
+                          "DROP",
+                          "ELSE",
+                          "END",
+                          "ESCAPE",
+                          "EXCEPT",
+                          "EXISTS",
+                          "FALSE",
+                          "FETCH",
+                          "FOR",
+                          "FOREIGN",
+                          "FROM",
+                          "FULL",
+                          "GRANT",
+                          "GROUP",
+                          "HAVING",
+                          "IN",
+                          "INDEX",
+                          "INITIALLY",
+                          "INNER",
+                          "INSERT",
+                          "INTERSECT",
+                          "INTO",
+                          "IS",
+                          "ISNULL",
+                          "JOIN",
+                          "KEY",
+                          "LATERAL",
+                          "LEADING",
+                          "LEFT",
+                          "LIKE",
+                          "LIMIT",
+                          "LOCALTIME",
+                          "LOCALTIMESTAMP",
+                          "NATURAL",
+                          "NOT",
+                          "NOTNULL",
+                          "NULL",
+                          "OFFSET",
+                          "ON",
+                          "ONLY",
+                          "OR",
+                          "ORDER",
+                          "OUTER",
+                          "OVERLAPS",
+                          "PLACING",
+                          "PRIMARY",
+                          "REFERENCES",
+                          "RETURNING",
+                          "RIGHT",
+                          "ROW",
+                          "ROWS",
+                          "SELECT",
+                          "SESSION_USER",
+                          "SET",
+                          "SIMILAR",
+                          "SOME",
+                          "SYMMETRIC",
+                          "TABLE",
+                          "THEN",
+                          "TO",
+                          "TRAILING",
+                          "TRANSACTION",
+                          "TRUE",
+                          "UNION",
+                          "UNIQUE",
+                          "UPDATE",
+                          "USER",
+                          "USING",
+                          "VALUES",
+                          "VARIADIC",
+                          "VERBOSE",
+                          "VIEW",
+                          "WHEN",
+                          "WHERE",
+                          "WINDOW",
+                          "WITH"};
     QSet<QString> s;
     for (const char* w : list) s.insert(QString::fromLatin1(w));
     return s;
@@ -703,10 +790,8 @@ QString InsertStatement(const QString& table, const QStringList& columns, const 
 
 QString DeleteStatement(const QString& table, const QString& keyCondition, const QString* recordContents) {
   QString s = QStringLiteral("DELETE FROM %1 WHERE ").arg(table) + keyCondition;
-  if (recordContents)
-    s += QLatin1String(" /* Record contents: ") + *recordContents + QLatin1String(" */");
-  else
-    s += QLatin1String(" /* Unable to make comment about previous record contents */");
+  if (recordContents) s += QLatin1String(" /* Record contents: ") + *recordContents + QLatin1String(" */");
+  else s += QLatin1String(" /* Unable to make comment about previous record contents */");
   return s + QLatin1Char(';');
 }
 
@@ -715,10 +800,8 @@ QString DeleteStatement(const QString& table, const QString& keyCondition, const
 namespace {
 
 void Emit(const TStatementInput& in, TStatementOutput& out, QString&& line) {
-  if (in.LineSink)
-    in.LineSink(std::move(line));
-  else
-    out.Lines.append(std::move(line));
+  if (in.LineSink) in.LineSink(std::move(line));
+  else out.Lines.append(std::move(line));
 }
 
 class TGenerator {
@@ -729,17 +812,17 @@ public:
 
 private:
   struct TColumn {
-    QString Name;        // as the query reports it
-    QString Written;     // as the statements write it
-    int TargetField;     // in the target row table
-    int OrigField;       // in OrigMemData, -1 when missing
-    bool IsKeySpec;      // the name is the whole key specification
+    QString Name;  // as the query reports it
+    QString Written;  // as the statements write it
+    int TargetField;  // in the target row table
+    int OrigField;  // in OrigMemData, -1 when missing
+    bool IsKeySpec;  // the name is the whole key specification
     const TField* Lookup;  // the target row table's lookup field for it, or nullptr
   };
   // What a DELETE comment shows of one field of the table it reads.
   struct TCommentField {
     int Field;
-    QString Label;       // "\"name\" = "
+    QString Label;  // "\"name\" = "
     const TField* Lookup;
     int OrigField;
   };
@@ -786,7 +869,7 @@ private:
   bool FCommentFieldsMade[2] = {false, false};
   bool FPartnerPrepared = false;
   std::unique_ptr<TMemLocator> FPartnerLocator;  // the partner search over integer and text keys
-  std::vector<int> FPartnerFields;               // its key fields in the target row table
+  std::vector<int> FPartnerFields;  // its key fields in the target row table
   // KeyMatchesSeveral: the key fields in T and in O, O searched by T's key, and the number of
   // rows of O per key with a NULL part (written "IS NULL", which meets every such row).
   bool FRepeatPrepared = false;
@@ -865,7 +948,8 @@ void TGenerator::Run() {
   std::vector<qint8> marks(Block), news(Block);
   // An UPDATE needs the row's partner when some column is not the key specification; with the
   // prepared search, the partners of a block are looked up together.
-  const bool partners = !In.FindPartner && std::any_of(Columns.begin(), Columns.end(), [](const TColumn& c) { return !c.IsKeySpec; });
+  const bool partners =
+      !In.FindPartner && std::any_of(Columns.begin(), Columns.end(), [](const TColumn& c) { return !c.IsKeySpec; });
   std::vector<int> updates, found;
   updates.reserve(Block);
   for (int first = 0; first < rows; first += Block) {
@@ -920,8 +1004,7 @@ void TGenerator::PreparePartner() {
   for (const QString& key : KeyNames(In.KeySpec)) {
     const TField* tf = T.FindField(key);
     const TField* of = O.FindField(key);
-    if (!tf || !of || tf->StorageKind() != of->StorageKind() ||
-        (tf->StorageKind() != skInt64 && tf->StorageKind() != skText))
+    if (!tf || !of || tf->StorageKind() != of->StorageKind() || (tf->StorageKind() != skInt64 && tf->StorageKind() != skText))
       return;
     tFields.push_back(tf->Index());
     oFields.push_back(of->Index());
@@ -1170,7 +1253,8 @@ TStatementOutput GenerateStatements(const TStatementInput& input) {
     return out;
   }
   Emit(input, out,
-       QStringLiteral("/* Statements for %1 \"%2\" */").arg(QStringLiteral("Merge Setup Item"), CommentSafe(QuotesPaired(input.ItemName))));
+       QStringLiteral("/* Statements for %1 \"%2\" */")
+           .arg(QStringLiteral("Merge Setup Item"), CommentSafe(QuotesPaired(input.ItemName))));
   if (input.DeleteAllArmed) {
     out.DeleteAllConsumed = true;
     Emit(input, out, QStringLiteral("DELETE FROM %1;").arg(input.TableName.trimmed()));

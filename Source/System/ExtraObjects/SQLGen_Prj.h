@@ -78,8 +78,7 @@ struct TCommentLookup {
 //  when found, v becomes v + " \"display\"". Short form: v. Long form: for a lookup field
 //  "Lookup Value: \"<the lookup field's value in the target row>\"", then " Was: " + v.
 //  The result is CommentSafe.
-QString FieldComment(const TMemData& table, int row, int field, bool shortForm,
-                     const TCommentLookup& lookup = TCommentLookup());
+QString FieldComment(const TMemData& table, int row, int field, bool shortForm, const TCommentLookup& lookup = TCommentLookup());
 
 // ---- Identifiers.
 
@@ -163,17 +162,17 @@ QString DeleteStatement(const QString& table, const QString& keyCondition, const
 // ---- The statements of one merge setup item.
 
 struct TStatementInput {
-  const TMemData* Target = nullptr;     // target row table, with its marks
-  const TMemData* Orig = nullptr;       // OrigMemData: the target rows as loaded
-  const TMemData* DestCopy = nullptr;   // DestMemDataCopy (DELETE comments when Orig lacks the row); may be null
-  QStringList QueryFields;              // the target query dataset's field names, in order
-  QString TableName;                    // DestTableName: SQL text, written as it is
-  QString ItemName;                     // the item's Name
-  QString KeySpec;                      // PrimaryKeySpec
-  QString IdentityFieldName;            // IndentityFieldName: never written
-  QString TableNameCaption;             // caption of the window's table name label (accelerators stripped here)
+  const TMemData* Target = nullptr;  // target row table, with its marks
+  const TMemData* Orig = nullptr;  // OrigMemData: the target rows as loaded
+  const TMemData* DestCopy = nullptr;  // DestMemDataCopy (DELETE comments when Orig lacks the row); may be null
+  QStringList QueryFields;  // the target query dataset's field names, in order
+  QString TableName;  // DestTableName: SQL text, written as it is
+  QString ItemName;  // the item's Name
+  QString KeySpec;  // PrimaryKeySpec
+  QString IdentityFieldName;  // IndentityFieldName: never written
+  QString TableNameCaption;  // caption of the window's table name label (accelerators stripped here)
   TSqlDialect Dialect;
-  bool DeleteAllArmed = false;          // DeleteAllRecordsViaDeleteAllFromDestinationAction checked
+  bool DeleteAllArmed = false;  // DeleteAllRecordsViaDeleteAllFromDestinationAction checked
   // The row of Orig that is the partner of target row `targetRow`, or -1. May show messages and
   // raise the silent abort (null key). Unset: an exact locate of the key values in Orig.
   std::function<int(int targetRow)> FindPartner;
@@ -186,9 +185,9 @@ struct TStatementInput {
 };
 
 struct TStatementOutput {
-  QStringList Lines;             // to append to the script, one line each (empty with a LineSink)
+  QStringList Lines;  // to append to the script, one line each (empty with a LineSink)
   bool DeleteAllConsumed = false;  // the armed whole-table delete was written: uncheck the action
-  bool Aborted = false;          // a silent abort ended the generation; Lines hold what was made before
+  bool Aborted = false;  // a silent abort ended the generation; Lines hold what was made before
   int Updates = 0, Inserts = 0, Deletes = 0;
 };
 

@@ -190,8 +190,6 @@ bool TScriptActions::SaveScriptAs() {
 }
 
 void TScriptActions::MakeScript() {
-  if (FDM.TargetTable().Active())
-    FPage.ActivatePage(TScriptPage::pgScript);
-  else
-    TPrjMsgViewer::Instance().ShowInfo(QStringLiteral("Unable to script because there is no target data open to script from"));
+  if (FDM.TargetTable().Active()) FPage.ActivatePage(TScriptPage::pgScript);
+  else TPrjMsgViewer::Instance().ShowInfo(QStringLiteral("Unable to script because there is no target data open to script from"));
 }

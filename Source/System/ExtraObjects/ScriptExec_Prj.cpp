@@ -33,8 +33,8 @@ QString RemoveComments(const QString& text) {
 }
 
 void CheckRemoveComments() {
-  static const char* const cases[][2] = {{"", ""},           {"/**/", ""},          {"a/*z*/b", "ab"},
-                                         {"a/*z*/b/**/", "ab"}, {"/*z*/b/**/1", "b1"}, {"/*z*/0/*/*w*/*/1", "01"}};
+  static const char* const cases[][2] = {
+      {"", ""}, {"/**/", ""}, {"a/*z*/b", "ab"}, {"a/*z*/b/**/", "ab"}, {"/*z*/b/**/1", "b1"}, {"/*z*/0/*/*w*/*/1", "01"}};
   for (const auto& c : cases) QB_ASSERT(RemoveComments(QString::fromLatin1(c[0])) == QLatin1String(c[1]));
 }
 
@@ -43,12 +43,9 @@ namespace {
 // A piece without the line breaks in front of it (Windows and Unix line ends alike).
 QStringView StripLeadingLineBreaks(QStringView piece) {
   for (;;) {
-    if (piece.startsWith(QLatin1String("\r\n")))
-      piece = piece.mid(2);
-    else if (piece.startsWith(QLatin1Char('\n')))
-      piece = piece.mid(1);
-    else
-      return piece;
+    if (piece.startsWith(QLatin1String("\r\n"))) piece = piece.mid(2);
+    else if (piece.startsWith(QLatin1Char('\n'))) piece = piece.mid(1);
+    else return piece;
   }
 }
 
@@ -263,8 +260,7 @@ TScriptRunResult ExecuteScript(TScriptEditor& editor, TScriptRunContext& context
       }
     }
     // The header lines were not written: the next run writes them.
-    if (!result.Committed || !loggingOn)
-      context.LogAliasHeaderPending = context.LogAliasHeaderPending || headerWasPending;
+    if (!result.Committed || !loggingOn) context.LogAliasHeaderPending = context.LogAliasHeaderPending || headerWasPending;
     result.Outcome = roFailed;
     if (!dynamic_cast<const EAbort*>(&e)) {
       result.ErrorMessage = MaskAliasPasswords(e.Message());
@@ -292,10 +288,8 @@ TScriptRunResult ExecuteScript(TScriptEditor& editor, TScriptRunContext& context
     const int caret = deleted ? selStart : selStart + selLength;
     const QString text = editor.Text();
     const qsizetype semicolon = text.indexOf(QLatin1Char(';'), caret);
-    if (semicolon >= 0)
-      editor.SetSelection(caret, int(semicolon) - caret + 1);
-    else
-      editor.SetSelection(caret, 0);
+    if (semicolon >= 0) editor.SetSelection(caret, int(semicolon) - caret + 1);
+    else editor.SetSelection(caret, 0);
   }
   if (context.TargetQueryOpen) context.TargetReloadPending = true;
   result.Outcome = roSucceeded;
@@ -319,11 +313,11 @@ QString ScriptRunSummary(const TScriptRunResult& r) {
                          ? QStringLiteral("statement %1 failed (%2): %3").arg(r.FailedStatement).arg(r.FailedLine, r.ErrorMessage)
                          : QStringLiteral("the commit failed: %1").arg(r.ErrorMessage);
       if (r.AutoCommit)
-        text += r.Executed > 0 ? QStringLiteral("; %1 before it committed (%2 changed)")
-                                     .arg(count(r.Executed, "statement", "statements"), rows)
-                               : QStringLiteral("; no statement before it was committed");
-      else
-        text += QStringLiteral("; rolled back, nothing committed");
+        text +=
+            r.Executed > 0
+                ? QStringLiteral("; %1 before it committed (%2 changed)").arg(count(r.Executed, "statement", "statements"), rows)
+                : QStringLiteral("; no statement before it was committed");
+      else text += QStringLiteral("; rolled back, nothing committed");
       return text;
     }
     case roNoConnection: return QStringLiteral("the target could not be connected: nothing run");

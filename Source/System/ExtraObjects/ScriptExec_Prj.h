@@ -28,10 +28,10 @@ void CheckRemoveComments();
 
 // The four check boxes of the Script tab.
 struct TScriptOptions {
-  bool SelectNext = false;        // SelectNextCheckBox
-  bool DeleteExecuted = false;    // DeleteCommittedStatementsCheckBox
-  bool DisableLogging = false;    // DisableLoggingCheckBox
-  bool AutoCommit = false;        // AutoCommitCheckBox
+  bool SelectNext = false;  // SelectNextCheckBox
+  bool DeleteExecuted = false;  // DeleteCommittedStatementsCheckBox
+  bool DisableLogging = false;  // DisableLoggingCheckBox
+  bool AutoCommit = false;  // AutoCommitCheckBox
 };
 
 // What the run reads and changes of the script editor (ScriptMemo and its check boxes).
@@ -40,7 +40,7 @@ class TScriptEditor {
 public:
   virtual ~TScriptEditor() = default;
   virtual QString Text() const = 0;
-  virtual int SelStart() const = 0;        // the caret when nothing is selected
+  virtual int SelStart() const = 0;  // the caret when nothing is selected
   virtual int SelLength() const = 0;
   // Selects length characters from start; the caret ends at start + length.
   virtual void SetSelection(int start, int length) = 0;
@@ -65,7 +65,7 @@ public:
   void SetFocus() override { ++FFocusCount; }
   TScriptOptions Options() const override { return FOptions; }
 
-  void SetText(const QString& text);       // caret to the start, nothing selected
+  void SetText(const QString& text);  // caret to the start, nothing selected
   QString SelectedText() const { return FText.mid(FSelStart, FSelLength); }
   void SetOptions(const TScriptOptions& options) { FOptions = options; }
   int FocusCount() const { return FFocusCount; }
@@ -85,36 +85,36 @@ struct TScriptRunContext {
   // reported). It may set Target (connecting can make a new connection object); Target is read
   // only after it. Unset: Target->Connect() when not connected.
   std::function<bool()> EnsureTargetConnection;
-  QString LogFileName;              // the "Auto log sql file" preference, used as typed
-  QString SourceAlias;              // printed in the header lines with passwords masked
+  QString LogFileName;  // the "Auto log sql file" preference, used as typed
+  QString SourceAlias;  // printed in the header lines with passwords masked
   QString TargetAlias;
   bool SourceConnected = false;
   bool LogAliasHeaderPending = false;  // in: set after a project was opened; out: cleared by the run
-  bool TargetQueryOpen = false;        // in: the target of the current item is loaded
-  bool TargetReloadPending = false;    // out: set by a successful run while TargetQueryOpen
+  bool TargetQueryOpen = false;  // in: the target of the current item is loaded
+  bool TargetReloadPending = false;  // out: set by a successful run while TargetQueryOpen
   // Runs after a run that reached its statements, whether it succeeded or failed (the guided
   // demonstration advances there).
   std::function<void()> AfterRun;
 };
 
 enum TScriptRunOutcome {
-  roDeclined,      // the empty-log-name question was answered No
+  roDeclined,  // the empty-log-name question was answered No
   roNoConnection,  // the target could not be connected
   roSucceeded,
-  roFailed         // a statement or the commit failed; the message has been shown
+  roFailed  // a statement or the commit failed; the message has been shown
 };
 
 struct TScriptRunResult {
   TScriptRunOutcome Outcome = roDeclined;
-  int Executed = 0;       // statements sent and accepted (before a failure: committed only under auto-commit)
-  int Pieces = 0;         // pieces logged (comment-only pieces included)
-  qint64 RowsChanged = 0; // rows the executed statements changed, as the driver counted them
+  int Executed = 0;  // statements sent and accepted (before a failure: committed only under auto-commit)
+  int Pieces = 0;  // pieces logged (comment-only pieces included)
+  qint64 RowsChanged = 0;  // rows the executed statements changed, as the driver counted them
   bool RowsUncounted = false;  // a driver did not count the rows of some statement
-  bool AutoCommit = false;     // each statement was committed on its own
-  bool Committed = false;      // the run's statements are in the database (every one, or each under auto-commit)
-  QString ErrorMessage;   // the failing statement's error, as shown
-  int FailedStatement = 0;     // 1-based among the statements sent; 0: the commit (or nothing) failed
-  QString FailedLine;          // the first line of the failing statement as sent
+  bool AutoCommit = false;  // each statement was committed on its own
+  bool Committed = false;  // the run's statements are in the database (every one, or each under auto-commit)
+  QString ErrorMessage;  // the failing statement's error, as shown
+  int FailedStatement = 0;  // 1-based among the statements sent; 0: the commit (or nothing) failed
+  QString FailedLine;  // the first line of the failing statement as sent
 };
 
 // One line about a run for the command line: "3 statements run, 5 rows changed, committed." and

@@ -94,8 +94,7 @@ TSpan SpanAt(QStringView t, qsizetype i, const TScriptSyntax& s) {
       }
       break;
     case '-':
-      if (next == QLatin1Char('-') &&
-          (!s.DashCommentNeedsBlank || i + 2 >= n || t[i + 2].unicode() <= 32))
+      if (next == QLatin1Char('-') && (!s.DashCommentNeedsBlank || i + 2 >= n || t[i + 2].unicode() <= 32))
         return {spComment, LineEnd(t, i + 2)};
       break;
     case '#':

@@ -11,16 +11,16 @@
 // comments begin and end. Every kind knows '...' literals ('' inside is a quote), "..." names
 // ("" inside is a quote), "--" line comments and "/* */" block comments.
 struct TScriptSyntax {
-  bool Backticks = false;          // `name` (MySQL, MariaDB, SQLite)
-  bool Brackets = false;           // [name] (SQLite, SQL Server)
-  bool NestedComments = false;     // "/*" inside a block comment opens another one (PostgreSQL)
-  bool HashComments = false;       // "#" to the end of the line (MySQL, MariaDB)
+  bool Backticks = false;  // `name` (MySQL, MariaDB, SQLite)
+  bool Brackets = false;  // [name] (SQLite, SQL Server)
+  bool NestedComments = false;  // "/*" inside a block comment opens another one (PostgreSQL)
+  bool HashComments = false;  // "#" to the end of the line (MySQL, MariaDB)
   bool DashCommentNeedsBlank = false;  // "--" opens a comment only before a blank, a control
-                                       // character or the end (MySQL, MariaDB)
-  bool BackslashEscapes = false;   // a backslash escapes the next character in '...' and "..."
-                                   // (MySQL, MariaDB unless NO_BACKSLASH_ESCAPES)
-  bool DollarQuotes = false;       // $tag$ ... $tag$ literals and E'...' with backslash escapes (PostgreSQL)
-  bool CodeComments = false;       // "/*!" and "/*+" comments are code (MySQL, MariaDB): kept
+      // character or the end (MySQL, MariaDB)
+  bool BackslashEscapes = false;  // a backslash escapes the next character in '...' and "..."
+      // (MySQL, MariaDB unless NO_BACKSLASH_ESCAPES)
+  bool DollarQuotes = false;  // $tag$ ... $tag$ literals and E'...' with backslash escapes (PostgreSQL)
+  bool CodeComments = false;  // "/*!" and "/*+" comments are code (MySQL, MariaDB): kept
 
   // The rules of a database by the name its driver gives ("SQLite", "PostgreSQL", "MySQL",
   // "MariaDB", "Microsoft SQL Server", ...); an unknown name gets the common rules.

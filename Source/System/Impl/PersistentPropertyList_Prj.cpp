@@ -55,8 +55,7 @@ void TPropValueList::DiscardSlot(int index) {
 QString TPropValueList::SectionName(const TPropDescr& description, int node, int object) {
   if (node == -1 && object == -1) return description.Section;
   PRJ_ASSERT_MSG(description.Section.isEmpty(),
-                 QStringLiteral("Property \"%1\" has its own section and can not be stored in a node")
-                     .arg(description.Name));
+                 QStringLiteral("Property \"%1\" has its own section and can not be stored in a node").arg(description.Name));
   QString section = QStringLiteral("Nodes") + QString::number(node == -1 ? 0 : node);
   if (node != -1 && object != -1) section += QStringLiteral(" Object") + QString::number(object);
   return section;
@@ -140,9 +139,7 @@ void TPropValueList::AssignValues(const TPropValueList& other) {
     const int index = FDescriptions->IndexOf(name);
     if (index < 0) continue;
     if (FDescriptions->Items(index)->NotCopied) continue;
-    if (const TPropValue* source = other.FValues[i].get())
-      ValueAt(index)->Assign(*source);
-    else
-      DiscardSlot(index);
+    if (const TPropValue* source = other.FValues[i].get()) ValueAt(index)->Assign(*source);
+    else DiscardSlot(index);
   }
 }

@@ -8,8 +8,7 @@ void RaiseAssertionMsg(const QString& message, const char* file, int line) {
 
 // ---------------------------------------------------------------- TPropDescr
 
-TPropDescr::TPropDescr(const QString& name, quint8 kind, bool explicitDefault, const QString& keyName,
-                       TPropDescr* groupSwitch)
+TPropDescr::TPropDescr(const QString& name, quint8 kind, bool explicitDefault, const QString& keyName, TPropDescr* groupSwitch)
     : Name(name),
       KeyName(keyName.isEmpty() ? name : keyName),
       Kind(kind),
@@ -308,12 +307,9 @@ QStringList SplitPropLines(const QString& value) {
     qsizetype end = start;
     while (end < n && value.at(end) != QLatin1Char('\r') && value.at(end) != QLatin1Char('\n')) ++end;
     lines.append(value.mid(start, end - start));
-    if (end >= n)
-      start = n;
-    else if (value.at(end) == QLatin1Char('\r') && end + 1 < n && value.at(end + 1) == QLatin1Char('\n'))
-      start = end + 2;
-    else
-      start = end + 1;
+    if (end >= n) start = n;
+    else if (value.at(end) == QLatin1Char('\r') && end + 1 < n && value.at(end + 1) == QLatin1Char('\n')) start = end + 2;
+    else start = end + 1;
   }
   return lines;
 }
@@ -348,12 +344,10 @@ QString EncodePropText(const QString& value) {
 QString DecodePropText(const QString& stored) {
   if (stored.isEmpty()) return QString();
   QString list;
-  if (stored.front() != QLatin1Char('"'))
-    list = QLatin1Char('"') + stored + QLatin1Char('"');  // typed by hand: one quoted item
+  if (stored.front() != QLatin1Char('"')) list = QLatin1Char('"') + stored + QLatin1Char('"');  // typed by hand: one quoted item
   else if (stored.size() >= 2 && stored.back() == QLatin1Char('"'))
     list = stored.mid(1, stored.size() - 2);  // the pair the writer added
-  else
-    list = stored;
+  else list = stored;
 
   QStringList items;
   const qsizetype n = list.size();

@@ -17,18 +17,18 @@
 // An assertion failure that carries a text: "<message> (<unit>, line <n>)".
 [[noreturn]] void RaiseAssertionMsg(const QString& message, const char* file, int line);
 
-#define PRJ_ASSERT_MSG(condition, message)                                                    \
-  do {                                                                                        \
-    if (!(condition)) RaiseAssertionMsg((message), __FILE__, __LINE__);                       \
+#define PRJ_ASSERT_MSG(condition, message)                              \
+  do {                                                                  \
+    if (!(condition)) RaiseAssertionMsg((message), __FILE__, __LINE__); \
   } while (false)
 
 // Property kinds; the code is kept in the description and never stored in a file.
 namespace PropKind {
 constexpr quint8 GroupSwitch = 0;  // boolean, written "1"/"0"
-constexpr quint8 Text = 1;         // text, written encoded
-constexpr quint8 Integer = 2;      // signed 32 bits, decimal
-constexpr quint8 Boolean = 3;      // boolean, written "1"/"0"
-constexpr quint8 Integer2 = 4;     // second integer, decimal
+constexpr quint8 Text = 1;  // text, written encoded
+constexpr quint8 Integer = 2;  // signed 32 bits, decimal
+constexpr quint8 Boolean = 3;  // boolean, written "1"/"0"
+constexpr quint8 Integer2 = 4;  // second integer, decimal
 }  // namespace PropKind
 
 class TPropValueList;
@@ -36,14 +36,13 @@ class TPropValueList;
 // One property description. The creator may set the flags directly after Add.
 class TPropDescr {
 public:
-  TPropDescr(const QString& name, quint8 kind, bool explicitDefault, const QString& keyName,
-             TPropDescr* groupSwitch);
+  TPropDescr(const QString& name, quint8 kind, bool explicitDefault, const QString& keyName, TPropDescr* groupSwitch);
 
   QString Name;
-  QString KeyName;              // the INI key; Name unless given
+  QString KeyName;  // the INI key; Name unless given
   quint8 Kind = PropKind::Text;
-  bool ExplicitDefault = false; // no default until the creator sets one
-  QString Section;              // INI section when stored at project level
+  bool ExplicitDefault = false;  // no default until the creator sets one
+  QString Section;  // INI section when stored at project level
   bool NotStored = false;
   bool AlwaysWrite = false;
   bool NotCopied = false;
@@ -54,10 +53,10 @@ public:
   bool DefaultBoolean = false;
   qint32 DefaultInteger2 = 0;
 
-  void SetDefaultText(const QString& value);   // kind 1
-  void SetDefaultInteger(qint32 value);        // kind 2
-  void SetDefaultBoolean(bool value);          // kinds 0 and 3
-  void SetDefaultInteger2(qint32 value);       // kind 4
+  void SetDefaultText(const QString& value);  // kind 1
+  void SetDefaultInteger(qint32 value);  // kind 2
+  void SetDefaultBoolean(bool value);  // kinds 0 and 3
+  void SetDefaultInteger2(qint32 value);  // kind 4
 
   // The default; an ExplicitDefault description without one is an assertion failure
   // "Property description "<name>". No default value set".
@@ -82,8 +81,8 @@ public:
   TPropDescrList& operator=(const TPropDescrList&) = delete;
 
   // An empty keyName means the key is name.
-  TPropDescr* Add(const QString& name, quint8 kind, bool explicitDefault = false,
-                  const QString& keyName = QString(), TPropDescr* groupSwitch = nullptr);
+  TPropDescr* Add(const QString& name, quint8 kind, bool explicitDefault = false, const QString& keyName = QString(),
+                  TPropDescr* groupSwitch = nullptr);
   TPropDescr* AddString(const QString& name, bool explicitDefault = false, const QString& keyName = QString(),
                         TPropDescr* groupSwitch = nullptr);
   TPropDescr* AddInteger(const QString& name, bool explicitDefault = false, const QString& keyName = QString(),
@@ -122,9 +121,9 @@ public:
 
   // The effective value: inherited -> the parent's; set -> the raw value; a default -> it;
   // governed by a group switch -> the parent's; otherwise an assertion failure.
-  QString GetText() const;     // kind 1
-  qint32 GetInteger() const;   // kind 2
-  bool GetBoolean() const;     // kinds 0 and 3
+  QString GetText() const;  // kind 1
+  qint32 GetInteger() const;  // kind 2
+  bool GetBoolean() const;  // kinds 0 and 3
   qint32 GetInteger2() const;  // kind 4
 
   // Raises the owner's Modified when the value was not set or changes; marks the value set.

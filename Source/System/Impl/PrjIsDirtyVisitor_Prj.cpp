@@ -5,10 +5,8 @@
 TPrjIsDirtyVisitor::TPrjIsDirtyVisitor(TPrjData* project, TMode mode) : TPrjVisitor(project), FMode(mode) {}
 
 void TPrjIsDirtyVisitor::Visit(TMergeItemBase& item) {
-  if (FMode == dmClear)
-    item.SetModified(false);
-  else if (item.IsModified())
-    FDirty = true;
+  if (FMode == dmClear) item.SetModified(false);
+  else if (item.IsModified()) FDirty = true;
 }
 
 void TPrjIsDirtyVisitor::VisitPossibleMergeItem(TMergeItemBase& item) { Visit(item); }
