@@ -229,6 +229,8 @@ private Q_SLOTS:
   void unansweredQuestionEndsWithStatus2();
   void keyProblemsEndWithStatus2_data();
   void keyProblemsEndWithStatus2();
+  void unwritableValueEndsWithStatus2_data();
+  void unwritableValueEndsWithStatus2();
   void columnsNamedLikeStatusesRoundTrip_data();
   void columnsNamedLikeStatusesRoundTrip();
   void executeFailureRollsBack();
@@ -762,6 +764,54 @@ void TestCliRoundTrip::keyProblemsEndWithStatus2() {
       r.Err.contains(QStringLiteral("The key \"id\" does not identify every row. Source: 1 row with a null key field, 2 rows "
                                     "sharing 1 key (first: 1). Target: 1 row with a null key field.")),
       qPrintable(r.Err));
+  QVERIFY(!QFileInfo::exists(out));
+}
+
+void TestCliRoundTrip::unwritableValueEndsWithStatus2_data() {
+  QTest::addColumn<QString>("targetRow");  // of the PostgreSQL target beside (1, 'ok'); empty: none
+  QTest::newRow("insert") << QString();
+  QTest::newRow("update") << QStringLiteral("2, 'was'");
+}
+
+// A source text with a zero character cannot be written for a PostgreSQL target (its text holds
+// no zero character): the command stops with status 2 and names the field and the value rather
+// than write another value, and no script is written.
+void TestCliRoundTrip::unwritableValueEndsWithStatus2() {
+  QFETCH(QString, targetRow);
+  const QString pg = ServerAlias(cbOdbcPostgres);
+  if (pg.isEmpty()) {
+    if (ServerRequired(cbOdbcPostgres)) QFAIL("ROWVANE_TEST_PG is not set");
+    QSKIP("ROWVANE_TEST_PG is not set");
+  }
+  QTemporaryDir dir;
+  const QString src = dir.filePath(QStringLiteral("a.db"));
+  {
+    TSqliteConnection a(src, TSqliteConnection::omCreate);
+    a.Connect();
+    a.ExecSQL(
+        QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, v TEXT); "
+                       "INSERT INTO t VALUES (1, 'ok'), (2, CAST(X'780079' AS TEXT))"));
+  }
+  const QString schema = QStringLiteral("rv_cli_uw_%1").arg(QCoreApplication::applicationPid());
+  std::unique_ptr<TDbConnection> check = Connect(pg);
+  DropScratch(*check, cbOdbcPostgres, schema, true);
+  check->ExecSQL(QStringLiteral("CREATE SCHEMA %1").arg(schema));
+  check->ExecSQL(QStringLiteral("CREATE TABLE %1.t (id INTEGER PRIMARY KEY, v TEXT)").arg(schema));
+  check->ExecSQL(QStringLiteral("INSERT INTO %1.t VALUES (1, 'ok')").arg(schema));
+  if (!targetRow.isEmpty()) check->ExecSQL(QStringLiteral("INSERT INTO %1.t VALUES (%2)").arg(schema, targetRow));
+  const QString out = dir.filePath(QStringLiteral("never.sql"));
+  const TCliRun r =
+      RunCli({QStringLiteral("diff"), QStringLiteral("--source"), QStringLiteral("sqlite:") + src, QStringLiteral("--target"), pg,
+              QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--source-query"), QStringLiteral("SELECT * FROM t"),
+              QStringLiteral("--target-query"), QStringLiteral("SELECT * FROM %1.t").arg(schema),
+              QStringLiteral("--target-table"), schema + QStringLiteral(".t"), QStringLiteral("--output"), out});
+  DropScratch(*check, cbOdbcPostgres, schema, false);
+  QCOMPARE(r.Status, 2);
+  QCOMPARE(r.Err.count(QLatin1Char('\n')), 1);
+  QVERIFY2(r.Err.contains(QString::fromUtf8("Error: The value of the field \"v\" cannot be written for the target: it holds "
+                                            "a zero character or bytes that are not UTF-8, which the target does not store "
+                                            "in text. Value: \"x\u2400y\"")),
+           qPrintable(r.Err));
   QVERIFY(!QFileInfo::exists(out));
 }
 

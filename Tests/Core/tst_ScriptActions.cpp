@@ -5,6 +5,7 @@
 // extension and overwrite rules, make script).
 #include "Common/CompareFixture.h"
 
+#include "Library/quenbyExceptions.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
 #include "Source/System/ExtraObjects/ScriptActions_RV.h"
 
@@ -59,6 +60,8 @@ private Q_SLOTS:
   void createScriptNotesWhenAsked();
   void createScriptCancelled();
   void deleteAllArmedOnce();
+  void statementProblemsTold_data();
+  void statementProblemsTold();
   void executeScriptConnectsAndLogsHeader();
   void saveAsRules_data();
   void saveAsRules();
@@ -132,6 +135,67 @@ void TestScriptActions::deleteAllArmedOnce() {
   QVERIFY(!armed.Checked());
   GenerateStatements(s.fx.dm, s.fx.actions, s.page, true);
   QCOMPARE(s.page.MemEditor.Text(), QStringLiteral("/* Statements for Merge Setup Item \"Item 1\" */"));
+}
+
+// What keeps the statements of the current item from being made is told as it always was: the
+// message of each problem, of its type, and the silent abort after the lines made before it.
+void TestScriptActions::statementProblemsTold_data() {
+  QTest::addColumn<QString>("change");
+  QTest::addColumn<int>("type");
+  QTest::addColumn<QString>("message");
+  QTest::addColumn<QString>("script");
+  QTest::addColumn<bool>("aborts");
+  const QString header = QStringLiteral("/* Statements for Merge Setup Item \"Item 1\" */");
+  const QString noTable =
+      QStringLiteral("Cannot make script because no table name has been entered, in the \"Target Table Name\" edit");
+  QTest::newRow("no table name") << "table" << int(mtInformation) << noTable + "."
+                                 << "/* " + noTable + " */" << false;
+  QTest::newRow("key changed after the load")
+      << "key" << int(mtError)
+      << "Was unable to locate matching record within datasets while processing. This is probably because you have altered "
+         "the primary key field for a record. You have to use another primary key while altering the field."
+      << header << false;
+  QTest::newRow("null key") << "null key" << int(mtInformation)
+                            << "Key field \"id\" contained a null value. Primary key fields should not be allowed to contain "
+                               "null."
+                            << header << true;
+}
+
+void TestScriptActions::statementProblemsTold() {
+  QFETCH(QString, change);
+  QFETCH(int, type);
+  QFETCH(QString, message);
+  QFETCH(QString, script);
+  QFETCH(bool, aborts);
+  TScriptSetup s;
+  if (change == QLatin1String("table")) {
+    s.fx.project.GetItem(0)->SetDestTableName(QString());
+    s.fx.LoadProject(0);
+  }
+  s.fx.OpenSource();
+  s.fx.OpenTarget();
+  if (change != QLatin1String("table")) {
+    TMemData& target = s.fx.dm.TargetTable();
+    QVERIFY(target.Locate(QStringLiteral("id"), 1));
+    target.Edit();
+    if (change == QLatin1String("key")) target.FieldByName(QStringLiteral("id")).SetValue(7);
+    else target.FieldByName(QStringLiteral("id")).Clear();
+    target.FieldByName(QStringLiteral("v")).SetValue(QStringLiteral("changed"));
+    target.FieldByName(QStringLiteral("UpdateField")).SetValue(true);
+    target.Post();
+  }
+  s.fx.dialogs.AnswerMessage(mrOk);
+  bool aborted = false;
+  try {
+    GenerateStatements(s.fx.dm, s.fx.actions, s.page, true);
+  } catch (const EAbort&) {
+    aborted = true;
+  }
+  QCOMPARE(aborted, aborts);
+  QCOMPARE(s.fx.dialogs.UnexpectedCount(), 0);
+  QCOMPARE(s.fx.MessageTexts(), QStringList{message});
+  QCOMPARE(int(s.fx.dialogs.Messages().first().Request.Type), type);
+  QCOMPARE(s.page.MemEditor.Text(), script);
 }
 
 void TestScriptActions::executeScriptConnectsAndLogsHeader() {

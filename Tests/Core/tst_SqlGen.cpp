@@ -157,7 +157,11 @@ private Q_SLOTS:
   void unchangedRowGivesNothing();
   void compositeKey_data() { AddDbBackendRows(); }
   void compositeKey();
+  void keyConditionProblems_data();
+  void keyConditionProblems();
   void orderAndMessages();
+  void problemsAsData_data();
+  void problemsAsData();
   void lookupComments();
   void literalRoundTrip_data();
   void literalRoundTrip();
@@ -249,6 +253,12 @@ void TSqlGenTest::commentSafe_data() {
   QTest::newRow("overlapping closer and opener") << "*/*"
                                                  << "**//*";
   QTest::newRow("semicolon") << "a; DROP TABLE t" << QString("a") + QChar(0xFF1B) + " DROP TABLE t";
+  // A value that holds every private-use character: each stays itself, none becomes a closer
+  // that would end the comment inside the value.
+  QString everyPrivateUse;
+  for (char16_t c = 0xE000; c <= 0xF8FF; ++c) everyPrivateUse += QChar(c);
+  QTest::newRow("every private-use character in the value stays")
+      << everyPrivateUse + "/* x */" << everyPrivateUse + "*//* x *//*";
 }
 
 void TSqlGenTest::commentSafe() {
@@ -745,12 +755,16 @@ void TSqlGenTest::partnersInAnyOrderAndNullKey() {
   target.FieldByName("id").Clear();
   target.Post();
   TqbScopedScriptedDialogs dialogs;
-  dialogs.AnswerMessage(mrOk, false, "contained a null value");
   out = GenerateStatements(in);
   QVERIFY(out.Aborted);
   QCOMPARE(out.Lines.size(), 3);
   QCOMPARE(out.Lines[2], QString("UPDATE t SET v = 'new %1'/*  Was: old %1 */ WHERE id = %1;").arg(n - 1 - (n - 1) % 3 - 3));
-  QVERIFY(dialogs.AllAnswersUsed());
+  QCOMPARE(out.Problems,
+           QList<TStatementProblem>({{TStatementProblem::pkNullKey,
+                                      "Key field \"id\" contained a null value. Primary key fields should not be allowed "
+                                      "to contain null",
+                                      nullRow}}));
+  QVERIFY(dialogs.Messages().isEmpty());
 }
 
 void TSqlGenTest::quoteIdentifier_data() {
@@ -1028,7 +1042,7 @@ void TSqlGenTest::compositeKey() {
   db.ExecSQL("INSERT INTO ck VALUES (2, 'x', 30)");
   TRowTables rt(db, "SELECT * FROM ck ORDER BY a, b");
   rt.Target->SetRecNo(1);
-  QCOMPARE(KeyCondition(*rt.Target, 0, "a;b", TSqlDialect::Of(db)), QString("a = 1 AND b = 'x'"));
+  QCOMPARE(KeyCondition(*rt.Target, 0, "a;b", TSqlDialect::Of(db)).Text, QString("a = 1 AND b = 'x'"));
   rt.Target->Edit();
   rt.Target->FieldByName("v").SetValue(11);
   rt.Target->FieldByName("UpdateField").SetValue(true);
@@ -1097,14 +1111,16 @@ void TSqlGenTest::orderAndMessages() {
   in.KeySpec = "id";
   in.TableNameCaption = "&Dest. Table...";
   in.Dialect = {"\"", icMixed};
-  dialogs.AnswerMessage(mrOk, false, "Was unable to locate matching record");
   TStatementOutput out = GenerateStatements(in);
   QCOMPARE(out.Lines, QStringList({Header(), "UPDATE t SET v = 'A'/*  Was: a */ WHERE id = 1;",
                                    "INSERT INTO t (id, v) VALUES (3, 'c');", "INSERT INTO t (id, v) VALUES (4, NULL);",
                                    "DELETE FROM t WHERE id = 1 /* Record contents: \"id\" = 1, \"v\" = a */;",
                                    "DELETE FROM t WHERE id = 3 /* Record contents: \"id\" = 3, \"v\" = c */;"}));
-  QCOMPARE(dialogs.Messages().size(), 1);
-  QCOMPARE(dialogs.Messages().at(0).Request.Type, mtError);
+  // The row without its partner is told of, not shown: the generator shows nothing.
+  QCOMPARE(out.Problems.size(), 1);
+  QCOMPARE(out.Problems.at(0).Kind, TStatementProblem::pkNoPartner);
+  QCOMPARE(out.Problems.at(0).Row, 1);
+  QVERIFY(!out.Aborted);
 
   // A row added after the load and marked for deletion: its contents come from the target's
   // copy when it has the row, otherwise the comment says there are none.
@@ -1130,8 +1146,6 @@ void TSqlGenTest::orderAndMessages() {
 
   // A hidden Del field writes no DELETE.
   target.FieldByName("Del").Visible = false;
-  dialogs.Clear();
-  dialogs.AnswerMessage(mrOk, false, "Was unable to locate matching record");
   out = GenerateStatements(in);
   QCOMPARE(out.Deletes, 0);
   QCOMPARE(out.Inserts, 2);
@@ -1146,23 +1160,213 @@ void TSqlGenTest::orderAndMessages() {
 
   // An empty table name: the message and its comment line only.
   in.TableName = "   ";
-  dialogs.Clear();
-  dialogs.AnswerMessage(mrOk, false, "no table name");
   out = GenerateStatements(in);
   QCOMPARE(out.Lines,
            QStringList{"/* Cannot make script because no table name has been entered, in the \"Dest. Table\" edit */"});
-  QCOMPARE(dialogs.Messages().at(0).Request.Text,
-           QString("Cannot make script because no table name has been entered, in the \"Dest. Table\" edit."));
+  QCOMPARE(out.Problems, QList<TStatementProblem>(
+                             {{TStatementProblem::pkNoTableName,
+                               "Cannot make script because no table name has been entered, in the \"Dest. Table\" edit"}}));
+  QVERIFY(!out.Aborted);
 
   // A key field missing from the table ends the generation; what was made stays.
   in.TableName = "t";
   in.KeySpec = "nokey";
-  dialogs.Clear();
-  dialogs.AnswerMessage(mrOk, false, "Key field \"nokey\" not found");
   out = GenerateStatements(in);
   QVERIFY(out.Aborted);
   QCOMPARE(out.Lines.first(), Header());
-  QVERIFY(dialogs.AllAnswersUsed());
+  QCOMPARE(out.Problems, QList<TStatementProblem>({{TStatementProblem::pkKeyFieldMissing, "Key field \"nokey\" not found"}}));
+  QVERIFY(dialogs.Messages().isEmpty());
+}
+
+namespace {
+
+QString KindName(TStatementProblem::TKind kind) {
+  switch (kind) {
+    case TStatementProblem::pkNoTableName: return "no table name";
+    case TStatementProblem::pkNoKeyFields: return "no key fields";
+    case TStatementProblem::pkKeyFieldMissing: return "key field missing";
+    case TStatementProblem::pkNullKey: return "null key";
+    case TStatementProblem::pkNoPartner: return "no partner";
+    case TStatementProblem::pkUnwritableValue: return "unwritable value";
+  }
+  return "?";
+}
+
+// "<kind> at <row>" for each problem, in order.
+QStringList Described(const QList<TStatementProblem>& problems) {
+  QStringList out;
+  for (const TStatementProblem& p : problems) out << QString("%1 at %2").arg(KindName(p.Kind)).arg(p.Row);
+  return out;
+}
+
+// Two rows as loaded, (1, 'a') and (2, 'b'), as the target row table (status fields first) and
+// its snapshot.
+struct TTwoRows {
+  TMemData Target{"DestMemData"};
+  std::unique_ptr<TMemData> Orig;
+  TTwoRows() {
+    for (const char* name : {"OnlyInDest", "Difference", "NewField", "UpdateField", "Del"})
+      Target.AddField(QString::fromLatin1(name), ftBoolean).Tag = StatusFieldTag;
+    Target.AddField("id", ftInteger);
+    Target.AddField("v", ftString, 20);
+    Target.Open();
+    {
+      TMemDataWriter w(Target);
+      for (int id : {1, 2}) {
+        w.BeginRow();
+        for (int f = 1; f <= 5; ++f) w.SetBool(f, false);
+        w.SetInt64(6, id);
+        w.SetText(7, QString(QChar('a' + id - 1)));
+        w.EndRow();
+      }
+    }
+    Orig = Target.Clone("OrigMemData", true);
+  }
+  void Set(int recNo, const QString& field, const QVariant& value) {
+    Target.SetRecNo(recNo);
+    Target.Edit();
+    if (value.isValid()) Target.FieldByName(field).SetValue(value);
+    else Target.FieldByName(field).Clear();
+    Target.Post();
+  }
+};
+
+}  // namespace
+
+// The key condition of one row, or the problem that leaves it out.
+void TSqlGenTest::keyConditionProblems_data() {
+  QTest::addColumn<QString>("keySpec");
+  QTest::addColumn<int>("dbms");
+  QTest::addColumn<QString>("condition");
+  QTest::addColumn<QStringList>("problems");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("usable key") << "id;v" << int(TSqlDialect::dmStandard) << "id = 1 AND v = 'x'' || ''y'" << QStringList() << "";
+  QTest::newRow("empty key specification") << "" << int(TSqlDialect::dmStandard) << "" << QStringList{"no key fields at -1"}
+                                           << "Cannot make a statement that changes one row because the merge setup item "
+                                              "has no key fields";
+  QTest::newRow("key field missing") << "id;nokey" << int(TSqlDialect::dmStandard) << "" << QStringList{"key field missing at -1"}
+                                     << "Key field \"nokey\" not found";
+  QTest::newRow("key value PostgreSQL cannot store")
+      << "id;v" << int(TSqlDialect::dmPostgreSQL) << "" << QStringList{"unwritable value at 0"}
+      << "The value of the field \"v\" cannot be written for the target: it holds a zero character or bytes that are "
+         "not UTF-8, which the target does not store in text. Value: \"x\u2400y\"";
+  QTest::newRow("same value for SQLite") << "id;v" << int(TSqlDialect::dmSqlite) << "id = 1 AND v = CAST(X'780079' AS TEXT)"
+                                         << QStringList() << "";
+}
+
+void TSqlGenTest::keyConditionProblems() {
+  QFETCH(QString, keySpec);
+  QFETCH(int, dbms);
+  QFETCH(QString, condition);
+  QFETCH(QStringList, problems);
+  QFETCH(QString, text);
+  TTwoRows rows;
+  const bool zero = dbms != TSqlDialect::dmStandard;
+  rows.Set(1, "v", zero ? QStringView(u"x\0y", 3).toString() : QString("x' || 'y"));
+  TSqlDialect dialect;
+  dialect.Dbms = TSqlDialect::TDbms(dbms);
+  TqbScopedScriptedDialogs dialogs;
+  const TKeyCondition got = KeyCondition(rows.Target, 0, keySpec, dialect);
+  QCOMPARE(got.Text, condition);
+  QCOMPARE(Described(got.Problems), problems);
+  if (!got.Problems.isEmpty()) QCOMPARE(got.Problems.last().Text, text);
+  QVERIFY(dialogs.Messages().isEmpty());
+}
+
+// Whatever keeps a statement from being written comes back as data, in the order met, with the
+// row it is about; the generation goes on past a row without its partner and stops at the
+// others, keeping what it made before. Row 0 is always updated (v 'a' to 'z'); row 1 is changed
+// and marked as each row says.
+void TSqlGenTest::problemsAsData_data() {
+  QTest::addColumn<QString>("table");
+  QTest::addColumn<QString>("keySpec");
+  QTest::addColumn<int>("dbms");
+  QTest::addColumn<QString>("field");  // of row 1
+  QTest::addColumn<QVariant>("value");  // invalid: NULL
+  QTest::addColumn<QString>("mark");  // of row 1
+  QTest::addColumn<QStringList>("problems");
+  QTest::addColumn<int>("lines");
+  QTest::addColumn<bool>("aborted");
+  QTest::addColumn<QString>("lastText");  // how the last problem's text starts
+  const QVariant zero = QStringView(u"x\0y", 3).toString();
+  const QVariant notUtf8 = Utf8BytesToString("x\xFFy");
+  const QString unwritable = "The value of the field \"v\" cannot be written for the target";
+  const int pg = TSqlDialect::dmPostgreSQL, sqlite = TSqlDialect::dmSqlite, standard = TSqlDialect::dmStandard;
+  QTest::newRow("nothing in the way") << "t"
+                                      << "id" << standard << "v" << QVariant("B") << "UpdateField" << QStringList() << 3 << false
+                                      << "";
+  QTest::newRow("no table name") << " "
+                                 << "id" << standard << "v" << QVariant("B") << "UpdateField"
+                                 << QStringList{"no table name at -1"} << 1 << false
+                                 << "Cannot make script because no table name";
+  QTest::newRow("update: zero character for PostgreSQL")
+      << "t"
+      << "id" << pg << "v" << zero << "UpdateField" << QStringList{"unwritable value at 1"} << 2 << true << unwritable;
+  QTest::newRow("insert: byte not UTF-8 for PostgreSQL")
+      << "t"
+      << "id" << pg << "v" << notUtf8 << "NewField" << QStringList{"unwritable value at 1"} << 2 << true << unwritable;
+  // Row 0's changed key finds no partner; row 1's key cannot be written.
+  QTest::newRow("delete: key PostgreSQL cannot store")
+      << "t"
+      << "v" << pg << "v" << zero << "Del" << QStringList{"no partner at 0", "unwritable value at 1"} << 1 << true << unwritable;
+  QTest::newRow("update: zero character for SQLite")
+      << "t"
+      << "id" << sqlite << "v" << zero << "UpdateField" << QStringList() << 3 << false << "";
+  QTest::newRow("update: null key") << "t"
+                                    << "id" << standard << "id" << QVariant() << "UpdateField" << QStringList{"null key at 1"}
+                                    << 2 << true << "Key field \"id\" contained a null value";
+  QTest::newRow("update: key changed, no partner")
+      << "t"
+      << "id" << standard << "id" << QVariant(10) << "UpdateField" << QStringList{"no partner at 1"} << 2 << false
+      << "Was unable to locate matching record";
+  QTest::newRow("empty key specification")
+      << "t"
+      << "" << standard << "v" << QVariant("B") << "Del" << QStringList{"no key fields at -1"} << 1 << true
+      << "Cannot make a statement that changes one row because the merge setup item has no key fields";
+  QTest::newRow("key field missing") << "t"
+                                     << "nokey" << standard << "v" << QVariant("B") << "Del"
+                                     << QStringList{"key field missing at -1"} << 1 << true << "Key field \"nokey\" not found";
+}
+
+void TSqlGenTest::problemsAsData() {
+  QFETCH(QString, table);
+  QFETCH(QString, keySpec);
+  QFETCH(int, dbms);
+  QFETCH(QString, field);
+  QFETCH(QVariant, value);
+  QFETCH(QString, mark);
+  QFETCH(QStringList, problems);
+  QFETCH(int, lines);
+  QFETCH(bool, aborted);
+  QFETCH(QString, lastText);
+  TTwoRows rows;
+  rows.Set(1, "v", QString("z"));
+  rows.Set(1, "UpdateField", true);
+  rows.Set(2, field, value);
+  rows.Set(2, mark, true);
+  TStatementInput in;
+  in.Target = &rows.Target;
+  in.Orig = rows.Orig.get();
+  in.QueryFields = {"id", "v"};
+  in.TableName = table;
+  in.ItemName = "Item";
+  in.KeySpec = keySpec;
+  in.TableNameCaption = "&Dest. Table...";
+  in.Dialect.Dbms = TSqlDialect::TDbms(dbms);
+  TqbScopedScriptedDialogs dialogs;
+  const TStatementOutput out = GenerateStatements(in);
+  QVERIFY(dialogs.Messages().isEmpty());
+  QCOMPARE(Described(out.Problems), problems);
+  QCOMPARE(out.Aborted, aborted);
+  QCOMPARE(out.Lines.size(), lines);
+  if (lines >= 2) QCOMPARE(out.Lines.at(1), QString("UPDATE t SET v = 'z'/*  Was: a */ WHERE id = 1;"));
+  if (!problems.isEmpty()) QVERIFY2(out.Problems.last().Text.startsWith(lastText), qPrintable(out.Problems.last().Text));
+  // The same lines and problems through a sink.
+  QStringList sunk;
+  in.LineSink = [&](QString&& line) { sunk << line; };
+  const TStatementOutput viaSink = GenerateStatements(in);
+  QCOMPARE(sunk, out.Lines);
+  QCOMPARE(viaSink.Problems, out.Problems);
 }
 
 void TSqlGenTest::lookupComments() {

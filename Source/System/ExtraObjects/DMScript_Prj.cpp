@@ -3,6 +3,8 @@
 #include "Library/quenbyExceptions.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/Errors_RV.h"
+#include "Source/System/MsgDlg_Prj.h"
 
 namespace {
 
@@ -55,6 +57,19 @@ void TMemScriptPage::MakeCurrentItem(int index) {
   FDM.TablesMemData.Locate(QStringLiteral("RecId"), index + 1);
 }
 
+void RaiseStatementProblems(const QList<TStatementProblem>& problems) {
+  for (const TStatementProblem& p : problems) {
+    switch (p.Kind) {
+      case TStatementProblem::pkNoPartner: TPrjMsgViewer::Instance().ShowError(p.Text); break;
+      case TStatementProblem::pkUnwritableValue: throw ERVNonFatalError(p.Text);
+      case TStatementProblem::pkNoTableName:
+      case TStatementProblem::pkNoKeyFields:
+      case TStatementProblem::pkKeyFieldMissing:
+      case TStatementProblem::pkNullKey: TPrjMsgViewer::Instance().ShowInfo(p.Text); break;
+    }
+  }
+}
+
 TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,
                                           std::function<void(QString&&)> sink) {
   TStatementInput in;
@@ -85,6 +100,7 @@ TStatementOutput GenerateCurrentItemStatements(TDM& dm, TActionsDM& actions, con
   {
     TBothSuspended suspended(dm);
     out = GenerateStatements(in);
+    RaiseStatementProblems(out.Problems);
   }
   if (out.DeleteAllConsumed) actions.Action(DeleteAllAction).SetChecked(false);
   dm.TargetTable().First();

@@ -84,12 +84,18 @@ private:
   bool FReloadPending = false;
 };
 
+// Tells the user of the problems a generation returned, in their order: an information message
+// each, an error message for a row without its partner, and for a value the target cannot store
+// the ERVNonFatalError that ends the operation (nothing after it is told).
+void RaiseStatementProblems(const QList<TStatementProblem>& problems);
+
 // The generator's input for the current item of dm; sink, when set, receives the lines.
 TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,
                                           std::function<void(QString&&)> sink = {});
 
 // The statements of the current item (the target must be loaded): generated with both row
-// tables' controls suspended and their positions kept; the armed whole-table delete is disarmed
+// tables' controls suspended and their positions kept, and their problems raised
+// (RaiseStatementProblems) before the controls resume; the armed whole-table delete is disarmed
 // once written; the target row table ends on its first row. Lines go to sink when given,
 // otherwise into the result's Lines.
 TStatementOutput GenerateCurrentItemStatements(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,

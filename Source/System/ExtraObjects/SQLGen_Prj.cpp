@@ -7,7 +7,6 @@
 #include "Source/System/Errors_RV.h"
 #include "Library/quenbyUtils.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
-#include "Source/System/MsgDlg_Prj.h"
 
 #include <QHash>
 #include <QSet>
@@ -19,6 +18,14 @@
 namespace {
 
 const QLatin1Char Quote('\'');
+
+// Ends the making of statements at a problem (no key, a value the target cannot store): thrown
+// inside this unit only, and turned into data by the function the caller called.
+struct TStop {
+  TStatementProblem Problem;
+};
+
+[[noreturn]] void Stop(TStatementProblem::TKind kind, const QString& text, int row = -1) { throw TStop{{kind, text, row}}; }
 
 // "A;B": the key field names, blanks kept; an empty specification has none.
 QStringList KeyNames(const QString& spec) {
@@ -148,9 +155,10 @@ void AppendBinaryLiteral(QString& out, TSqlDialect::TBinaryStyle style, QByteArr
   out += QLatin1String(around[style][1]);
 }
 
-// Writes a text into a comment as CommentSafe(QuotesPaired(text)) does, in one pass: the three
-// replacements of CommentSafe run as a chain of small state machines over the characters, the
-// marker as a token of its own that no character equals.
+// CommentSafe in one pass: a chain of two small state machines over the characters. The first
+// puts a marker before every "/*", the second turns every "*/" it sees into "*//*" and every
+// marker into "*/"; the marker is a token of its own that no character equals, so a "*/" that
+// shares its slash with a "/*" ("*/*") is cut by the marker and only the "/*" gets a closer.
 class TCommentWriter {
 public:
   // Where the next characters go; End tells where the last one went. The state (a "/" or "*"
@@ -159,7 +167,6 @@ public:
   char16_t* End() const { return P; }
   // "/*" becomes marker + "/*".
   void Put(char16_t c) {
-    if (c == MarkerCandidate) FSawMarkerCandidate = true;
     if (FSlash) {
       FSlash = false;
       if (c == u'*') {
@@ -179,17 +186,13 @@ public:
     FSlash = FStar = false;
     return P;
   }
-  // The text holds the character CommentSafe takes as its marker first; it then picks another
-  // one, and only CommentSafe itself gives its text.
-  bool SawMarkerCandidate() const { return FSawMarkerCandidate; }
-  // The most characters that Put of n characters (a quote counted twice) and Finish can write:
+  // The most characters that Put of n characters and Finish can write:
   // one Put writes at most 5 (a held "*" and "/" come out as "*//*" before the new character),
   // Finish at most 4.
   static constexpr qsizetype MaxSize(qsizetype n) { return 5 * n + 4; }
 
 private:
   static constexpr int Marker = -1;
-  static constexpr char16_t MarkerCandidate = 0xE000;
   // "*/" becomes "*//*".
   void PutMarked(int c) {
     if (FStar) {
@@ -216,7 +219,6 @@ private:
   char16_t* P = nullptr;
   bool FSlash = false;
   bool FStar = false;
-  bool FSawMarkerCandidate = false;
 };
 
 // A text for a comment or a message: every byte kept from text that is not UTF-8 (and any other
@@ -232,6 +234,26 @@ QString Printable(V text) {
   return out;
 }
 
+// CommentSafe of a text appended, of QuotesPaired of it when pairQuotes.
+template <typename V>
+void AppendCommentSafeOf(QString& out, V text, bool pairQuotes) {
+  // In parts, so that a long text needs no room for the worst case of all of it at once.
+  constexpr qsizetype Part = 1024;
+  TCommentWriter w;
+  for (qsizetype from = 0; from < text.size(); from += Part) {
+    const V part = text.mid(from, Part);
+    w.Target(Grow(out, TCommentWriter::MaxSize(2 * part.size())));
+    for (qsizetype i = 0; i < part.size(); ++i) {
+      const char16_t c = part[i].unicode();
+      w.Put(c);
+      if (pairQuotes && c == u'\'') w.Put(c);
+    }
+    Shrink(out, w.End());
+  }
+  w.Target(Grow(out, TCommentWriter::MaxSize(0)));
+  Shrink(out, w.Finish());
+}
+
 // QuotesPaired and CommentSafe of a text, appended.
 template <typename V>
 void AppendCommentTextOf(QString& out, V text) {
@@ -244,28 +266,7 @@ void AppendCommentTextOf(QString& out, V text) {
     AppendDoubledQuotesOf(out, text);
     return;
   }
-  // In parts, so that a long text needs no room for the worst case of all of it at once.
-  constexpr qsizetype Part = 1024;
-  const qsizetype start = out.size();
-  TCommentWriter w;
-  for (qsizetype from = 0; from < text.size(); from += Part) {
-    const V part = text.mid(from, Part);
-    w.Target(Grow(out, TCommentWriter::MaxSize(2 * part.size())));
-    for (qsizetype i = 0; i < part.size(); ++i) {
-      const char16_t c = part[i].unicode();
-      w.Put(c);
-      if (c == u'\'') w.Put(c);
-    }
-    Shrink(out, w.End());
-  }
-  w.Target(Grow(out, TCommentWriter::MaxSize(0)));
-  Shrink(out, w.Finish());
-  if (w.SawMarkerCandidate()) {
-    out.truncate(start);
-    QString paired;
-    AppendDoubledQuotesOf(paired, text);
-    out += CommentSafe(paired);
-  }
+  AppendCommentSafeOf(out, text, true);
 }
 
 void AppendCommentText(QString& out, QAnyStringView text) {
@@ -329,10 +330,11 @@ void AppendSQLValue(QString& out, const TSqlDialect& dialect, const TMemData& ta
   switch (f.StorageKind()) {
     case skText:
       if (!AppendTextLiteral(out, dialect, table.TextAt(row, field), raw))
-        throw ERVNonFatalError(
-            QStringLiteral("The value of the field \"%1\" cannot be written for the target: it holds a zero character or "
-                           "bytes that are not UTF-8, which the target does not store in text. Value: \"%2\"")
-                .arg(f.FieldName, Printable(table.TextAt(row, field))));
+        Stop(TStatementProblem::pkUnwritableValue,
+             QStringLiteral("The value of the field \"%1\" cannot be written for the target: it holds a zero character or "
+                            "bytes that are not UTF-8, which the target does not store in text. Value: \"%2\"")
+                 .arg(f.FieldName, Printable(table.TextAt(row, field))),
+             row);
       return;
     case skTimeStamp:
       out += Quote;
@@ -398,11 +400,6 @@ void AppendValue(QString& out, const TSqlDialect& dialect, const TMemData& table
   if (dialect.BackslashEscapes && kind == skText) DoubleBackslashes(out, start);
 }
 
-[[noreturn]] void AbortWithInfo(const QString& text) {
-  TPrjMsgViewer::Instance().ShowInfo(text);
-  Abort();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- literals and comments
@@ -438,7 +435,11 @@ QString TSqlDialect::BinaryLiteral(const QByteArray& bytes) const {
 
 QString TSqlDialect::Value(const TMemData& table, int row, int field) const {
   QString out;
-  AppendValue(out, *this, table, row, field);
+  try {
+    AppendValue(out, *this, table, row, field);
+  } catch (const TStop& stop) {
+    throw ERVNonFatalError(stop.Problem.Text);
+  }
   return out;
 }
 
@@ -455,17 +456,10 @@ QString SQLValue(const TField& field, bool raw) {
 
 QString CommentSafe(const QString& text) {
   if (!text.contains(QLatin1Char('*')) && !text.contains(QLatin1Char(';'))) return text;
-  // The marker is a private-use character that the text does not hold, so a value's own
-  // characters (a "£@" among them) are never turned into a comment closer.
-  QChar marker(0xE000);
-  while (text.contains(marker) && marker.unicode() < 0xF8FF) marker = QChar(marker.unicode() + 1);
-  QString t = text;
-  t.replace(QLatin1String("/*"), QString(marker) + QLatin1String("/*"));
-  t.replace(QLatin1String("*/"), QLatin1String("*//*"));
-  t.replace(marker, QLatin1String("*/"));
-  // The script runner ends a statement at any semicolon outside a literal, comments included.
-  t.replace(QLatin1Char(';'), CommentSemicolon);
-  return t;
+  QString out;
+  out.reserve(text.size() + 8);
+  AppendCommentSafeOf(out, QStringView(text), false);
+  return out;
 }
 
 QString QuotesPaired(const QString& text) {
@@ -739,11 +733,12 @@ struct TKeyPart {
 std::vector<TKeyPart> ResolveKey(const TMemData& table, const QString& keySpec, const TSqlDialect& dialect) {
   const QStringList keys = KeyNames(keySpec);
   if (keys.isEmpty())
-    AbortWithInfo(QStringLiteral("Cannot make a statement that changes one row because the merge setup item has no key fields"));
+    Stop(TStatementProblem::pkNoKeyFields,
+         QStringLiteral("Cannot make a statement that changes one row because the merge setup item has no key fields"));
   std::vector<TKeyPart> parts;
   for (const QString& key : keys) {
     const TField* f = table.FindField(key);
-    if (!f) AbortWithInfo(QStringLiteral("Key field \"%1\" not found").arg(key));
+    if (!f) Stop(TStatementProblem::pkKeyFieldMissing, QStringLiteral("Key field \"%1\" not found").arg(key));
     parts.push_back({dialect.Name(f->FieldName), f->Index()});
   }
   return parts;
@@ -773,26 +768,47 @@ QString KeyConditionOf(const TMemData& table, int row, const std::vector<TKeyPar
 
 }  // namespace
 
-QString KeyCondition(const TMemData& table, int row, const QString& keySpec, const TSqlDialect& dialect) {
-  return KeyConditionOf(table, row, ResolveKey(table, keySpec, dialect), dialect);
+TKeyCondition KeyCondition(const TMemData& table, int row, const QString& keySpec, const TSqlDialect& dialect) {
+  TKeyCondition condition;
+  try {
+    condition.Text = KeyConditionOf(table, row, ResolveKey(table, keySpec, dialect), dialect);
+  } catch (const TStop& stop) {
+    condition.Problems.append(stop.Problem);
+  }
+  return condition;
 }
 
-QString UpdateStatement(const QString& table, const QStringList& assignments, const QString& keyCondition) {
-  if (assignments.isEmpty()) return QString();
-  return QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(table, assignments.join(QLatin1String(", "))) + keyCondition +
-         QLatin1Char(';');
+namespace {
+
+// "INSERT INTO <table> (<columns>) VALUES (": the start of every INSERT, its columns those of
+// `columns` (each a name as written) for which `take` holds.
+template <typename Columns, typename Take, typename Name>
+void AppendInsertHead(QString& out, const QString& table, const Columns& columns, Take take, Name name) {
+  out += QLatin1String("INSERT INTO ");
+  out += table;
+  out += QLatin1String(" (");
+  bool first = true;
+  for (const auto& c : columns) {
+    if (!take(c)) continue;
+    if (!first) out += QLatin1String(", ");
+    first = false;
+    out += name(c);
+  }
+  out += QLatin1String(") VALUES (");
 }
+
+// The end of an INSERT after its values.
+void AppendInsertEnd(QString& out) { out += QLatin1String(");"); }
+
+}  // namespace
 
 QString InsertStatement(const QString& table, const QStringList& columns, const QStringList& values) {
-  return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
-      .arg(table, columns.join(QLatin1String(", ")), values.join(QLatin1String(", ")));
-}
-
-QString DeleteStatement(const QString& table, const QString& keyCondition, const QString* recordContents) {
-  QString s = QStringLiteral("DELETE FROM %1 WHERE ").arg(table) + keyCondition;
-  if (recordContents) s += QLatin1String(" /* Record contents: ") + *recordContents + QLatin1String(" */");
-  else s += QLatin1String(" /* Unable to make comment about previous record contents */");
-  return s + QLatin1Char(';');
+  QString out;
+  AppendInsertHead(
+      out, table, columns, [](const QString&) { return true; }, [](const QString& c) { return c; });
+  out += values.join(QLatin1String(", "));
+  AppendInsertEnd(out);
+  return out;
 }
 
 // ---------------------------------------------------------------- the statements of an item
@@ -839,6 +855,7 @@ private:
   // made).
   int Partner(int row, int found);
   void PreparePartner();
+  [[noreturn]] void StopAtNullKey(int row) const;
   bool Differ(int row, int targetField, int origRow, int origField) const;
   void Update(int row, int partner);
   void Insert(int row);
@@ -982,18 +999,12 @@ void TGenerator::Run() {
 }
 
 void TGenerator::PrepareInsert() {
-  for (QString* prefix : {&FInsertAll, &FInsertWithoutKey}) {
-    *prefix = QLatin1String("INSERT INTO ") + Table + QLatin1String(" (");
-    bool first = true;
-    for (const TColumn& c : Columns) {
-      if (c.IsKeySpec) FHasKeySpecColumn = true;
-      if (c.IsKeySpec && prefix == &FInsertWithoutKey) continue;
-      if (!first) *prefix += QLatin1String(", ");
-      first = false;
-      *prefix += c.Written;
-    }
-    *prefix += QLatin1String(") VALUES (");
-  }
+  const auto written = [](const TColumn& c) -> const QString& { return c.Written; };
+  AppendInsertHead(
+      FInsertAll, Table, Columns, [](const TColumn&) { return true; }, written);
+  AppendInsertHead(
+      FInsertWithoutKey, Table, Columns, [](const TColumn& c) { return !c.IsKeySpec; }, written);
+  FHasKeySpecColumn = std::any_of(Columns.begin(), Columns.end(), [](const TColumn& c) { return c.IsKeySpec; });
 }
 
 void TGenerator::PreparePartner() {
@@ -1021,10 +1032,7 @@ int TGenerator::Partner(int row, int found) {
   if (!FPartnerPrepared) PreparePartner();
   if (FPartnerLocator) {
     for (int f : FPartnerFields)
-      if (T.IsNullAt(row, f))
-        AbortWithInfo(QStringLiteral("Key field \"%1\" contained a null value. Primary key fields should not be allowed to "
-                                     "contain null")
-                          .arg(In.KeySpec));
+      if (T.IsNullAt(row, f)) StopAtNullKey(row);
     return found != -2 ? found : FPartnerLocator->Find(row);
   }
   const QStringList keys = KeyNames(In.KeySpec);
@@ -1033,16 +1041,21 @@ int TGenerator::Partner(int row, int found) {
   QStringList names;
   for (const QString& key : keys) {
     const TField* f = T.FindField(key);
-    if (!f || !O.FindField(key)) AbortWithInfo(QStringLiteral("Key field \"%1\" not found").arg(key));
-    if (T.IsNullAt(row, f->Index()))
-      AbortWithInfo(QStringLiteral("Key field \"%1\" contained a null value. Primary key fields should not be allowed to "
-                                   "contain null")
-                        .arg(In.KeySpec));
+    if (!f || !O.FindField(key))
+      Stop(TStatementProblem::pkKeyFieldMissing, QStringLiteral("Key field \"%1\" not found").arg(key));
+    if (T.IsNullAt(row, f->Index())) StopAtNullKey(row);
     values << T.ValueAt(row, f->Index());
     names << f->FieldName;
   }
   if (keys.size() == 1) return O.LocateRow(names.first(), values.first());
   return O.LocateRow(names.join(QLatin1Char(';')), values);
+}
+
+void TGenerator::StopAtNullKey(int row) const {
+  Stop(TStatementProblem::pkNullKey,
+       QStringLiteral("Key field \"%1\" contained a null value. Primary key fields should not be allowed to contain null")
+           .arg(In.KeySpec),
+       row);
 }
 
 bool TGenerator::Differ(int row, int targetField, int origRow, int origField) const {
@@ -1124,9 +1137,11 @@ void TGenerator::Update(int row, int partner) {
     if (origRow == -2) {
       origRow = Partner(row, partner);
       if (origRow < 0) {
-        TPrjMsgViewer::Instance().ShowError(QStringLiteral(
-            "Was unable to locate matching record within datasets while processing. This is probably because you have "
-            "altered the primary key field for a record. You have to use another primary key while altering the field"));
+        Out.Problems.append({TStatementProblem::pkNoPartner,
+                             QStringLiteral("Was unable to locate matching record within datasets while processing. This is "
+                                            "probably because you have altered the primary key field for a record. You have "
+                                            "to use another primary key while altering the field"),
+                             row});
         return;
       }
     }
@@ -1174,17 +1189,9 @@ void TGenerator::Insert(int row) {
   } else if (allKeySpecNull) {
     line += FInsertWithoutKey;
   } else {
-    line += QLatin1String("INSERT INTO ");
-    line += Table;
-    line += QLatin1String(" (");
-    bool first = true;
-    for (const TColumn& c : Columns) {
-      if (c.IsKeySpec && T.IsNullAt(row, c.TargetField)) continue;
-      if (!first) line += QLatin1String(", ");
-      first = false;
-      line += c.Written;
-    }
-    line += QLatin1String(") VALUES (");
+    AppendInsertHead(
+        line, Table, Columns, [&](const TColumn& c) { return !(c.IsKeySpec && T.IsNullAt(row, c.TargetField)); },
+        [](const TColumn& c) -> const QString& { return c.Written; });
   }
   bool first = true;
   for (const TColumn& c : Columns) {
@@ -1193,7 +1200,7 @@ void TGenerator::Insert(int row) {
     first = false;
     AppendValue(line, In.Dialect, T, row, c.TargetField);
   }
-  line += QLatin1String(");");
+  AppendInsertEnd(line);
   EmitLine();
   ++Out.Inserts;
 }
@@ -1248,7 +1255,7 @@ TStatementOutput GenerateStatements(const TStatementInput& input) {
   if (input.TableName.trimmed().isEmpty()) {
     const QString text = QStringLiteral("Cannot make script because no table name has been entered, in the \"%1\" edit")
                              .arg(TqbUtils::StripAccelerators(input.TableNameCaption));
-    TPrjMsgViewer::Instance().ShowInfo(text);
+    out.Problems.append({TStatementProblem::pkNoTableName, text});
     Emit(input, out, QString(QStringLiteral("/* ") + CommentSafe(QuotesPaired(text)) + QStringLiteral(" */")));
     return out;
   }
@@ -1262,7 +1269,8 @@ TStatementOutput GenerateStatements(const TStatementInput& input) {
   }
   try {
     TGenerator(input, out).Run();
-  } catch (const EAbort&) {
+  } catch (const TStop& stop) {
+    out.Problems.append(stop.Problem);
     out.Aborted = true;
   }
   return out;

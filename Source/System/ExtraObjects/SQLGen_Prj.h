@@ -1,9 +1,12 @@
 #pragma once
 // SQL statement text for the target database, built from the marks of the target row table:
 // literals of field values, comment texts of old values, identifier quoting, the key condition,
-// the UPDATE, INSERT and DELETE of one row, and the whole-table statement list of a merge setup
-// item. Everything here builds text only; running it is the script runner's job
-// (ScriptExec_Prj).
+// the INSERT of one row, and the whole-table statement list of a merge setup item. Everything
+// here builds text only; running it is the script runner's job (ScriptExec_Prj).
+//
+// The builders are functions of their inputs: they show no message and reach no window, module
+// or action. What keeps them from writing a statement comes back as a TStatementProblem, which
+// the caller turns into the user's message (DMScript_Prj does for the comparison module).
 //
 // Values are read by visible row number (0-based) without moving any cursor, so the builders
 // can run over tables that grids are attached to.
@@ -43,19 +46,18 @@ constexpr int StatusFieldTag = 555;
 // gets the infinities as 9e999 and -9e999 and not-a-number as NULL (what SQLite stores for it);
 // a text that the target cannot store (PostgreSQL keeps neither a zero character nor other
 // bytes than UTF-8 in text) raises ERVNonFatalError naming the field, rather than write
-// another value.
+// another value (GenerateStatements returns it as a problem instead).
 QString SQLValue(const TMemData& table, int row, int field, bool raw = false);
 // The same for the current row of the field's table.
 QString SQLValue(const TField& field, bool raw = false);
 
-// Makes text safe inside a /* */ comment: every "/*" and every "*/" becomes "*//*" (closing the
-// surrounding comment and opening a new one): "/*" becomes marker + "/*", "*/" becomes "*//*",
-// then every marker becomes "*/". The marker is a private-use character absent from the text,
-// so characters of the value itself (a "£@" pair among them) stay as they are; a marker made of
-// ordinary characters would turn such a pair into "*/" and end the comment inside the value.
-// Then every ";" becomes the full-width semicolon U+FF1B: the script runner ends a statement at
-// a semicolon inside a comment, so a value's semicolon would otherwise cut the statement there
-// and run the rest of the value as SQL.
+// Makes text safe inside a /* */ comment, in one pass over the text: a closer "*/" goes before
+// every "/*" (which becomes "*//*"), and an opener "/*" after every other "*/" (which becomes
+// "*//*" too), so the text can neither end the surrounding comment nor open one inside it
+// ("*/*", a closer and an opener sharing the slash, becomes "**//*"). Every other character
+// stays as it is. Then every ";" becomes the full-width semicolon U+FF1B: the script runner ends
+// a statement at a semicolon inside a comment, so a value's semicolon would otherwise cut the
+// statement there and run the rest of the value as SQL.
 QString CommentSafe(const QString& text);
 constexpr QChar CommentSemicolon = QChar(0xFF1B);
 // The text with every single quote doubled, so that texts put into comments (names, lookup
@@ -139,25 +141,56 @@ struct TSqlDialect {
   QString Table(const QStringList& parts) const { return QuoteTableName(parts, Quote, IdentifierCase); }
 };
 
+// ---- Problems.
+
+// What kept the builders from writing a statement, in the order met, for the caller to tell the
+// user. Text is the message without the full stop the message viewer adds.
+struct TStatementProblem {
+  enum TKind {
+    // The item names no target table: only a comment line with the message is written. Told as
+    // information.
+    pkNoTableName,
+    // A row is to be changed or deleted but the key specification is empty, or names a field
+    // the table lacks: no UPDATE or DELETE may go without its condition, as it would change
+    // every row. Generation stops. Told as information.
+    pkNoKeyFields,
+    pkKeyFieldMissing,
+    // A row to update has a NULL in a key field: no partner can be found for it. Generation
+    // stops. Told as information.
+    pkNullKey,
+    // A row to update has no partner among the rows as loaded (its key was changed): its UPDATE
+    // is left out and the other rows go on. Told as an error.
+    pkNoPartner,
+    // The target cannot store a value (a text with a zero character or bytes that are not UTF-8
+    // for PostgreSQL): generation stops rather than write another value. Raised as an error
+    // (ERVNonFatalError) that ends the operation.
+    pkUnwritableValue,
+  };
+  TKind Kind = pkNoTableName;
+  QString Text;
+  int Row = -1;  // the row of the target row table it is about, -1 for none
+  // Whether the generation ended at it.
+  bool Stops() const { return Kind != pkNoTableName && Kind != pkNoPartner; }
+  bool operator==(const TStatementProblem&) const = default;
+};
+
 // ---- One row.
 
 // The key condition of row `row` of `table`: "<key> = <literal>" for each key field of the
 // specification ("A;B", blanks kept) in order, joined by " AND "; a null key value gives
 // "<key> IS NULL" (an "= NULL" would match no row). Names as the table spells them, quoted as
-// the dialect needs. A key field missing from the table, or an empty specification, shows an
-// information message and raises the silent abort: an UPDATE or DELETE without its condition
-// would change every row.
-QString KeyCondition(const TMemData& table, int row, const QString& keySpec, const TSqlDialect& dialect);
+// the dialect needs. A key field missing from the table or an empty specification
+// (pkKeyFieldMissing, pkNoKeyFields), or a key value the target cannot store
+// (pkUnwritableValue), gives no condition but the problem.
+struct TKeyCondition {
+  QString Text;
+  QList<TStatementProblem> Problems;  // empty, or the one problem that left Text empty
+};
+TKeyCondition KeyCondition(const TMemData& table, int row, const QString& keySpec, const TSqlDialect& dialect);
 
-// "UPDATE <table> SET <assignments> WHERE <key condition>;" (assignments "<col> = <literal>
-// /* <comment> */" joined by ", ", no blank before the comment), or an empty string when
-// there are no assignments.
-QString UpdateStatement(const QString& table, const QStringList& assignments, const QString& keyCondition);
-// "INSERT INTO <table> (<columns>) VALUES (<values>);"
+// "INSERT INTO <table> (<columns>) VALUES (<values>);", made as GenerateStatements makes its
+// INSERTs.
 QString InsertStatement(const QString& table, const QStringList& columns, const QStringList& values);
-// "DELETE FROM <table> WHERE <key condition>" + " /* Record contents: <contents> */;" or, with
-// no contents, " /* Unable to make comment about previous record contents */;".
-QString DeleteStatement(const QString& table, const QString& keyCondition, const QString* recordContents);
 
 // ---- The statements of one merge setup item.
 
@@ -173,8 +206,8 @@ struct TStatementInput {
   QString TableNameCaption;  // caption of the window's table name label (accelerators stripped here)
   TSqlDialect Dialect;
   bool DeleteAllArmed = false;  // DeleteAllRecordsViaDeleteAllFromDestinationAction checked
-  // The row of Orig that is the partner of target row `targetRow`, or -1. May show messages and
-  // raise the silent abort (null key). Unset: an exact locate of the key values in Orig.
+  // The row of Orig that is the partner of target row `targetRow`, or -1. Unset: an exact
+  // locate of the key values in Orig (a NULL key value is the problem pkNullKey).
   std::function<int(int targetRow)> FindPartner;
   // Whether the values of two fields differ. Unset: the comparison's rule, ValuesDiffer
   // (DMCompare_Prj), so an UPDATE names exactly the columns the comparison found different.
@@ -187,13 +220,15 @@ struct TStatementInput {
 struct TStatementOutput {
   QStringList Lines;  // to append to the script, one line each (empty with a LineSink)
   bool DeleteAllConsumed = false;  // the armed whole-table delete was written: uncheck the action
-  bool Aborted = false;  // a silent abort ended the generation; Lines hold what was made before
+  bool Aborted = false;  // a problem ended the generation (the last of Problems); Lines hold what was made before
   int Updates = 0, Inserts = 0, Deletes = 0;
+  QList<TStatementProblem> Problems;  // in the order met
 };
 
 // The statements of one item: the header comment, then (unless the whole-table delete is armed)
 // an UPDATE per row with UpdateField set and NewField not set, an INSERT per row with NewField
 // set, and, while the Del field is visible, a DELETE per row with Del set; all UPDATEs first,
 // then all INSERTs, then all DELETEs, each group in row order. An empty table name gives only
-// the message (shown) and its comment line.
+// the problem and its message as a comment line. Shows nothing: the caller tells the user of
+// out.Problems.
 TStatementOutput GenerateStatements(const TStatementInput& input);
