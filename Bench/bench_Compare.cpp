@@ -10,6 +10,7 @@
 // --together connects both sides first and runs the target's query ahead while the source loads,
 // as "Open Source & Target" does with both sides connected.
 
+#include "Bench/BenchCommon.h"
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Data/ChunkHeap_RV.h"
 #include "Source/Data/SqliteSplitRead_RV.h"
@@ -17,9 +18,8 @@
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
-#include "Source/System/MainView_RV.h"
-#include "Bench/BenchCommon.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -9,15 +9,15 @@
 // Target: 10% of the rows changed in two columns, 5% of the source rows missing, 5% more rows
 // of its own. --shuffle writes the target's rows in random order.
 
+#include "Bench/BenchCommon.h"
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
-#include "Source/System/MainView_RV.h"
-#include "Bench/BenchCommon.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

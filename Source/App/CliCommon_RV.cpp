@@ -3,8 +3,8 @@
 #include "Library/quenbyExceptions.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 #include "Source/System/MainDM_RV.h"
-#include "Source/System/MsgDlg_Prj.h"
 #include "Source/Utils/AliasText_Prj.h"
 
 #include "Source/Data/DbConnection_RV.h"

@@ -7,8 +7,8 @@
 #include "Source/System/AppModules_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
-#include "Source/System/FrameSeam_RV.h"
-#include "Source/System/MainView_RV.h"
+#include "Source/System/ExtraObjects/FrameSeam_RV.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 
 #include <QCommandLineParser>
 #include <QMap>

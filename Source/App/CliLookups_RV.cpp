@@ -1,16 +1,16 @@
 #include "Source/App/CliLookups_RV.h"
 
 #include "Library/quenbyScriptedDialogs.h"
+#include "Source/Data/Errors_RV.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/Logic/FindLookups_Prj.h"
-#include "Source/System/Errors_RV.h"
-#include "Source/System/ExtraObjects/DM_Prj.h"
 #include "Source/System/AppModules_RV.h"
-#include "Source/System/FrameSeam_RV.h"
+#include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/FrameSeam_RV.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 #include "Source/System/MainDM_RV.h"
-#include "Source/System/MainView_RV.h"
 
 #include <QFileInfo>
 

@@ -2,8 +2,8 @@
 // One connection interface over every database the program reaches: ODBC data sources
 // (Source/Data/OdbcConnection_RV) and the embedded SQLite engine (Source/Data/SqliteConnection_RV).
 
+#include "Source/Data/Errors_RV.h"
 #include "Source/Data/MemData_RV.h"
-#include "Source/System/Errors_RV.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "Source/Data/MemDataImpl_RV.h"
 
-#include "Source/System/Errors_RV.h"
+#include "Source/Data/Errors_RV.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "Source/Data/MemDataText_RV.h"
 
+#include "Source/Data/Errors_RV.h"
 #include "Source/Data/MemDataImpl_RV.h"
-#include "Source/System/Errors_RV.h"
 
 #include <QFile>
 #include <QSaveFile>

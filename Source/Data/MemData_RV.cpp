@@ -1,9 +1,9 @@
 #include "Source/Data/MemData_RV.h"
 
+#include "Source/Data/Errors_RV.h"
 #include "Source/Data/MemDataImpl_RV.h"
 #include "Source/Data/MemDataText_RV.h"
 #include "Source/Data/TextBytes_RV.h"
-#include "Source/System/Errors_RV.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // EDatabaseError, and a transaction guard. Text crosses the API as UTF-16 (SQLWCHAR is two
 // bytes with unixODBC), so QString data is handed over without conversion.
 
-#include "Source/System/Errors_RV.h"
+#include "Source/Data/Errors_RV.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,6 @@
 #include "Source/Entities/PossibleMergeItem_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/Entities/PrjVisitorU_RV.h"
-#include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
 #include "Source/System/Impl/ProjectNotify_Prj.h"
 
 #include <QFileInfo>
@@ -159,5 +158,3 @@ std::unique_ptr<TMergeItemBase> LoadItemFromFile(const QString& fileName, TPropV
   item->SetShortCut(true);
   return item;
 }
-
-void SaveItemToFile(TMergeItemBase& item, const QString& fileName) { TPrjIniFileSaver::SaveSingleItem(item, fileName); }

@@ -149,5 +149,3 @@ protected:
 // Another extension is an assertion failure; a missing file a precondition violation "File not
 // found" (code "323543"); a node without a kind an invalid state "Illegal nodekind".
 std::unique_ptr<TMergeItemBase> LoadItemFromFile(const QString& fileName, TPropValueList* projectValues, TPrjData* project);
-// Writes item alone as a single-item file (section Nodes with Count=1 and the item as Nodes0).
-void SaveItemToFile(TMergeItemBase& item, const QString& fileName);

@@ -2,11 +2,11 @@
 
 #include "Library/quenbyError.h"
 #include "Library/quenbyMemIniFile.h"
+#include "Source/Data/Errors_RV.h"
 #include "Source/Entities/MergeItemBase_RV.h"
-#include "Source/System/Errors_RV.h"
-#include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
-#include "Source/System/GlobalPrjProperties_Prj.h"
-#include "Source/System/Impl/PrjIsDirtyVisitor_Prj.h"
+#include "Source/Entities/PrjIsDirtyVisitor_Prj.h"
+#include "Source/Entities/PrjVisitorU_RV.h"
+#include "Source/System/Impl/GlobalPrjProperties_Prj.h"
 #include "Source/System/Impl/ProjectNotify_Prj.h"
 
 #include <QFileInfo>
@@ -77,7 +77,7 @@ int TPrjData::CheckLayout(const TFastMemIniFile& ini, const QString& sourceName)
     if (!ParseNodeSection(section, node, object)) continue;
     if (node >= count)
       RaiseDamaged(sourceName, QStringLiteral("[Nodes] declares %1 items, but the section [%2] follows").arg(count).arg(section));
-    const QString nodeSection = TPrjIniFileSaver::SectionName(node);
+    const QString nodeSection = TPrjData::NodeSection(node);
     auto declared = objectsOf.find(node);
     if (declared == objectsOf.end()) {
       const int objects = DeclaredObjects(ini, nodeSection, sourceName);
@@ -285,7 +285,7 @@ void TPrjData::LoadFromIni(const TFastMemIniFile& ini, const QString& sourceName
   const int count = CheckLayout(ini, sourceName);
   FValues->LoadFromIni(ini, -1, -1);
   for (int i = 0; i < count; ++i) {
-    const int kind = ini.ReadInteger(TPrjIniFileSaver::SectionName(i), QStringLiteral("Kind"), -1);
+    const int kind = ini.ReadInteger(NodeSection(i), QStringLiteral("Kind"), -1);
     if (kind == -1)
       TqbError::InvalidState(QStringLiteral("Illegal nodekind"),
                              TqbError::QualifiedName(ClassName(), QStringLiteral("LoadFromIniFile")));
@@ -300,10 +300,11 @@ void TPrjData::LoadFromIni(const TFastMemIniFile& ini, const QString& sourceName
   if (Version() == 1) SetModified(false);
 }
 
-void TPrjData::SaveToFile(const QString& fileName) {
+void TPrjData::SaveWith(TPrjVisitor& writer) {
   SetVersion(1);
   if (OnBeforeSave) OnBeforeSave(*this);
-  TPrjIniFileSaver saver(fileName, this);
-  saver.Execute();
+  writer.Execute();
   SetModified(false);
 }
+
+QString TPrjData::NodeSection(int node) { return QStringLiteral("Nodes") + QString::number(node == -1 ? 0 : node); }

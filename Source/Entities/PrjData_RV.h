@@ -12,6 +12,7 @@
 
 class TFastMemIniFile;
 class TMergeItemBase;
+class TPrjVisitor;
 
 class TPrjData {
 public:
@@ -53,12 +54,16 @@ public:
   // The same from text already read (the clipboard); sourceName names it in messages. FileName
   // is left as it is.
   void LoadFromIni(const TFastMemIniFile& ini, const QString& sourceName, bool flag = false);
-  // Writes the whole document; afterwards it is clean. The previous file is replaced only by a
-  // complete new one; a failure propagates and leaves the document modified.
-  void SaveToFile(const QString& fileName);
-  // Called by SaveToFile after Version is set and before anything is written: the owner commits
+  // Writes the whole document through writer (the project file writer, handed in by whoever
+  // saves: the document does not know how its file is written); afterwards it is clean. A
+  // failure of the writer propagates and leaves the document modified.
+  void SaveWith(TPrjVisitor& writer);
+  // Called by SaveWith after Version is set and before anything is written: the owner commits
   // pending edits of its tables into the document here.
   std::function<void(TPrjData&)> OnBeforeSave;
+  // The section of the item at node in a project file: "Nodes" and the node number ("Nodes0"
+  // for -1).
+  static QString NodeSection(int node);
 
   // Items know their position (Index) after every structural change.
   // index 0 .. Count (assertion beyond); the item joins this project.

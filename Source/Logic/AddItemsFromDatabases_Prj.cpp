@@ -6,14 +6,14 @@
 #include "Source/Data/SqliteConnection_RV.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
+#include "Source/Entities/UndoHandler_Prj.h"
 #include "Source/Logic/CreateDemoDatabases_Prj.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/Utils_RV.h"
-#include "Source/System/Impl/UndoHandler_Prj.h"
-#include "Source/System/MsgDlg_Prj.h"
 
 #include <algorithm>
 #include <vector>

@@ -8,7 +8,7 @@
 //    module and hooked into the comparison module's OnPopulateProject.
 
 #include "Source/Data/DbConnection_RV.h"
-#include "Source/System/MainView_RV.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 
 #include <QHash>
 #include <QList>

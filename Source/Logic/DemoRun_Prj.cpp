@@ -5,10 +5,11 @@
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/System/ExtraObjects/ChangeMarking_RV.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
-#include "Source/System/MsgDlg_Prj.h"
 
 #include "Source/Data/DbConnection_RV.h"
+#include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
 #include "Source/Utils/AliasText_Prj.h"
 #include "Source/Utils/ReplaceFile_Prj.h"
 
@@ -209,7 +210,7 @@ int RunInitSession(const QString& sourceAlias, const QString& targetAlias, const
     // Written whole beside the old file, then put in its place; readable by the owner alone
     // when it holds a password.
     TReplaceFile file(output);
-    project.SaveToFile(file.TempName());
+    TPrjIniFileSaver::SaveProject(project, file.TempName());
     file.Commit(AliasHoldsSecret(project.SourceDBAlias()) || AliasHoldsSecret(project.DestDBAlias()));
     project.SetFileName(output);
     out << "Saved \"" << output << "\" with " << Plural(project.Count(), "merge setup item", "merge setup items") << "."

@@ -5,13 +5,13 @@
 // every item synchronised into one script, optionally applied and compared again) and the
 // making of a project from two aliases.
 
-#include "Source/Logic/AddItemsFromDatabases_Prj.h"
 #include "Source/Entities/PrjData_RV.h"
+#include "Source/Logic/AddItemsFromDatabases_Prj.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
-#include "Source/System/MainView_RV.h"
 
 #include <QTextStream>
 #include <memory>

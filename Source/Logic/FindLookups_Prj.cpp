@@ -4,16 +4,16 @@
 #include "Library/quenbyError.h"
 #include "Library/quenbyExceptions.h"
 #include "Library/quenbyUtils.h"
+#include "Source/Data/Errors_RV.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/Entities/MergeSetupItem_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/Entities/RVObject_RV.h"
-#include "Source/System/Errors_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/Utils_RV.h"
-#include "Source/System/MsgDlg_Prj.h"
 
 namespace {
 
@@ -490,6 +490,7 @@ void TFindLookup::RegisterActions(TActionsDM& actions) {
   actions.Action(QStringLiteral("EditLookupAction")).SetHandler([dm] { EditLookup(*dm); });
   actions.Action(QStringLiteral("AutoCreateLookupDefsProjectAction")).SetHandler([dm] { AutoCreateForProject(*dm); });
   actions.Action(QStringLiteral("AutoCreateLookupDefsTableActionAction")).SetHandler([dm] { AutoCreateForItem(*dm); });
+  actions.AddRule(TActionsDM::rpAfterItemRules, [&actions] { UpdateActions(actions); });
   UpdateActions(actions);
 }
 

@@ -102,7 +102,8 @@ public:
   static void EditLookup(TDM& dm);
   static void DeleteLookup(TDM& dm);
 
-  // Attaches the handlers of the five lookup actions of the catalogue.
+  // Attaches the handlers of the five lookup actions of the catalogue, and their enabling rule
+  // to the catalogue's UpdateActions.
   static void RegisterActions(TActionsDM& actions);
   // Their enabling rules: the auto-create actions with a project open, the other three with a
   // project open and items in the item table.

@@ -5,7 +5,7 @@
 #include "Library/quenbyUtils.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
-#include "Source/System/MsgDlg_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 
 namespace {
 
@@ -52,6 +52,7 @@ void TTextStyleCommands::RegisterActions(TActionsDM& actions) {
   TDM* dm = &actions.DM();
   actions.Action(QStringLiteral("ApplyTextStyleAction")).SetHandler([dm] { ApplyTextStyleCommand(*dm, StyleCaption()); });
   actions.Action(QStringLiteral("ReplaceSubStringAction")).SetHandler([dm] { ReplaceSubStringCommand(*dm, ReplaceCaption()); });
+  actions.AddRule(TActionsDM::rpAfterTargetRules, [&actions] { UpdateActions(actions); });
   UpdateActions(actions);
 }
 

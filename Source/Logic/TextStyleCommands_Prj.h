@@ -29,7 +29,8 @@ class TTextStyleCommands {
 public:
   static TTextStyleHooks& Hooks();
 
-  // Attaches the handlers of ApplyTextStyleAction and ReplaceSubStringAction of the catalogue.
+  // Attaches the handlers of ApplyTextStyleAction and ReplaceSubStringAction of the catalogue,
+  // and their enabling rule to the catalogue's UpdateActions.
   static void RegisterActions(TActionsDM& actions);
   // Their enabling rule: enabled while the target is open.
   static void UpdateActions(TActionsDM& actions);

@@ -5,9 +5,9 @@
 #include "Source/Logic/TextStyleCommands_Prj.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
-#include "Source/System/ExtraObjects/PrjCommands_RV.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
 #include "Source/System/MainDM_RV.h"
+#include "Source/System/PrjCommands_RV.h"
 #include "Source/System/PrjViewController_RV.h"
 
 TAppModules::TAppModules(TModulesUse use) {
@@ -15,7 +15,7 @@ TAppModules::TAppModules(TModulesUse use) {
   FDM = std::make_unique<TDM>(nullptr, &FMainDM->StatView());
   FMainDM->SetDM(FDM.get());
   FActions = std::make_unique<TActionsDM>(*FDM);
-  FActions->SetMainDM(FMainDM.get());
+  FActions->SetHost(FMainDM.get());
   FMainDM->SetActions(FActions.get());
 
   TItemAuthoringHost host;

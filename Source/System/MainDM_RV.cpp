@@ -6,17 +6,17 @@
 #include "Library/quenbyMemIniFile.h"
 #include "Library/quenbyUtils.h"
 #include "Source/Entities/PrjData_RV.h"
+#include "Source/Entities/UndoHandler_Prj.h"
 #include "Source/Globals_Prj.h"
-#include "Source/System/Clipboard_RV.h"
-#include "Source/System/Config_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
+#include "Source/System/ExtraObjects/Clipboard_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/FrameSeam_RV.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 #include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
-#include "Source/System/FrameSeam_RV.h"
-#include "Source/System/Impl/UndoHandler_Prj.h"
+#include "Source/System/Impl/Config_RV.h"
 #include "Source/System/JobLog_Prj.h"
-#include "Source/System/MsgDlg_Prj.h"
 #include "Source/System/PrjViewController_RV.h"
 #include "Source/System/RecentFiles_RV.h"
 
@@ -239,7 +239,7 @@ void TMainDM::PrjOpen(const QString& fileName) {
 void TMainDM::PrjSave() {
   TProjectViewController* controller = Controller();
   QB_ASSERT(controller);
-  controller->Project().SaveToFile(controller->FileName());
+  TPrjIniFileSaver::SaveProject(controller->Project(), controller->FileName());
   if (RecordRecentFiles) FRecentFiles->Add(controller->FileName());
 }
 

@@ -6,10 +6,12 @@
 // current, which merge setup item is selected, what the window caption reads.
 //
 // Created first at start-up, before the comparison module TDM, the action module and the main
-// window; those are made known to it when they exist (SetDM, SetActions, SetFrame).
+// window; those are made known to it when they exist (SetDM, SetActions, SetFrame). It answers
+// the action catalogue's questions about the program (TActionsHost).
 
 #include "Library/quenbyDialogs.h"
 #include "Library/quenbyEditorDocHandler.h"
+#include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/Impl/ProjectNotify_Prj.h"
 
 #include <QList>
@@ -27,12 +29,12 @@ class TProjectViewController;
 class TRecentFiles;
 class TStatView;
 
-class TMainDM {
+class TMainDM : public TActionsHost {
 public:
   // Runs the creation steps. A missing help file is reported through the exception handler
   // (an assertion failure naming this unit) and creation goes on.
   TMainDM();
-  ~TMainDM();
+  ~TMainDM() override;
   TMainDM(const TMainDM&) = delete;
   TMainDM& operator=(const TMainDM&) = delete;
 
@@ -42,7 +44,7 @@ public:
   void SetActions(TActionsDM* actions) { FActions = actions; }
   TActionsDM* Actions() const { return FActions; }
   void SetFrame(TFrameSeam* frame);
-  TFrameSeam& Frame() const { return *FFrame; }
+  TFrameSeam& Frame() const override { return *FFrame; }
 
   // ---- Owned services.
   TqbEditorDocHandler& DocHandler() const { return *FDocHandler; }
@@ -63,9 +65,9 @@ public:
   bool RecordRecentFiles = true;
 
   // ---- Queries.
-  bool ProjectOpen() const;
+  bool ProjectOpen() const override;
   TProjectViewController* Controller() const;
-  TPrjData* CurrentProject() const;
+  TPrjData* CurrentProject() const override;
   // The project item at the controller's selected index; none without a project or items.
   TMergeItemBase* CurrentMergeItem() const;
   bool NoCurrentMergeItem() const { return CurrentMergeItem() == nullptr; }

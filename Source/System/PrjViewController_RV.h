@@ -5,7 +5,7 @@
 // project back through ReplaceProject and SelectIndex.
 
 #include "Library/quenbyAbstractPrj.h"
-#include "Source/System/Impl/UndoHandler_Prj.h"
+#include "Source/Entities/UndoHandler_Prj.h"
 
 #include <memory>
 

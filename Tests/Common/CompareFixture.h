@@ -9,8 +9,8 @@
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
-#include "Source/System/MainView_RV.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -7,7 +7,7 @@
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
-#include "Source/System/FrameSeam_RV.h"
+#include "Source/System/ExtraObjects/FrameSeam_RV.h"
 #include "Source/System/MainDM_RV.h"
 #include "Source/System/PrjViewController_RV.h"
 

@@ -10,15 +10,16 @@
 #include "Library/quenbyEditorDocHandler.h"
 #include "Library/quenbyEssentials.h"
 #include "Library/quenbyScriptedDialogs.h"
+#include "Source/Entities/UndoHandler_Prj.h"
 #include "Source/Globals_Prj.h"
+#include "Source/Logic/TextStyleCommands_Prj.h"
 #include "Source/System/AppModules_RV.h"
-#include "Source/System/Clipboard_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
+#include "Source/System/ExtraObjects/Clipboard_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
-#include "Source/System/FrameSeam_RV.h"
-#include "Source/System/Impl/UndoHandler_Prj.h"
+#include "Source/System/ExtraObjects/FrameSeam_RV.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 #include "Source/System/MainDM_RV.h"
-#include "Source/System/MainView_RV.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,7 @@ private Q_SLOTS:
   void currentProjectWithoutProjectAsserts();
   void askSaveXMLFileName();
   void disabledActionDoesNothing();
+  void commandUnitRulesRunInTheirPlace();
 };
 
 void TestActionCatalogue::initTestCase() { UseTestProgramFolder(); }
@@ -386,6 +388,8 @@ void TestActionCatalogue::sides() {
   f.AddItem(QStringLiteral("T"), QStringLiteral("SELECT * FROM t"), QStringLiteral("SELECT * FROM t"), QStringLiteral("id"));
   f.dm.SetProject(&f.project);
   f.LoadProject(0);
+  // The text style commands bring their own rule, as the program's modules attach it.
+  TTextStyleCommands::RegisterActions(f.actions);
   if (openSource) f.OpenSource();
   if (openTarget) f.OpenTarget();
   f.actions.UpdateActions();
@@ -551,6 +555,44 @@ void TestActionCatalogue::disabledActionDoesNothing() {
   QVERIFY(!m.action("DelSlideAction").Enabled());
   QCOMPARE(m.view.Beeps, beeps);
   QVERIFY(!TUndoHandler::Instance().CanUndo());
+}
+
+void TestActionCatalogue::commandUnitRulesRunInTheirPlace() {
+  // The rules a command unit adds run on every UpdateActions, in the order added, each at its
+  // place: after the item rules (step 2 done, the undo caption of step 3 not yet) and after the
+  // target rules (the undo caption done, the cut rule of step 7 not yet).
+  TDM dm;
+  TActionsDM actions(dm);
+  TAction& delSlide = actions.Action(QStringLiteral("DelSlideAction"));
+  TAction& undo = actions.Action(QStringLiteral("UndoAction"));
+  TAction& cut = actions.Action(QStringLiteral("CutAction"));
+  QStringList seen;
+  auto look = [&](const char* who) {
+    return [&, who] {
+      seen << QStringLiteral("%1: delete %2, undo \"%3\", cut %4")
+                  .arg(QString::fromLatin1(who), delSlide.Enabled() ? QStringLiteral("on") : QStringLiteral("off"),
+                       undo.Caption(), cut.Enabled() ? QStringLiteral("on") : QStringLiteral("off"));
+    };
+  };
+  actions.AddRule(TActionsDM::rpAfterTargetRules, look("target"));
+  actions.AddRule(TActionsDM::rpAfterItemRules, look("items 1"));
+  actions.AddRule(TActionsDM::rpAfterItemRules, look("items 2"));
+  delSlide.SetEnabled(true);
+  undo.SetCaption(QStringLiteral("before"));
+  cut.SetEnabled(true);
+  actions.UpdateActions();
+  const QString undoCaption = undo.Caption();
+  QVERIFY(undoCaption != QStringLiteral("before"));
+  const QStringList once{QStringLiteral("items 1: delete off, undo \"before\", cut on"),
+                         QStringLiteral("items 2: delete off, undo \"before\", cut on"),
+                         QStringLiteral("target: delete off, undo \"%1\", cut on").arg(undoCaption)};
+  QCOMPARE(seen, once);
+  QVERIFY(!cut.Enabled());
+  seen.clear();
+  cut.SetEnabled(true);
+  actions.UpdateActions();
+  QCOMPARE(seen.size(), 3);
+  QCOMPARE(seen.last(), once.last());
 }
 
 QTEST_GUILESS_MAIN(TestActionCatalogue)

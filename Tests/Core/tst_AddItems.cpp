@@ -5,9 +5,9 @@
 #include "Common/DbBackends.h"
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Data/SqliteConnection_RV.h"
+#include "Source/Entities/UndoHandler_Prj.h"
 #include "Source/Logic/AddItemsFromDatabases_Prj.h"
 #include "Source/Logic/DemoRun_Prj.h"
-#include "Source/System/Impl/UndoHandler_Prj.h"
 
 #include <QFile>
 #include <QTemporaryDir>

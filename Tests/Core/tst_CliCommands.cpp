@@ -7,6 +7,7 @@
 #include "Source/Data/SqliteConnection_RV.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
+#include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -62,7 +63,7 @@ void MakeProject(const QString& file, const QString& sourceAlias, const QString&
     item->SetPrimaryKeySpec(key);
     project.Add(std::move(item));
   }
-  project.SaveToFile(file);
+  TPrjIniFileSaver::SaveProject(project, file);
 }
 
 // Every line of standard error is a message of the program.

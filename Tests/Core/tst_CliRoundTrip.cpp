@@ -6,6 +6,7 @@
 #include "Source/Data/SqliteConnection_RV.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
+#include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -384,7 +385,7 @@ void TestCliRoundTrip::compareProject() {
     project.Add(std::move(item));
   }
   const QString file = dir.filePath(QStringLiteral("p.RVP"));
-  project.SaveToFile(file);
+  TPrjIniFileSaver::SaveProject(project, file);
 
   // Every item that is not hidden, in project order.
   TCliRun all = RunCli({QStringLiteral("compare"), file, QStringLiteral("--summary")});
@@ -659,7 +660,7 @@ void TestCliRoundTrip::listItems() {
     project.Add(std::move(item));
   }
   const QString file = dir.filePath(QStringLiteral("items.RVP"));
-  project.SaveToFile(file);
+  TPrjIniFileSaver::SaveProject(project, file);
 
   // Hidden items are listed too, in project order; a tab inside a name cannot split a line.
   const TCliRun list = RunCli({QStringLiteral("items"), file});

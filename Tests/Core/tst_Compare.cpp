@@ -5,7 +5,7 @@
 #include "Source/System/ExtraObjects/ChangeMarking_RV.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
-#include "Source/System/MsgDlg_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 
 #include <QRandomGenerator>
 #include <QtTest>

@@ -2,7 +2,7 @@
 #include "Common/TestEnvironment.h"
 #include "Library/quenbyEssentials.h"
 #include "Source/Globals_Prj.h"
-#include "Source/System/Config_RV.h"
+#include "Source/System/Impl/Config_RV.h"
 
 #include <QDir>
 #include <QFile>

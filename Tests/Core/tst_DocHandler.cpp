@@ -2,20 +2,21 @@
 // modified project is dropped, through the real main data module, project view controller and
 // comparison module, with scripted answers.
 
+#include "Common/MainStack.h"
+#include "Common/TestEnvironment.h"
 #include "Library/quenbyEditorDocHandler.h"
 #include "Library/quenbyEssentials.h"
 #include "Library/quenbyScriptedDialogs.h"
 #include "Library/quenbyUtils.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
+#include "Source/Entities/UndoHandler_Prj.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
-#include "Source/System/FrameSeam_RV.h"
-#include "Source/System/Impl/UndoHandler_Prj.h"
+#include "Source/System/ExtraObjects/FrameSeam_RV.h"
+#include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
 #include "Source/System/MainDM_RV.h"
 #include "Source/System/PrjViewController_RV.h"
 #include "Source/System/RecentFiles_RV.h"
-#include "Common/MainStack.h"
-#include "Common/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -306,7 +307,7 @@ void TestDocHandler::openFillsItemTableAndFiltersHidden() {
     AddItem(project, QStringLiteral("Shown"));
     AddItem(project, QStringLiteral("Secret"), true);
     AddItem(project, QStringLiteral("Also shown"));
-    project.SaveToFile(file);
+    TPrjIniFileSaver::SaveProject(project, file);
   }
   TMainStack s;
   s.DM.HiddenItemsVisible = true;
@@ -360,7 +361,7 @@ void TestDocHandler::openFailureLeavesNoDocument() {
   TPrjData good;
   AddItem(good, QStringLiteral("A"));
   const QString goodFile = Path(QStringLiteral("Good.RVP"));
-  good.SaveToFile(goodFile);
+  TPrjIniFileSaver::SaveProject(good, goodFile);
   QVERIFY(s.Handler().OpenFile(goodFile));
   QCOMPARE(s.Project().Count(), 1);
   QVERIFY(!s.Handler().TestDirty());

@@ -1,7 +1,7 @@
 // The error reporter, assertions and re-raising with an earlier message.
 #include "Library/quenbyError.h"
 #include "Library/quenbyScriptedDialogs.h"
-#include "Source/System/Errors_RV.h"
+#include "Source/Data/Errors_RV.h"
 
 #include <QCoreApplication>
 #include <QtTest>

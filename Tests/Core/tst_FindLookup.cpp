@@ -8,6 +8,7 @@
 
 // The command-line unit is not part of the core library; its one function is compiled here.
 #include "Source/App/CliLookups_RV.cpp"
+#include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
 
 #include <QtTest>
 
@@ -552,7 +553,7 @@ void TestFindLookup::commandLine() {
   TCompareFixture f(cbSqliteEngine);
   PaymentSetup(f);
   const QString file = f.dir.filePath("Payments.RVP");
-  f.project.SaveToFile(file);
+  TPrjIniFileSaver::SaveProject(f.project, file);
   auto run = [](const QStringList& args, QString& out, QString& err) {
     out.clear();
     err.clear();

@@ -2,26 +2,27 @@
 // and merge item, undo through the project view controller, the exception display, the status
 // bar texts, copying items to the clipboard and the recent-files list.
 
+#include "Common/MainStack.h"
+#include "Common/TestEnvironment.h"
 #include "Library/quenbyEditorDocHandler.h"
 #include "Library/quenbyEssentials.h"
 #include "Library/quenbyScriptedDialogs.h"
+#include "Source/Data/Errors_RV.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
+#include "Source/Entities/UndoHandler_Prj.h"
 #include "Source/Globals_Prj.h"
-#include "Source/System/Clipboard_RV.h"
-#include "Source/System/Errors_RV.h"
 #include "Source/System/AppModules_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
+#include "Source/System/ExtraObjects/Clipboard_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/FrameSeam_RV.h"
+#include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
-#include "Source/System/FrameSeam_RV.h"
-#include "Source/System/Impl/UndoHandler_Prj.h"
 #include "Source/System/JobLog_Prj.h"
 #include "Source/System/MainDM_RV.h"
 #include "Source/System/PrjViewController_RV.h"
 #include "Source/System/RecentFiles_RV.h"
-#include "Common/MainStack.h"
-#include "Common/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,7 +54,7 @@ void SaveProject(const QString& path, const QStringList& names) {
     project.GetItem(project.Count() - 1)->SetName(name);
     project.GetItem(project.Count() - 1)->SetDestTableName(name + QStringLiteral("Table"));
   }
-  project.SaveToFile(path);
+  TPrjIniFileSaver::SaveProject(project, path);
 }
 
 QStringList Names(const TPrjData& project) {

@@ -1,10 +1,10 @@
 // The in-memory table: numbering, fields, cursor, bookmarks, editing and events, Locate,
 // sorting, copies sharing storage, observers, lookup and calculated fields, filtering.
 
-#include "Source/Data/MemLocator_RV.h"
+#include "Source/Data/Errors_RV.h"
 #include "Source/Data/MemData_RV.h"
+#include "Source/Data/MemLocator_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
-#include "Source/System/Errors_RV.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

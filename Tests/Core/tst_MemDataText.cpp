@@ -1,8 +1,8 @@
 // The in-memory table's text file: awkward values load back identical, fields are matched or
 // created, damaged files are refused whole with the file name and the line.
 
+#include "Source/Data/Errors_RV.h"
 #include "Source/Data/MemData_RV.h"
-#include "Source/System/Errors_RV.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

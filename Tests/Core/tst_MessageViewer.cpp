@@ -1,8 +1,8 @@
 // The message viewer, the don't-show-again store and the scripted dialog seam.
 #include "Library/DSAMsg.h"
 #include "Library/quenbyScriptedDialogs.h"
-#include "Source/System/Errors_RV.h"
-#include "Source/System/MsgDlg_Prj.h"
+#include "Source/Data/Errors_RV.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 
 #include <QSettings>
 #include <QtTest>

@@ -2,11 +2,11 @@
 // text encoding and the reading and writing of one section.
 
 #include "Library/quenbyMemIniFile.h"
+#include "Source/Data/Errors_RV.h"
 #include "Source/Data/MemData_RV.h"
-#include "Source/System/Errors_RV.h"
 #include "Source/System/ExtraObjects/Utils_RV.h"
-#include "Source/System/DefaultPrjProperties_Prj.h"
-#include "Source/System/GlobalPrjProperties_Prj.h"
+#include "Source/System/Impl/DefaultPrjProperties_Prj.h"
+#include "Source/System/Impl/GlobalPrjProperties_Prj.h"
 #include "Source/System/Impl/PersistentPropertyList_Prj.h"
 #include "Source/System/Impl/ProjectNotify_Prj.h"
 

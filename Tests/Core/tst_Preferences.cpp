@@ -2,7 +2,7 @@
 // the dialog's control paths, snapshot and restore.
 
 #include "Library/quenbyEssentials.h"
-#include "Source/System/Preferences_RV.h"
+#include "Source/System/ExtraObjects/Preferences_RV.h"
 
 #include <QDir>
 #include <QFileInfo>

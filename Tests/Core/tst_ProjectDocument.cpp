@@ -1,14 +1,14 @@
 // The project document and its items: factories, look-ups, query helpers, copying, and the
 // dirty tracking with its notifications.
 
-#include "Library/quenbyScriptedDialogs.h"
 #include "Library/quenbyMemIniFile.h"
+#include "Library/quenbyScriptedDialogs.h"
 #include "Source/Entities/MergeSetupItem_RV.h"
 #include "Source/Entities/PossibleMergeItem_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/Entities/RVObject_RV.h"
 #include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
-#include "Source/System/GlobalPrjProperties_Prj.h"
+#include "Source/System/Impl/GlobalPrjProperties_Prj.h"
 #include "Source/System/Impl/ProjectNotify_Prj.h"
 
 #include <QtTest>

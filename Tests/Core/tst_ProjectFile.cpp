@@ -4,11 +4,11 @@
 #include "Library/quenbyError.h"
 #include "Library/quenbyMemIniFile.h"
 #include "Library/quenbyScriptedDialogs.h"
+#include "Source/Data/Errors_RV.h"
 #include "Source/Entities/MergeSetupItem_RV.h"
 #include "Source/Entities/PossibleMergeItem_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/Entities/RVObject_RV.h"
-#include "Source/System/Errors_RV.h"
 #include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
 
 #include <QFile>
@@ -137,7 +137,7 @@ void TestProjectFile::goldenExample() {
   TPrjData project;
   BuildExample(project);
   const QString name = Path(QStringLiteral("golden.RVP"));
-  project.SaveToFile(name);
+  TPrjIniFileSaver::SaveProject(project, name);
   const QByteArray expected = ExampleBytes();
   QCOMPARE(ReadAll(name), expected);
   // The same lines as the example file kept beside the tests.
@@ -176,7 +176,7 @@ void TestProjectFile::goldenLoadsBack() {
 
   // Saved again, the document gives the example's lines plus RandSeed (loading marks it set).
   const QString name = Path(QStringLiteral("resaved.RVP"));
-  project.SaveToFile(name);
+  TPrjIniFileSaver::SaveProject(project, name);
   TFastMemIniFile resaved(name);
   TFastMemIniFile golden(QStringLiteral(ROWVANE_SOURCE_DIR "/Tests/Core/Golden/Customers.RVP"));
   QCOMPARE(resaved.ReadSections(), golden.ReadSections());
@@ -194,7 +194,7 @@ void TestProjectFile::goldenLoadsBack() {
 void TestProjectFile::emptyProject() {
   TPrjData project;
   const QString name = Path(QStringLiteral("empty.RVP"));
-  project.SaveToFile(name);
+  TPrjIniFileSaver::SaveProject(project, name);
   TFastMemIniFile ini(name);
   QCOMPARE(ini.ReadString(QStringLiteral("Nodes"), QStringLiteral("Count"), QString()), QStringLiteral("0"));
   QVERIFY(!ini.SectionExists(QStringLiteral("Nodes0")));
@@ -210,15 +210,15 @@ void TestProjectFile::twoSavesAreIdentical() {
   project.GetItem(0)->SetDescription(QStringLiteral("two\r\nlines"));
   const QString first = Path(QStringLiteral("first.RVP"));
   const QString second = Path(QStringLiteral("second.RVP"));
-  project.SaveToFile(first);
-  project.SaveToFile(second);
+  TPrjIniFileSaver::SaveProject(project, first);
+  TPrjIniFileSaver::SaveProject(project, second);
   QCOMPARE(ReadAll(first), ReadAll(second));
   // A loaded document, saved twice, too.
   TPrjData loaded;
   loaded.LoadFromIniFile(first);
-  loaded.SaveToFile(first);
+  TPrjIniFileSaver::SaveProject(loaded, first);
   const QByteArray once = ReadAll(first);
-  loaded.SaveToFile(first);
+  TPrjIniFileSaver::SaveProject(loaded, first);
   QCOMPARE(ReadAll(first), once);
 }
 
@@ -240,7 +240,7 @@ void TestProjectFile::multiLineQuery() {
   TMergeSetupItem* item = AddSetupItem(project);
   item->SetSourceQuerySQL(QStringLiteral("SELECT *\r\nFROM T"));
   const QString name = Path(QStringLiteral("multiline.RVP"));
-  project.SaveToFile(name);
+  TPrjIniFileSaver::SaveProject(project, name);
   QVERIFY(ReadAll(name).contains("\r\nSourceQuerySQL=\"\"SELECT *\",\"FROM T\"\"\r\n"));
   TPrjData loaded;
   loaded.LoadFromIniFile(name);
@@ -255,7 +255,7 @@ void TestProjectFile::mediaFilePathInProjectFolder() {
   const QString nearPath = Path(QStringLiteral("Near item.rvn"));
   near->SetMediaFilePath(nearPath);
   far->SetMediaFilePath(QStringLiteral("/elsewhere/Far.rvn"));
-  project.SaveToFile(name);
+  TPrjIniFileSaver::SaveProject(project, name);
   TFastMemIniFile ini(name);
   QCOMPARE(ini.ReadString(QStringLiteral("Nodes0"), QStringLiteral("FilePath"), QString()),
            QStringLiteral("\"\"Near item.rvn\"\""));
@@ -270,7 +270,7 @@ void TestProjectFile::objectSections() {
   TPrjData project;
   AddSetupItem(project);
   const QString name = Path(QStringLiteral("objects.RVP"));
-  project.SaveToFile(name);
+  TPrjIniFileSaver::SaveProject(project, name);
   QCOMPARE(TFastMemIniFile(name).ReadString(QStringLiteral("Nodes0"), QStringLiteral("ObjectCount"), QString()),
            QStringLiteral("0"));
   WriteAll(name,
@@ -292,7 +292,7 @@ void TestProjectFile::objectSections() {
   QCOMPARE(item->GetObject(1)->Anchor(TRVObject::asRight), item->GetObject(2));
   QCOMPARE(item->GetObject(2)->Anchor(TRVObject::asLeft), nullptr);  // no object 7
   // Links survive a save; the anchor key keeps its historic spelling.
-  project.SaveToFile(name);
+  TPrjIniFileSaver::SaveProject(project, name);
   TFastMemIniFile ini(name);
   QCOMPARE(ini.ReadString(QStringLiteral("Nodes3 Object1"), QStringLiteral("ParentIdx"), QString()), QStringLiteral("0"));
   QCOMPARE(ini.ReadSection(QStringLiteral("Nodes3 Object1")),
@@ -388,7 +388,7 @@ void TestProjectFile::loadsWhatItCan() {
   QCOMPARE(project.Count(), items);
   if (items > 0) QCOMPARE(project.GetItem(0)->Name(), firstName);
   // Whatever loaded can be saved and loads back.
-  project.SaveToFile(name);
+  TPrjIniFileSaver::SaveProject(project, name);
   TPrjData again;
   again.LoadFromIniFile(name);
   QCOMPARE(again.Count(), items);
@@ -406,7 +406,7 @@ void TestProjectFile::windowsProjectKeepsAccents() {
   project.LoadFromIniFile(name);
   QCOMPARE(project.SourceDBAlias(), QString::fromUtf8("Zoë"));
   QCOMPARE(project.GetItem(0)->Name(), QString::fromUtf8("Straße €"));
-  project.SaveToFile(name);
+  TPrjIniFileSaver::SaveProject(project, name);
   QVERIFY(ReadAll(name).contains(QString::fromUtf8("Name=\"\"Straße €\"\"\r\n").toUtf8()));
   TPrjData again;
   again.LoadFromIniFile(name);
@@ -418,7 +418,7 @@ void TestProjectFile::failedSaveKeepsPreviousFile() {
   BuildExample(project);
   project.GetItem(0)->SetName(QStringLiteral("Changed"));
   const QString name = Path(QStringLiteral("no-such-folder/x.RVP"));
-  QVERIFY_THROWS_EXCEPTION(EInOutError, project.SaveToFile(name));
+  QVERIFY_THROWS_EXCEPTION(EInOutError, TPrjIniFileSaver::SaveProject(project, name));
   QVERIFY(project.IsModified());
   QVERIFY(!QFileInfo::exists(name));
 }
@@ -427,12 +427,12 @@ void TestProjectFile::failedItemKeepsPreviousFile() {
   const QString name = Path(QStringLiteral("keep.RVP"));
   TPrjData project;
   BuildExample(project);
-  project.SaveToFile(name);
+  TPrjIniFileSaver::SaveProject(project, name);
   const QByteArray before = ReadAll(name);
   // An item whose stored kind names no visitable class stops the writer half-way.
   project.Add(TMergeItemBase::CreateItem(NodeKind::PossibleMergeItem, &project.Values(), &project));
   project.GetItem(1)->SetKind(NodeKind::MergeSetupItem);
-  const QString raised = Failure([&] { project.SaveToFile(name); });
+  const QString raised = Failure([&] { TPrjIniFileSaver::SaveProject(project, name); });
   QVERIFY2(raised.contains(QStringLiteral("Can't accept TRVNodeData")), qPrintable(raised));
   QCOMPARE(ReadAll(name), before);
   QVERIFY(project.IsModified());
@@ -449,7 +449,7 @@ void TestProjectFile::beforeSaveHook() {
     document.SetSourceDBAlias(QStringLiteral("FromTable"));
   };
   const QString name = Path(QStringLiteral("hook.RVP"));
-  project.SaveToFile(name);
+  TPrjIniFileSaver::SaveProject(project, name);
   QCOMPARE(calls, 1);
   QCOMPARE(TFastMemIniFile(name).ReadString(QStringLiteral("Settings"), QStringLiteral("SourceDBAlias"), QString()),
            QStringLiteral("\"FromTable\""));
@@ -461,7 +461,7 @@ void TestProjectFile::singleItemFile() {
   TMergeItemBase* item = project.GetItem(0);
   item->SetShortCut(false);
   const QString name = Path(QStringLiteral("Customers.rvn"));
-  SaveItemToFile(*item, name);
+  TPrjIniFileSaver::SaveSingleItem(*item, name);
   TFastMemIniFile ini(name);
   QCOMPARE(ini.ReadSections(), QStringList({"Nodes", "Nodes0", "Nodes0 Object0"}));
   QCOMPARE(ini.ReadInteger(QStringLiteral("Nodes"), QStringLiteral("Count"), 0), 1);

@@ -5,10 +5,11 @@
 // refused; every file the writer produces is accepted.
 
 #include "Library/quenbyScriptedDialogs.h"
+#include "Source/Data/Errors_RV.h"
 #include "Source/Entities/MergeSetupItem_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/Entities/RVObject_RV.h"
-#include "Source/System/Errors_RV.h"
+#include "Source/System/ExtraObjects/PrjIniFileSaver_Prj.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -163,7 +164,7 @@ QByteArray TestProjectFuzz::RichBytes() {
   TPrjData rich;
   BuildRichProject(rich);
   const QString name = FDir.filePath(QStringLiteral("rich.RVP"));
-  rich.SaveToFile(name);
+  TPrjIniFileSaver::SaveProject(rich, name);
   return ReadAll(name);
 }
 
@@ -172,7 +173,7 @@ void TestProjectFuzz::mutatedFiles() {
   TPrjData rich;
   BuildRichProject(rich);
   const QString richName = FDir.filePath(QStringLiteral("rich.RVP"));
-  rich.SaveToFile(richName);
+  TPrjIniFileSaver::SaveProject(rich, richName);
   QList<QByteArray> seeds = {ReadAll(richName), ReadAll(QStringLiteral(ROWVANE_SOURCE_DIR "/Tests/Core/Golden/Customers.RVP"))};
   QVERIFY(!seeds.at(0).isEmpty() && !seeds.at(1).isEmpty());
 
@@ -201,7 +202,7 @@ void TestProjectFuzz::mutatedFiles() {
     // What loaded saves, and the saved file loads back to the same item count (every 50th
     // case: a save waits for the disk).
     if (i % 50 == 0) {
-      project.SaveToFile(resaved);
+      TPrjIniFileSaver::SaveProject(project, resaved);
       TPrjData again;
       again.LoadFromIniFile(resaved);
       QCOMPARE(again.Count(), project.Count());
@@ -285,13 +286,13 @@ void TestProjectFuzz::writtenFilesLoad_data() {
   QTest::addColumn<int>("lastItemObjects");  // -1: the last item is a possible merge item or there is none
   TPrjData empty;
   const QString emptyName = FDir.filePath(QStringLiteral("empty.RVP"));
-  empty.SaveToFile(emptyName);
+  TPrjIniFileSaver::SaveProject(empty, emptyName);
   TPrjData rich;
   BuildRichProject(rich);
   TPrjData bare;
   bare.Add(TMergeItemBase::CreateItem(NodeKind::MergeSetupItem, &bare.Values(), &bare));
   const QString bareName = FDir.filePath(QStringLiteral("bare.RVP"));
-  bare.SaveToFile(bareName);
+  TPrjIniFileSaver::SaveProject(bare, bareName);
   QTest::newRow("no items") << ReadAll(emptyName) << 0 << -1;
   QTest::newRow("an item without objects") << ReadAll(bareName) << 1 << 0;
   QTest::newRow("both kinds, objects, texts")

@@ -3,11 +3,11 @@
 // engine, ODBC with the SQLite3 driver, ODBC with PostgreSQL).
 #include "Common/DbBackends.h"
 #include "Library/quenbyScriptedDialogs.h"
+#include "Source/Data/Errors_RV.h"
+#include "Source/Data/TextBytes_RV.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
-#include "Source/System/Errors_RV.h"
-#include "Source/Data/TextBytes_RV.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

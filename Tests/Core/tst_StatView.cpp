@@ -1,6 +1,6 @@
 // The texts of the statistics strip under the grids.
+#include "Source/System/ExtraObjects/MainView_RV.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
-#include "Source/System/MainView_RV.h"
 
 #include <QtTest>
 

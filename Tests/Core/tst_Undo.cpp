@@ -2,7 +2,7 @@
 
 #include "Source/Entities/MergeSetupItem_RV.h"
 #include "Source/Entities/PrjData_RV.h"
-#include "Source/System/Impl/UndoHandler_Prj.h"
+#include "Source/Entities/UndoHandler_Prj.h"
 
 #include <QtTest>
 

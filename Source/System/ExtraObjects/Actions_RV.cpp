@@ -3,17 +3,14 @@
 #include "Library/quenbyDialogs.h"
 #include "Library/quenbyExceptions.h"
 #include "Library/quenbyUtils.h"
-#include "Source/Logic/FindLookups_Prj.h"
-#include "Source/Logic/TextStyleCommands_Prj.h"
+#include "Source/Entities/UndoHandler_Prj.h"
 #include "Source/Globals_Prj.h"
-#include "Source/System/Clipboard_RV.h"
-#include "Source/System/Config_RV.h"
 #include "Source/System/ExtraObjects/ChangeMarking_RV.h"
+#include "Source/System/ExtraObjects/Clipboard_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
-#include "Source/System/FrameSeam_RV.h"
-#include "Source/System/Impl/UndoHandler_Prj.h"
-#include "Source/System/MainDM_RV.h"
-#include "Source/System/MsgDlg_Prj.h"
+#include "Source/System/ExtraObjects/FrameSeam_RV.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
+#include "Source/System/Impl/Config_RV.h"
 
 #include <QFileInfo>
 
@@ -263,7 +260,7 @@ void TActionsDM::AttachMarkingHandlers() {
   });
 }
 
-TFrameSeam& TActionsDM::Frame() const { return FMainDM ? FMainDM->Frame() : *FOwnFrame; }
+TFrameSeam& TActionsDM::Frame() const { return FHost ? FHost->Frame() : *FOwnFrame; }
 
 TAction* TActionsDM::FindAction(const QString& name) const { return FIndex.value(name.toLower(), nullptr); }
 
@@ -282,7 +279,7 @@ QList<TAction*> TActionsDM::ActionsOfList(const QString& list) const {
 
 // ---- States
 
-bool TActionsDM::ProjectOpen() const { return FMainDM ? FMainDM->ProjectOpen() : FDM.Project() != nullptr; }
+bool TActionsDM::ProjectOpen() const { return FHost ? FHost->ProjectOpen() : FDM.Project() != nullptr; }
 
 bool TActionsDM::ItemsExist() const { return FDM.TablesMemData.Active() && !FDM.TablesMemData.IsEmpty(); }
 
@@ -313,7 +310,7 @@ void TActionsDM::UpdateActions() {
   SetEnabled({"PrjSaveAction", "PrjSaveAsAction", "PrjCloseAction", "HideItemAction"}, projectOpen);
   // 2. The lookup commands keep their own rule.
   SetEnabled({"DelSlideAction", "MoveDownAction", "MoveUpAction"}, itemsExist);
-  TFindLookup::UpdateActions(*this);
+  RunRules(rpAfterItemRules);
   // 3.
   TUndoHandler& undo = TUndoHandler::Instance();
   TAction& undoAction = Action(QStringLiteral("UndoAction"));
@@ -323,7 +320,7 @@ void TActionsDM::UpdateActions() {
   SetEnabled({"ViewProjectWindowAction", "CreateScriptAction", "QuickFillTableSetupAction"}, projectOpen);
   // 5. The column transformations keep their own rule.
   SetEnabled({"DeleteAllRecordsFromDestinationAction"}, targetOpen);
-  TTextStyleCommands::UpdateActions(*this);
+  RunRules(rpAfterTargetRules);
   // 6.
   SetEnabled({"CopySourceOnlyRecordsToDestAction", "CopySelectedSourceOnlyRecordsToDestinationAction",
               "ChangeRecsWithDifferencesToEqualSourceAction", "ChangeDataToEqualSourceAction", "DeleteDestOnlyRecordsAction",
@@ -336,6 +333,12 @@ void TActionsDM::UpdateActions() {
   UpdateProjectSplitter();
   // 9.
   Action(QStringLiteral("InitializeDemoDatabasesAction")).SetVisible(Action(QStringLiteral("ViewDemoPanelAction")).Checked());
+}
+
+void TActionsDM::AddRule(TRulePlace place, std::function<void()> rule) { FRules[place].push_back(std::move(rule)); }
+
+void TActionsDM::RunRules(TRulePlace place) {
+  for (const auto& rule : FRules[place]) rule();
 }
 
 void TActionsDM::UpdateProjectSplitter() {
@@ -385,12 +388,10 @@ void TActionsDM::SetRunTimeHints() {
 // ---- Services for the commands
 
 TPrjData& TActionsDM::CurrentProject() const {
-  TPrjData* project = FMainDM ? FMainDM->CurrentProject() : FDM.Project();
+  TPrjData* project = FHost ? FHost->CurrentProject() : FDM.Project();
   QB_ASSERT(project);
   return *project;
 }
-
-TRVLookupObject* TActionsDM::ChooseLookup(const QString& caption) const { return TFindLookup::ChooseLookup(FDM, caption); }
 
 QString TActionsDM::AskSaveFileName(const QString& filter) const {
   TFileRequest request;

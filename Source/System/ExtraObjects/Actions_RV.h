@@ -7,6 +7,10 @@
 //
 // UpdateActions applies the enabling rules; SetRunTimeHints gives the hints that name captions
 // of the window.
+//
+// The catalogue sits below the command units and the main data module: the units above attach
+// their handlers and their own enabling rules (AddRule), and the main data module answers the
+// catalogue's questions about the program through TActionsHost. The composition root wires them.
 
 #include <QHash>
 #include <QList>
@@ -19,9 +23,7 @@ class TChangeMarking;
 class TDM;
 class TFrameSeam;
 class THeadlessFrame;
-class TMainDM;
 class TPrjData;
-class TRVLookupObject;
 
 class TAction {
 public:
@@ -106,8 +108,23 @@ QString OverwriteQuestion(const QString& fileName);
 // The extension (without the dot) of the first pattern of a "Description|*.EXT|..." filter.
 QString FirstFilterExtension(const QString& filter);
 
+// What the catalogue asks of the program's main data module.
+class TActionsHost {
+public:
+  virtual ~TActionsHost() = default;
+  // The main window's frame.
+  virtual TFrameSeam& Frame() const = 0;
+  virtual bool ProjectOpen() const = 0;
+  // The open project; nullptr without one.
+  virtual TPrjData* CurrentProject() const = 0;
+};
+
 class TActionsDM {
 public:
+  // The places in UpdateActions where the rules of the command units run: after the item
+  // rules (the lookup commands) and after the target rules (the column transformations).
+  enum TRulePlace { rpAfterItemRules, rpAfterTargetRules };
+
   explicit TActionsDM(TDM& dm);
   ~TActionsDM();
   TActionsDM(const TActionsDM&) = delete;
@@ -124,9 +141,9 @@ public:
 
   TDM& DM() const { return FDM; }
   // The main data module (not owned); the command line and the tests work without one.
-  void SetMainDM(TMainDM* mainDM) { FMainDM = mainDM; }
-  TMainDM* MainDM() const { return FMainDM; }
-  // The main window's frame: the main data module's, or one of the catalogue's own.
+  void SetHost(TActionsHost* host) { FHost = host; }
+  TActionsHost* Host() const { return FHost; }
+  // The main window's frame: the host's, or one of the catalogue's own.
   TFrameSeam& Frame() const;
 
   TAction* FindAction(const QString& name) const;
@@ -145,14 +162,13 @@ public:
 
   // The enabling rules, in their order.
   void UpdateActions();
+  // A command unit's own enabling rule, run by every UpdateActions at place (in the order added).
+  void AddRule(TRulePlace place, std::function<void()> rule);
   // The hints that name captions of the window; once per program run.
   void SetRunTimeHints();
 
   // The open project; an assertion failure without one.
   TPrjData& CurrentProject() const;
-  // The lookup list of the current merge setup item under caption; the chosen definition, or
-  // nullptr when the user cancelled.
-  TRVLookupObject* ChooseLookup(const QString& caption) const;
   // The save dialog for filter: the extension of the first entry is added to a name without
   // one, an existing file is replaced only after Yes (No shows the dialog again). The accepted
   // name, or empty when the dialog was cancelled.
@@ -169,9 +185,11 @@ private:
   void AttachMarkingHandlers();
   void SetEnabled(std::initializer_list<const char*> names, bool enabled);
   void UpdateProjectSplitter();
+  void RunRules(TRulePlace place);
 
   TDM& FDM;
-  TMainDM* FMainDM = nullptr;
+  TActionsHost* FHost = nullptr;
+  std::vector<std::function<void()>> FRules[2];  // by TRulePlace
   std::unique_ptr<THeadlessFrame> FOwnFrame;
   std::unique_ptr<TChangeMarking> FMarking;
   std::vector<std::unique_ptr<TAction>> FActions;

@@ -5,7 +5,7 @@
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
-#include "Source/System/MsgDlg_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 
 #include <algorithm>
 #include <numeric>

@@ -3,7 +3,7 @@
 #include "Library/quenbyExceptions.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
-#include "Source/System/MsgDlg_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 
 #include <algorithm>
 #include <atomic>

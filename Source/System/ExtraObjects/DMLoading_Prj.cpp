@@ -8,7 +8,7 @@
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
 #include "Source/System/ExtraObjects/Utils_RV.h"
-#include "Source/System/MsgDlg_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 
 #include <exception>
 

@@ -6,7 +6,7 @@
 
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
-#include "Source/System/MainView_RV.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 
 #include <QStringList>
 #include <functional>

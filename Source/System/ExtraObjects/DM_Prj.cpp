@@ -12,7 +12,7 @@
 #include "Source/Globals_Prj.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
 #include "Source/System/ExtraObjects/Utils_RV.h"
-#include "Source/System/MsgDlg_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "Source/Data/DbConnection_RV.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
-#include "Source/System/MainView_RV.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 
 #include <QStringList>
 #include <array>

@@ -32,7 +32,12 @@ TPrjIniFileSaver::TPrjIniFileSaver(const QString& fileName, TPrjData* project) :
 
 TPrjIniFileSaver::~TPrjIniFileSaver() = default;
 
-QString TPrjIniFileSaver::SectionName(int node) { return QStringLiteral("Nodes") + QString::number(node == -1 ? 0 : node); }
+QString TPrjIniFileSaver::SectionName(int node) { return TPrjData::NodeSection(node); }
+
+void TPrjIniFileSaver::SaveProject(TPrjData& project, const QString& fileName) {
+  TPrjIniFileSaver saver(fileName, &project);
+  project.SaveWith(saver);
+}
 
 void TPrjIniFileSaver::WriteNodeInteger(const QString& key, int node, int value) {
   FIni->WriteInteger(SectionName(node), key, value);

@@ -46,6 +46,10 @@ public:
   void VisitPossibleMergeItem(TMergeItemBase& item) override;
   void EndVisit() override;
 
+  // Writes the whole project to fileName; afterwards it is clean (TPrjData::SaveWith). The
+  // previous file is replaced only by a complete new one; a failure propagates and leaves the
+  // project modified.
+  static void SaveProject(TPrjData& project, const QString& fileName);
   // Writes item alone as a single-item file: Nodes/Count=1 and the item as Nodes0.
   static void SaveSingleItem(TMergeItemBase& item, const QString& fileName);
 

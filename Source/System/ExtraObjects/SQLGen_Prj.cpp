@@ -4,7 +4,7 @@
 #include "Source/Data/MemColumn_RV.h"
 #include "Source/Data/MemLocator_RV.h"
 #include "Source/Data/TextBytes_RV.h"
-#include "Source/System/Errors_RV.h"
+#include "Source/Data/Errors_RV.h"
 #include "Library/quenbyUtils.h"
 #include "Source/System/ExtraObjects/DMCompare_Prj.h"
 

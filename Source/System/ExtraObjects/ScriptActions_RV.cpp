@@ -8,8 +8,8 @@
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
-#include "Source/System/MsgDlg_Prj.h"
-#include "Source/System/Preferences_RV.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
+#include "Source/System/ExtraObjects/Preferences_RV.h"
 
 #include <QFile>
 #include <QFileInfo>

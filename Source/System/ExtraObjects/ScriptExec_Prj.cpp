@@ -5,9 +5,9 @@
 #include "Library/quenbyExceptions.h"
 #include "Library/quenbyUtils.h"
 #include "Source/Data/DbConnection_RV.h"
-#include "Source/System/MsgDlg_Prj.h"
-#include "Source/Utils/AliasText_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 #include "Source/System/ExtraObjects/ScriptSplit_Prj.h"
+#include "Source/Utils/AliasText_Prj.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "Source/System/ExtraObjects/StatView_RV.h"
 
-#include "Source/System/MainView_RV.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 
 QStringList TStatView::CountTexts(int inserts, int updates, int deletes, int differences, int localRows) {
   auto text = [](int count, const char* some, const char* none) {

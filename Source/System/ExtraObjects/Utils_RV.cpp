@@ -1,8 +1,8 @@
 #include "Source/System/ExtraObjects/Utils_RV.h"
 
 #include "Library/quenbyExceptions.h"
+#include "Source/Data/Errors_RV.h"
 #include "Source/Data/MemData_RV.h"
-#include "Source/System/Errors_RV.h"
 #include "Source/System/Impl/PersistentPropertyList_Prj.h"
 
 #include <limits>

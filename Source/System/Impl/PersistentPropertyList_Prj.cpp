@@ -1,7 +1,7 @@
 #include "Source/System/Impl/PersistentPropertyList_Prj.h"
 
 #include "Library/quenbyMemIniFile.h"
-#include "Source/System/Config_RV.h"
+#include "Source/System/Impl/Config_RV.h"
 #include "Source/System/Impl/ProjectNotify_Prj.h"
 
 TPropValueList::TPropValueList(const TPropDescrList* descriptions, TPropValueList* parent)

@@ -1,4 +1,4 @@
-#include "Source/System/Impl/UndoHandler_Prj.h"
+#include "Source/Entities/UndoHandler_Prj.h"
 
 #include "Library/quenbyExceptions.h"
 #include "Library/quenbyUtils.h"

@@ -1,4 +1,4 @@
-#include "Source/System/FrameSeam_RV.h"
+#include "Source/System/ExtraObjects/FrameSeam_RV.h"
 
 THeadlessFrame::THeadlessFrame() {
   // As the window starts: everything shown except the Test menu.

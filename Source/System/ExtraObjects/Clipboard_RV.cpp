@@ -1,4 +1,4 @@
-#include "Source/System/Clipboard_RV.h"
+#include "Source/System/ExtraObjects/Clipboard_RV.h"
 
 namespace {
 THeadlessClipboard& BuiltIn() {

@@ -1,7 +1,7 @@
-#include "Source/System/MainView_RV.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 
 #include "Source/Data/MemData_RV.h"
-#include "Source/System/MsgDlg_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 
 void TMainViewSeam::ShowKeyProblems(const QString& text) { TPrjMsgViewer::Instance().ShowInfo(text); }
 

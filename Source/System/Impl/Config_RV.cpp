@@ -1,4 +1,4 @@
-#include "Source/System/Config_RV.h"
+#include "Source/System/Impl/Config_RV.h"
 
 #include "Library/quenbyEssentials.h"
 

@@ -1,19 +1,19 @@
-#include "Source/System/ExtraObjects/PrjCommands_RV.h"
+#include "Source/System/PrjCommands_RV.h"
 
 #include "Library/quenbyEditorDocHandler.h"
 #include "Library/quenbyExceptions.h"
 #include "Library/quenbyUtils.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
+#include "Source/Entities/UndoHandler_Prj.h"
 #include "Source/Logic/AddItemsFromDatabases_Prj.h"
-#include "Source/System/Config_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
-#include "Source/System/Impl/UndoHandler_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
+#include "Source/System/ExtraObjects/Preferences_RV.h"
+#include "Source/System/Impl/Config_RV.h"
 #include "Source/System/MainDM_RV.h"
-#include "Source/System/MsgDlg_Prj.h"
-#include "Source/System/Preferences_RV.h"
 #include "Source/System/PrjViewController_RV.h"
 
 #include <QFileInfo>
@@ -40,7 +40,7 @@ private:
 
 TPrjCommands::TPrjCommands(TActionsDM& actions, TMainDM& mainDM, TItemAuthoring& authoring)
     : FActions(actions), FMain(mainDM), FAuthoring(authoring) {
-  QB_ASSERT(actions.MainDM() == &mainDM);
+  QB_ASSERT(actions.Host() == &mainDM);
   AttachHandlers();
 }
 

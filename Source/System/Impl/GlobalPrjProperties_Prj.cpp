@@ -1,8 +1,8 @@
-#include "Source/System/GlobalPrjProperties_Prj.h"
+#include "Source/System/Impl/GlobalPrjProperties_Prj.h"
 
 #include "Library/quenbyEssentials.h"
 #include "Library/quenbyMemIniFile.h"
-#include "Source/System/DefaultPrjProperties_Prj.h"
+#include "Source/System/Impl/DefaultPrjProperties_Prj.h"
 
 #include <QDir>
 #include <memory>

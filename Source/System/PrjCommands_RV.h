@@ -6,7 +6,7 @@
 // module, the comparison module and the window's seams (TFrameSeam, TMainViewSeam); the
 // constructor attaches them to the declared actions and the destructor detaches them again.
 
-#include "Source/System/FrameSeam_RV.h"
+#include "Source/System/ExtraObjects/FrameSeam_RV.h"
 
 #include <QList>
 #include <QString>

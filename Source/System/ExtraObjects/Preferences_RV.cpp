@@ -1,4 +1,4 @@
-#include "Source/System/Preferences_RV.h"
+#include "Source/System/ExtraObjects/Preferences_RV.h"
 
 #include <QDir>
 #include <QFileInfo>

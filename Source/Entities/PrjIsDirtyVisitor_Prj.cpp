@@ -1,4 +1,4 @@
-#include "Source/System/Impl/PrjIsDirtyVisitor_Prj.h"
+#include "Source/Entities/PrjIsDirtyVisitor_Prj.h"
 
 #include "Source/Entities/MergeSetupItem_RV.h"
 

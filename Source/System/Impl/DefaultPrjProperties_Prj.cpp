@@ -1,4 +1,4 @@
-#include "Source/System/DefaultPrjProperties_Prj.h"
+#include "Source/System/Impl/DefaultPrjProperties_Prj.h"
 
 const TPropDescrList& TDefaultPrjProperties::DescriptionList() {
   static const TPropDescrList descriptions;

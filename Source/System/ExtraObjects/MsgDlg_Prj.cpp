@@ -1,9 +1,9 @@
-#include "Source/System/MsgDlg_Prj.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 
 #include "Library/DSAMsg.h"
 #include "Library/quenbyDialogs.h"
 #include "Library/quenbyUtils.h"
-#include "Source/System/Errors_RV.h"
+#include "Source/Data/Errors_RV.h"
 
 namespace {
 
