@@ -3,8 +3,8 @@
 #include "Library/quenbyExceptions.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
-#include "Source/System/Errors_RV.h"
-#include "Source/System/MsgDlg_Prj.h"
+#include "Source/Data/Errors_RV.h"
+#include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 
 namespace {
 
