@@ -177,7 +177,7 @@ struct TStatementInput {
   // raise the silent abort (null key). Unset: an exact locate of the key values in Orig.
   std::function<int(int targetRow)> FindPartner;
   // Whether the values of two fields differ. Unset: the comparison's rule, ValuesDiffer
-  // (DMCompare_Prj), so an UPDATE names exactly the columns the comparison found different.
+  // (RowDiff_RV), so an UPDATE names exactly the columns the comparison found different.
   std::function<bool(const TMemData& a, int rowA, int fieldA, const TMemData& b, int rowB, int fieldB)> ValuesDiffer;
   // Where the lines go as they are made (a file writer of the command line). Unset: into
   // TStatementOutput::Lines.
