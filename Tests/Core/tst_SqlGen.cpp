@@ -3,7 +3,7 @@
 // engine, ODBC with the SQLite3 driver, ODBC with PostgreSQL).
 #include "Common/DbBackends.h"
 #include "Library/quenbyScriptedDialogs.h"
-#include "Source/System/ExtraObjects/DMCompare_Prj.h"
+#include "Source/Engine/CompareEngine_RV.h"
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
 #include "Source/System/Errors_RV.h"
