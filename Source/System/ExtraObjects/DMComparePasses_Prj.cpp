@@ -19,8 +19,8 @@ constexpr int PartnerBlockBits = 16;
 
 // Runs work(from, to) over the rows [first, n) split in two at a block border, the second part on
 // another thread when the machine has a core for it and the rows are many. The work must only
-// read the tables (what the searches build on first use built beforehand: PrepareForThreads)
-// and write its own rows' slots of shared buffers. An error of either part is rethrown here after both have ended.
+// read the tables (frozen by the caller, their searches prepared) and write its own rows' slots
+// of shared buffers. An error of either part is rethrown here after both have ended.
 template <class F>
 void RunInTwo(int first, int n, F&& work) {
   const int rows = n - first;
@@ -185,7 +185,8 @@ void TDM::RecompareTargetRowsInPlace(const std::vector<int>& rows) {
   const int warm = std::min(count, CompareBlock);
   compareRows(0, warm);
   if (matcher.Prepared() && differ.DataOnly()) {
-    matcher.PrepareForThreads();
+    matcher.Prepare();
+    const TFrozenTables frozen{&source, &target};
     RunInTwo(warm, count, compareRows);
   } else compareRows(warm, count);
   // Written over the span of the rows, a field at a time (-1 leaves a row alone).
@@ -315,7 +316,8 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
       const int warm = std::min(Block, n);
       compareRows(0, warm);
       if (matcher && matcher->Prepared() && differ->DataOnly()) {
-        matcher->PrepareForThreads();
+        matcher->Prepare();
+        const TFrozenTables frozen{&source, &target};
         if (n - warm >= 8 * Block && !PartnersInOrder(*matcher, warm, n)) compareByPartner(warm, n);
         else RunInTwo(warm, n, compareRows);
       } else compareRows(warm, n);
@@ -373,7 +375,8 @@ void TDM::CompareSourceRows(const std::vector<quint8>* hits) {
       const int warm = std::min(Block, n);
       matchRows(0, warm);
       if (matcher->Prepared()) {
-        matcher->PrepareForThreads(known);
+        matcher->Prepare(known);
+        const TFrozenTables frozen{&source, &target};
         RunInTwo(warm, n, matchRows);
       } else matchRows(warm, n);
       // The source table has no row events: the flags are written in place.
