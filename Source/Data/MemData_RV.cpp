@@ -207,7 +207,7 @@ void TMemData::SetReadOnly(bool readOnly) {
   d->ReadOnly = readOnly;
 }
 
-void TMemData::Freeze() {
+void TMemData::Freeze() const {
   if (d->State == dsEdit || d->State == dsInsert)
     d->Raise(QStringLiteral("Table %1 cannot be frozen while a row is being edited").arg(d->Name));
   // What the const readers build on first use, built now: the map from stored to visible rows.
@@ -215,28 +215,28 @@ void TMemData::Freeze() {
   ++d->Frozen;
 }
 
-void TMemData::Thaw() {
+void TMemData::Thaw() const {
   QB_ASSERT(d->Frozen > 0);
   --d->Frozen;
 }
 
 bool TMemData::Frozen() const { return d->Frozen > 0; }
 
-TFrozenTables::TFrozenTables(std::initializer_list<TMemData*> tables) {
+TFrozenTables::TFrozenTables(std::initializer_list<const TMemData*> tables) {
   FTables.reserve(tables.size());
   try {
-    for (TMemData* table : tables) {
+    for (const TMemData* table : tables) {
       table->Freeze();
       FTables.push_back(table);
     }
   } catch (...) {
-    for (TMemData* table : FTables) table->Thaw();
+    for (const TMemData* table : FTables) table->Thaw();
     throw;
   }
 }
 
 TFrozenTables::~TFrozenTables() {
-  for (TMemData* table : FTables) table->Thaw();
+  for (const TMemData* table : FTables) table->Thaw();
 }
 bool TMemData::Modified() const { return (d->State == dsEdit || d->State == dsInsert) && d->AnyModified; }
 

@@ -244,9 +244,11 @@ public:
   // a const reader never builds anything: a search that needs an index not built before, a
   // calculated or lookup value and the display text of TextAt raise instead; and every change of
   // rows, fields, order, state or cursor raises. The const readers may then run on several
-  // threads at once. Not while a row is being edited.
-  void Freeze();
-  void Thaw();
+  // threads at once. Not while a row is being edited. Freezing changes no row, field, order or
+  // cursor (a reader holding the table const may freeze it around work it shares out, as a
+  // const object may lock its own mutex).
+  void Freeze() const;
+  void Thaw() const;
   bool Frozen() const;
 
   // ---- Events.
@@ -269,13 +271,13 @@ private:
 // Tables frozen (TMemData::Freeze) while it lives; a table may be named twice.
 class TFrozenTables {
 public:
-  explicit TFrozenTables(std::initializer_list<TMemData*> tables);
+  explicit TFrozenTables(std::initializer_list<const TMemData*> tables);
   ~TFrozenTables();
   TFrozenTables(const TFrozenTables&) = delete;
   TFrozenTables& operator=(const TFrozenTables&) = delete;
 
 private:
-  std::vector<TMemData*> FTables;
+  std::vector<const TMemData*> FTables;
 };
 
 // Appends whole rows quickly: no events, no edit buffer, observers told once at the end.
