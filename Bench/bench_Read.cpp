@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
-#include <optional>
 #include <sys/resource.h>
 #include <thread>
 
@@ -25,9 +24,11 @@ double CpuSeconds() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-std::unique_ptr<TMemData> Read(const QString& file) {
+// Reads with what the connection's owner grants (ReadThreadsFor: one read alone, or two at once).
+std::unique_ptr<TMemData> Read(const QString& file, int threads) {
   TSqliteConnection c(file);
   c.Connect();
+  c.SetReadThreads(threads);
   return c.OpenQuery(QStringLiteral("SELECT * FROM T"));
 }
 
@@ -54,9 +55,7 @@ int main(int argc, char** argv) {
     t.start();
     int rows = 0;
     {
-      std::optional<TReadBeside> beside;
-      if (single) beside.emplace();
-      auto a = Read(files[0]);
+      auto a = Read(files[0], single ? 1 : ReadThreadsFor(1));
       rows = a->RecordCount();
       std::printf("one table: %d rows  wall %.3f s  cpu %.3f s", rows, double(t.nsecsElapsed()) / 1e9, CpuSeconds() - cpu);
     }
@@ -65,11 +64,8 @@ int main(int argc, char** argv) {
       cpu = CpuSeconds();
       t.restart();
       std::unique_ptr<TMemData> a, b;
-      std::thread other([&] {
-        const TReadBeside beside;  // as the prefetched target's query runs
-        b = Read(files[1]);
-      });
-      a = Read(files[0]);
+      std::thread other([&] { b = Read(files[1], ReadThreadsFor(2)); });  // as the prefetched target's query runs
+      a = Read(files[0], ReadThreadsFor(2));
       other.join();
       std::printf("two tables at once: wall %.3f s  cpu %.3f s\n", double(t.nsecsElapsed()) / 1e9, CpuSeconds() - cpu);
     }

@@ -8,7 +8,40 @@
 #include <new>
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ROWVANE_CHUNK_HEAP_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROWVANE_CHUNK_HEAP_POISON 1
+#endif
+#endif
+#ifdef ROWVANE_CHUNK_HEAP_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
+
+// Under AddressSanitizer the heap tells which of its bytes are free: everything of a region that
+// no buffer holds, and the rest of a buffer's last granule (or page) beyond the bytes asked for,
+// so that a read or write past a buffer's end inside a region is reported like one on the
+// ordinary heap. Without it these do nothing.
+inline void MarkFree(void* p, size_t bytes) {
+#ifdef ROWVANE_CHUNK_HEAP_POISON
+  ASAN_POISON_MEMORY_REGION(p, bytes);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
+inline void MarkInUse(void* p, size_t bytes) {
+#ifdef ROWVANE_CHUNK_HEAP_POISON
+  ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
 
 using quint64 = std::uint64_t;
 
@@ -51,6 +84,7 @@ struct TChunkHeap::TImpl {
     const size_t granules = GranulesOf(bytes);
     if (granules > MaxRegionGranules) {
       char* p = MapAligned(RoundToPage(bytes));
+      MarkFree(p + bytes, RoundToPage(bytes) - bytes);
       std::lock_guard<std::mutex> lock(FMutex);
       FLive += RoundToPage(bytes);
       return p;
@@ -61,11 +95,13 @@ struct TChunkHeap::TImpl {
     if (const size_t size = FirstWaiting(granules)) {
       const TFreeBlock b = Pop(size);
       if (size > granules) Push(TFreeBlock{b.P + granules * Granule, b.Resident}, size - granules);
+      MarkInUse(b.P, bytes);
       return b.P;
     }
     if (FRegionLeft < granules) {
       if (FRegionLeft > 0) Push(TFreeBlock{FRegionNext, true}, FRegionLeft);
       FRegionNext = MapAligned(TChunkHeap::RegionBytes);
+      MarkFree(FRegionNext, TChunkHeap::RegionBytes);
       FRegionList.push_back(FRegionNext);
       FRegionLeft = RegionGranules;
       FRegions += TChunkHeap::RegionBytes;
@@ -73,12 +109,14 @@ struct TChunkHeap::TImpl {
     char* p = FRegionNext;
     FRegionNext += granules * Granule;
     FRegionLeft -= granules;
+    MarkInUse(p, bytes);
     return p;
   }
 
   void Free(void* p, size_t bytes) noexcept {
     const size_t granules = GranulesOf(bytes);
     if (granules > MaxRegionGranules) {
+      MarkInUse(p, RoundToPage(bytes));  // the address range may be mapped again by anyone
       munmap(p, RoundToPage(bytes));
       std::lock_guard<std::mutex> lock(FMutex);
       FLive -= RoundToPage(bytes);
@@ -87,6 +125,7 @@ struct TChunkHeap::TImpl {
     std::lock_guard<std::mutex> lock(FMutex);
     FLive -= granules * Granule;
     char* block = static_cast<char*>(p);
+    MarkFree(block, granules * Granule);
     if (FResident + FTrimBytes + granules * Granule > std::max(KeepResidentBytes, FLive)) {
       // Beyond what is kept: the pages go back to the system together with those of the blocks
       // freed after it (a table is freed in many blocks that mostly lie side by side).
@@ -168,7 +207,10 @@ struct TChunkHeap::TImpl {
 TChunkHeap::TChunkHeap() : F(std::make_unique<TImpl>()) {}
 
 TChunkHeap::~TChunkHeap() {
-  for (char* region : F->FRegionList) munmap(region, RegionBytes);
+  for (char* region : F->FRegionList) {
+    MarkInUse(region, RegionBytes);  // the address range may be mapped again by anyone
+    munmap(region, RegionBytes);
+  }
 }
 
 void* TChunkHeap::Allocate(size_t bytes) { return F->Allocate(bytes); }

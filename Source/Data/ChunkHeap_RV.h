@@ -7,7 +7,8 @@
 // next buffer of that size or smaller (the rest is split off), and the pages of freed blocks beyond
 // what the live buffers hold are given back to the system, 32 MB at a time. Smaller buffers use
 // the ordinary heap.
-// Thread-safe: tables are loaded on several threads at once.
+// Thread-safe: tables are loaded on several threads at once. Built with AddressSanitizer, the heap
+// marks its free bytes (and those past a buffer's end in its last granule) as not addressable.
 
 #include <cstddef>
 #include <memory>

@@ -25,6 +25,11 @@ enum TIdentifierCase { icUpper, icLower, icMixed };
 // comparison) can never change it: the database refuses every write with an error that says so.
 enum TDbAccess { daReadWrite, daReadOnly };
 
+// How many threads each of readsAtOnce reads running side by side may take (1 or 2): a second
+// thread pays only while the cores are not busy with the other reads (on two cores, two reads
+// of two threads each cost more than two of one).
+int ReadThreadsFor(int readsAtOnce);
+
 class TDbConnection {
 public:
   virtual ~TDbConnection() = default;
@@ -67,8 +72,14 @@ public:
   int LockWaitSeconds() const { return FLockWaitSeconds; }
   QString SideName() const { return FSideName; }
 
+  // How many threads a long read of this connection may take (1 or 2; drivers that read on one
+  // thread only ignore it). Decided by the connection's owner, which knows what else runs: a
+  // read beside another read of the same process takes what ReadThreadsFor(2) gives.
+  void SetReadThreads(int threads) { FReadThreads = threads; }
+  int ReadThreads() const { return FReadThreads; }
+
 protected:
-  explicit TDbConnection(TDbAccess access = daReadWrite) : FAccess(access) {}
+  explicit TDbConnection(TDbAccess access = daReadWrite);
   // Sets the database's own lock wait from LockWaitSeconds(); called while connected.
   virtual void ApplyLockWait() = 0;
   // The message of a lock wait that ran out on 'what' ("the table \"x\"", "the database ...").
@@ -80,6 +91,7 @@ private:
   TDbAccess FAccess;
   int FLockWaitSeconds = 30;
   QString FSideName;
+  int FReadThreads;
 };
 
 // A connection for an alias: "sqlite:PATH" opens that SQLite file on the embedded engine (the

@@ -108,6 +108,7 @@ std::shared_ptr<TMemColumn> TMemData::TImpl::NewColumn(int f) const {
 }
 
 void TMemData::TImpl::FieldsChanged() {
+  CheckNotFrozen();
   for (int f = 0; f < FieldCount(); ++f) Fields[size_t(f)]->FIndex = f;
   DropIndexes();
   Buffer.assign(Fields.size(), TCellValue());
@@ -136,6 +137,7 @@ void TMemData::TImpl::CreateColumns() {
 }
 
 void TMemData::TImpl::ResetRows() {
+  CheckNotFrozen();
   Phys = 0;
   Dead.clear();
   DeadCount = 0;
@@ -158,6 +160,7 @@ void TMemData::TImpl::ResetRows() {
 int TMemData::TImpl::PhysToVisible(int phys) {
   if (ViewIsBase && BaseIdentity) return phys < Phys ? phys : -1;
   if (!PosValid) {
+    CheckNotFrozen();  // Freeze built it
     Pos.assign(size_t(Phys), -1);
     const int n = RowCount();
     for (int i = 0; i < n; ++i) Pos[size_t(VisibleToPhys(i))] = i;
@@ -202,6 +205,7 @@ bool TMemData::TImpl::SortLess(int sortField, int a, int b) const {
 }
 
 void TMemData::TImpl::RebuildView() {
+  CheckNotFrozen();
   const int sf = SortFieldIndex();
   PosValid = false;
   if (!Filtered && (sf < 0 || (sf == 0 && BaseIdentity))) {
@@ -223,6 +227,7 @@ void TMemData::TImpl::RebuildView() {
 
 // Puts a new or changed row into the explicit view; returns its position or -1 when filtered out.
 int TMemData::TImpl::PlaceInView(int phys, bool appendedAtBaseEnd) {
+  CheckNotFrozen();
   PosValid = false;
   if (Filtered && !PassesFilter(phys)) return -1;
   const int sf = SortFieldIndex();
@@ -248,6 +253,7 @@ bool TMemData::TImpl::PassesFilter(int phys) {
 }
 
 void TMemData::TImpl::AppendPhysicalRows(int count) {
+  CheckNotFrozen();
   const int first = Phys;
   Phys += count;
   if (!Dead.empty()) Dead.resize(size_t(Phys), 0);
@@ -329,6 +335,7 @@ void TMemData::TImpl::EnsureCalc(TCtx ctx) {
   if (InCalc) return;  // OnCalcFields reads the values it is setting
   const qint64 key = ctx.Buffer ? -1 : ctx.Phys;
   if (key == CalcKey) return;
+  CheckNotFrozen();  // calculated values are held for one row at a time
   CalcValues.assign(Fields.size(), QVariant());
   if (ctx.Phys < 0 && !ctx.Buffer) return;
   if (Q.OnCalcFields) {
@@ -340,6 +347,7 @@ void TMemData::TImpl::EnsureCalc(TCtx ctx) {
 }
 
 QVariant TMemData::TImpl::LookupValue(int f, TCtx ctx) {
+  CheckNotFrozen();  // looked-up values are cached
   const TField& field = *Fields[size_t(f)];
   TMemData* table = field.LookupDataSet;
   if (!table || !table->Active() || field.KeyFields.isEmpty()) return {};
@@ -391,6 +399,7 @@ void TMemData::TImpl::SetFieldValue(int f, const QVariant& value) {
 }
 
 void TMemData::TImpl::WriteCellAt(int row, int f, const TCellValue& cell) {
+  CheckNotFrozen();
   const int p = CheckedPhys(row);
   bool indexed = false;
   for (const auto& index : Indexes) indexed = indexed || index->Covers(f);
@@ -427,9 +436,16 @@ bool DirectCopyCell(const TMemColumn* from, int phys, TStorageKind kind, TCellVa
 
 // ---- Search.
 
-TMemIndex* TMemData::TImpl::FindOrBuildIndex(const std::vector<int>& fields, bool ci) {
-  for (auto& index : Indexes)
+TMemIndex* TMemData::TImpl::FindIndex(const std::vector<int>& fields, bool ci) const {
+  for (const auto& index : Indexes)
     if (index->Fields() == fields && index->CaseInsensitive() == ci) return index.get();
+  return nullptr;
+}
+
+TMemIndex* TMemData::TImpl::FindOrBuildIndex(const std::vector<int>& fields, bool ci) {
+  if (TMemIndex* index = FindIndex(fields, ci)) return index;
+  if (Frozen > 0)
+    Raise(QStringLiteral("Table %1 is being read by several threads: a search needs an index that was not prepared").arg(Name));
   // Indexes built for searches are few; the oldest one not asked for by AddIndex goes first.
   if (Indexes.size() >= 8) {
     for (auto it = Indexes.begin(); it != Indexes.end(); ++it) {
@@ -514,12 +530,18 @@ void TMemData::TImpl::CheckActive() const {
   if (!Active) Raise(QStringLiteral("Cannot perform this operation on a closed table (%1)").arg(Name));
 }
 
+void TMemData::TImpl::CheckNotFrozen() const {
+  if (Frozen > 0) Raise(QStringLiteral("Table %1 is being read by several threads and cannot change now").arg(Name));
+}
+
 void TMemData::TImpl::CheckCanModify() const {
   CheckActive();
+  CheckNotFrozen();
   if (ReadOnly) Raise(QStringLiteral("Cannot modify the read-only table %1").arg(Name));
 }
 
 void TMemData::TImpl::CheckBrowseMode() {
+  CheckNotFrozen();  // every cursor move and change passes here
   if (State != dsEdit && State != dsInsert) return;
   if (AnyModified) Post();
   else Cancel();
@@ -676,6 +698,7 @@ void TMemData::TImpl::Delete() {
 }
 
 void TMemData::TImpl::MoveBy(int distance) {
+  CheckNotFrozen();
   CheckActive();
   CheckBrowseMode();
   if ((distance > 0 && Eof) || (distance < 0 && Bof) || distance == 0) return;
@@ -701,6 +724,7 @@ void TMemData::TImpl::MoveBy(int distance) {
 }
 
 void TMemData::TImpl::GoTo(int row) {
+  CheckNotFrozen();
   InvalidateCalc();  // a row fetched again is calculated again
   Cur = row;
   Bof = Eof = false;

@@ -80,6 +80,8 @@ struct TMemData::TImpl {
   QString Scratch;
 
   int Writers = 0;
+  // Freeze nesting (Freeze/Thaw): while above 0 the table only reads (CheckNotFrozen).
+  int Frozen = 0;
 
   // ---- Fields and columns.
   int FieldCount() const { return int(Fields.size()); }
@@ -126,16 +128,21 @@ struct TMemData::TImpl {
 
   // ---- Search.
   void DropIndexes() {
+    CheckNotFrozen();
     Indexes.clear();
     ++IndexGeneration;
   }
+  // The index on the fields, built when missing (never while frozen: that raises).
   TMemIndex* FindOrBuildIndex(const std::vector<int>& fields, bool ci);
+  TMemIndex* FindIndex(const std::vector<int>& fields, bool ci) const;
   int FindRow(const std::vector<int>& fields, const QVariant& values, bool ci);
   void IndexAdd(int phys);
   void IndexRemove(int phys);
 
   // ---- State and editing.
   void CheckActive() const;
+  // Raises while the table is frozen: nothing of it may change, and a reader must not build.
+  void CheckNotFrozen() const;
   void CheckCanModify() const;
   void CheckBrowseMode();
   void ResetBuffer();

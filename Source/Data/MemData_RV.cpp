@@ -96,6 +96,7 @@ TMemData::~TMemData() = default;
 QString TMemData::Name() const { return d->Name; }
 
 TField& TMemData::AddField(const QString& fieldName, TFieldType type, int size) {
+  d->CheckNotFrozen();
   if (fieldName.isEmpty()) d->Raise(QStringLiteral("A field of table %1 has no name").arg(d->Name));
   if (const TField* same = FindField(fieldName); same && same->Tag != TField::StatusTag)
     d->Raise(QStringLiteral("Duplicate field name '%1' in table %2").arg(fieldName, d->Name));
@@ -128,6 +129,7 @@ TField& TMemData::AddField(const QString& fieldName, TFieldType type, int size) 
 void TMemData::RemoveField(const QString& fieldName) { RemoveFieldAt(FieldByName(fieldName).Index()); }
 
 void TMemData::RemoveFieldAt(int index) {
+  d->CheckNotFrozen();
   const TField& field = Fields(index);
   const QString fieldName = field.FieldName;
   if (index == 0) d->Raise(QStringLiteral("Field 'RecId' cannot be removed"));
@@ -174,6 +176,7 @@ TField& TMemData::FieldByName(const QString& fieldName) const {
 
 void TMemData::Open() {
   if (d->Active) return;
+  d->CheckNotFrozen();
   d->CreateColumns();
   d->ResetRows();
   d->FieldsChanged();
@@ -187,6 +190,7 @@ void TMemData::Open() {
 
 void TMemData::Close() {
   if (!d->Active) return;
+  d->CheckNotFrozen();
   d->ResetBuffer();
   d->State = dsInactive;
   d->Active = false;
@@ -198,7 +202,42 @@ void TMemData::Close() {
 bool TMemData::Active() const { return d->Active; }
 TDataSetState TMemData::State() const { return d->State; }
 bool TMemData::ReadOnly() const { return d->ReadOnly; }
-void TMemData::SetReadOnly(bool readOnly) { d->ReadOnly = readOnly; }
+void TMemData::SetReadOnly(bool readOnly) {
+  d->CheckNotFrozen();
+  d->ReadOnly = readOnly;
+}
+
+void TMemData::Freeze() const {
+  if (d->State == dsEdit || d->State == dsInsert)
+    d->Raise(QStringLiteral("Table %1 cannot be frozen while a row is being edited").arg(d->Name));
+  // What the const readers build on first use, built now: the map from stored to visible rows.
+  if (d->Active && d->Phys > 0) d->PhysToVisible(0);
+  ++d->Frozen;
+}
+
+void TMemData::Thaw() const {
+  QB_ASSERT(d->Frozen > 0);
+  --d->Frozen;
+}
+
+bool TMemData::Frozen() const { return d->Frozen > 0; }
+
+TFrozenTables::TFrozenTables(std::initializer_list<const TMemData*> tables) {
+  FTables.reserve(tables.size());
+  try {
+    for (const TMemData* table : tables) {
+      table->Freeze();
+      FTables.push_back(table);
+    }
+  } catch (...) {
+    for (const TMemData* table : FTables) table->Thaw();
+    throw;
+  }
+}
+
+TFrozenTables::~TFrozenTables() {
+  for (const TMemData* table : FTables) table->Thaw();
+}
 bool TMemData::Modified() const { return (d->State == dsEdit || d->State == dsInsert) && d->AnyModified; }
 
 // ---- Cursor
@@ -309,6 +348,7 @@ int TMemData::LocateRow(const QString& fieldNames, const QVariant& values, TLoca
 QString TMemData::SortedField() const { return d->SortedField; }
 
 void TMemData::SetSortedField(const QString& fieldName) {
+  d->CheckNotFrozen();
   if (!fieldName.isEmpty() && FieldByName(fieldName).FieldKind != fkData)
     d->Raise(QStringLiteral("Table %1 cannot be sorted by the calculated or lookup field '%2'").arg(d->Name, fieldName));
   if (d->Active) d->CheckBrowseMode();
@@ -324,6 +364,7 @@ void TMemData::SetSortedField(const QString& fieldName) {
 }
 
 void TMemData::AddIndex(const QString& fieldName) {
+  d->CheckNotFrozen();
   const int field = FieldByName(fieldName).Index();
   if (!d->KeptIndexes.contains(fieldName, Qt::CaseInsensitive)) d->KeptIndexes.append(fieldName);
   if (d->Active && d->IsData(field)) d->FindOrBuildIndex({field}, false);
@@ -549,6 +590,7 @@ QAnyStringView TMemData::TextAt(int row, int field) const {
   const TMemColumn* c = d->Col(field);
   if (c && (c->Kind() == skText || c->Kind() == skDecimal)) return c->IsNull(p) ? QAnyStringView() : c->Text(p);
   // Other kinds: the display text, valid until the next call.
+  d->CheckNotFrozen();
   d->Scratch = DisplayTextAt(row, field);
   return d->Scratch;
 }
@@ -671,6 +713,7 @@ bool TMemData::SharesStorage(int field, const TMemData& other, int otherField) c
 bool TMemData::Filtered() const { return d->Filtered; }
 
 void TMemData::SetFiltered(bool filtered) {
+  d->CheckNotFrozen();
   if (d->Filtered == filtered) return;
   if (d->Active) d->CheckBrowseMode();
   d->Filtered = filtered;

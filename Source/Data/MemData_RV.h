@@ -18,6 +18,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -236,6 +237,20 @@ public:
   // (a copy that nobody has written to yet).
   bool SharesStorage(int field, const TMemData& other, int otherField) const;
 
+  // ---- Reading on several threads.
+  // Freeze makes the table read only in every respect until the matching Thaw (they nest). It
+  // builds first what the const readers would build on first use (the map from stored to visible
+  // rows; the indexes of searches are built by their TMemLocator::Prepare before). While frozen,
+  // a const reader never builds anything: a search that needs an index not built before, a
+  // calculated or lookup value and the display text of TextAt raise instead; and every change of
+  // rows, fields, order, state or cursor raises. The const readers may then run on several
+  // threads at once. Not while a row is being edited. Freezing changes no row, field, order or
+  // cursor (a reader holding the table const may freeze it around work it shares out, as a
+  // const object may lock its own mutex).
+  void Freeze() const;
+  void Thaw() const;
+  bool Frozen() const;
+
   // ---- Events.
   std::function<void(TMemData&)> BeforeInsert, AfterInsert, AfterEdit, AfterPost, AfterScroll, OnNewRecord, OnCalcFields;
   std::function<bool(TMemData&)> OnFilterRecord;  // used while Filtered is set
@@ -251,6 +266,18 @@ private:
   friend class TMemRowComparer;
   struct TImpl;
   std::unique_ptr<TImpl> d;
+};
+
+// Tables frozen (TMemData::Freeze) while it lives; a table may be named twice.
+class TFrozenTables {
+public:
+  explicit TFrozenTables(std::initializer_list<const TMemData*> tables);
+  ~TFrozenTables();
+  TFrozenTables(const TFrozenTables&) = delete;
+  TFrozenTables& operator=(const TFrozenTables&) = delete;
+
+private:
+  std::vector<const TMemData*> FTables;
 };
 
 // Appends whole rows quickly: no events, no edit buffer, observers told once at the end.

@@ -35,7 +35,13 @@ TMemLocator::TMemLocator(const TMemData& table, const std::vector<int>& fields, 
 
 const void* TMemLocator::PreparedIndex() const {
   TMemData::TImpl& s = *FTable->d;
-  if (!FIndex || FGeneration != s.IndexGeneration) {
+  if (FIndex && FGeneration == s.IndexGeneration) return FIndex;
+  if (s.Frozen > 0) {
+    // Read by several threads: nothing is built and nothing of this locator is written.
+    if (const TMemIndex* index = s.FindIndex(FFields, FCaseInsensitive)) return index;
+    s.Raise(QStringLiteral("Table %1 is being read by several threads: its search was not prepared").arg(s.Name));
+  }
+  {
     FIndex = s.FindOrBuildIndex(FFields, FCaseInsensitive);
     FGeneration = s.IndexGeneration;
   }
@@ -64,10 +70,13 @@ int TMemLocator::Walk(const void* indexPtr, size_t h, int kp) const {
   return best;
 }
 
-void TMemLocator::PrepareForThreads() const {
+void TMemLocator::Prepare() {
   TMemData::TImpl& s = *FTable->d;
   if (!FUsable || !s.Active || s.Phys == 0) return;
-  PreparedIndex();
+  if (!FIndex || FGeneration != s.IndexGeneration) {
+    FIndex = s.FindOrBuildIndex(FFields, FCaseInsensitive);
+    FGeneration = s.IndexGeneration;
+  }
   s.PhysToVisible(0);
 }
 

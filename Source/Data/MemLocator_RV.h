@@ -11,6 +11,9 @@
 // A prepared Locate: finds rows of one table by a list of its fields, with the key taken from the
 // given fields of a row of another (or the same) table. Names are resolved once and the table's
 // hash index is fetched once (again only after the table dropped it); Find allocates nothing.
+// Prepare builds what the searches need; a search that finds it missing builds it on the way,
+// except while the table is frozen (TMemData::Freeze), where it raises instead: the searches of
+// a prepared locator over frozen tables only read and may run on several threads at once.
 // Usable only when every field pair is a pair of data fields of the same storage kind; callers
 // otherwise use LocateRow. Both tables must outlive the locator.
 class TMemLocator {
@@ -26,9 +29,8 @@ public:
   void FindMany(const int* keyRows, int count, int* out) const;
   // More than one visible row of the table has the key of visible row keyRow of the key table.
   bool Repeated(int keyRow) const;
-  // Builds now what the searches build on first use (the table's index, the map from stored to
-  // visible rows), so that Find and FindMany then only read and may run on several threads.
-  void PrepareForThreads() const;
+  // Builds now what the searches need (the table's index, the map from stored to visible rows).
+  void Prepare();
 
 private:
   const void* PreparedIndex() const;
@@ -41,7 +43,9 @@ private:
   std::vector<int> FFields, FKeyFields;
   bool FCaseInsensitive = false;
   bool FUsable = false;
-  mutable void* FIndex = nullptr;  // the table's index (TMemIndex), valid while the generation holds
+  // The table's index (TMemIndex) as Prepare (or a search of a table not frozen) found it, valid
+  // while the table's index generation holds.
+  mutable void* FIndex = nullptr;
   mutable quint64 FGeneration = 0;
 };
 

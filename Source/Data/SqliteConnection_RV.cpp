@@ -357,7 +357,7 @@ std::unique_ptr<TMemData> TSqliteConnection::RunQuery(const QString& sql) {
     TMemDataWriter writer(*table);
     std::vector<TStorageKind> kinds;
     for (const TQueryColumn& c : cols) kinds.push_back(c.Kind);
-    ReadSqliteRows(FDb, s, haveRow, kinds, fieldNames, writer);
+    ReadSqliteRows(FDb, s, haveRow, kinds, fieldNames, writer, ReadThreads());
   }
   table->First();
   return table;

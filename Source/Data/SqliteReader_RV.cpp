@@ -508,22 +508,6 @@ private:
   std::thread FWorker;
 };
 
-// Results being read in this process right now. A second thread for one read pays only while the
-// cores are not busy with other reads (the target's query runs beside the source's): on a machine
-// of two cores, two reads of two threads each cost more than two of one.
-std::atomic<int> ReadsRunning{0};
-
-struct TReadRunning {
-  TReadRunning() { ++ReadsRunning; }
-  ~TReadRunning() { --ReadsRunning; }
-};
-
-// Whether a read may take a second thread (a second connection or a pipeline).
-bool CoresForPipeline() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 1 && unsigned(ReadsRunning.load()) * 2 <= cores;
-}
-
 // Reads on this thread from the statement's current row (when haveRow) on: to its end, until
 // maxRows rows are read (the statement then sits on the next row) or until stop is set (checked
 // between blocks of rows). Returns whether the statement sits on a row not read.
@@ -546,20 +530,15 @@ bool ReadRowsHere(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<
 
 }  // namespace
 
-TReadBeside::TReadBeside() { ++ReadsRunning; }
-TReadBeside::~TReadBeside() { --ReadsRunning; }
-
 void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds, const QStringList& names,
-                    TMemDataWriter& writer) {
-  const TReadRunning running;
+                    TMemDataWriter& writer, int threads) {
   // The statement may have run before (to learn the types of its expressions).
   const qint64 scannedBefore = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
-  // The first rows on this thread; a longer result goes on with a second thread while a core is
-  // free for it: a second connection reading the rows' second part when the statement allows it
+  // The first rows on this thread; a longer result goes on with a second thread when allowed: a second connection reading the rows' second part when the statement allows it
   // (SqliteSplitRead_RV.h), else a pipeline.
   haveRow = ReadRowsHere(db, s, haveRow, kinds, names, writer, nullptr, TRowPipeline::AfterRows);
   if (!haveRow) return;
-  if (!CoresForPipeline()) {
+  if (threads < 2) {
     ReadRowsHere(db, s, haveRow, kinds, names, writer, nullptr);
     return;
   }
@@ -569,7 +548,6 @@ void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vecto
     part->Open();
     TSecondRead second(std::move(*plan), std::move(part), TBatch::Capacity,
                        [&kinds, &names](sqlite3* db2, sqlite3_stmt* s2, TMemDataWriter& w, const std::atomic<bool>& stop) {
-                         const TReadRunning alsoRunning;
                          ReadRowsHere(db2, s2, SqliteStep(db2, s2), kinds, names, w, &stop);
                        });
     TCellReader reader;

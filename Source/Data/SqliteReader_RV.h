@@ -1,7 +1,7 @@
 #pragma once
 // Reading the rows of a SQLite statement into a table. Cells are captured a block of rows at a
 // time and written a field at a time, each converted from SQLite's storage class to its field's
-// kind without loss. While a core is free, a long result takes a second thread: a second
+// kind without loss. When the caller allows it, a long result takes a second thread: a second
 // connection reads the rows' second part when the statement allows it (SqliteSplitRead_RV.h),
 // else a worker converts the rows this thread steps to.
 
@@ -29,17 +29,7 @@ public:
 
 // Writes the statement's rows, from its current one when haveRow and on to the end, into the
 // writer's table; kinds and names are the table's data fields 1..n in result column order. A
-// value that its field cannot hold raises, naming the value and the field.
+// value that its field cannot hold raises, naming the value and the field. threads: 2 lets a long
+// result take a second thread, 1 reads on this one only (the caller knows what else runs).
 void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds, const QStringList& names,
-                    TMemDataWriter& writer);
-
-// While one lives, the reads of this process count one more running read: a read known to run
-// beside another (the target's query prefetched while the source loads) holds one for its whole
-// run, so that neither read takes a second thread that the other needs.
-class TReadBeside {
-public:
-  TReadBeside();
-  ~TReadBeside();
-  TReadBeside(const TReadBeside&) = delete;
-  TReadBeside& operator=(const TReadBeside&) = delete;
-};
+                    TMemDataWriter& writer, int threads);

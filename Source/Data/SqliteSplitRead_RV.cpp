@@ -70,27 +70,12 @@ QByteArray QuotedIdentifier(const QByteArray& name) {
   return '"' + q + '"';
 }
 
-// Whether the statement's program is one forward scan of one b-tree of the main database (its
-// root page in root); wrapped allows what an OFFSET and LIMIT around it add.
+// Whether the statement's program is a plain scan (IsPlainScanProgram).
 bool IsPlainScan(sqlite3* db, const QByteArray& sql, bool wrapped, int& root) {
   TSqliteStatement explain;
   if (!Prepared(db, "EXPLAIN " + sql, explain)) return false;
-  int opens = 0;
-  int rc;
-  while ((rc = sqlite3_step(explain.S)) == SQLITE_ROW) {
-    const char* op = reinterpret_cast<const char*>(sqlite3_column_text(explain.S, 1));
-    const std::string opcode(op ? op : "");
-    if (opcode == "OpenRead") {
-      if (++opens > 1 || sqlite3_column_int(explain.S, 4) != 0) return false;  // p3: the database, 0 for main
-      root = sqlite3_column_int(explain.S, 3);
-      continue;
-    }
-    if (!ScanOpcodes().count(opcode) && !(wrapped && OffsetOpcodes().count(opcode))) return false;
-    if ((opcode == "Function" || opcode == "PureFunc") &&
-        ConnectionFunction(reinterpret_cast<const char*>(sqlite3_column_text(explain.S, 5))))
-      return false;
-  }
-  return rc == SQLITE_DONE && opens == 1;
+  const std::optional<std::vector<TProgramStep>> program = ReadProgram(explain.S);
+  return program && IsPlainScanProgram(*program, wrapped, root);
 }
 
 }  // namespace
@@ -123,6 +108,43 @@ std::optional<TSplitPlan> PlanSplitRead(sqlite3* db, sqlite3_stmt* s) {
   plan.RestSql = rest;
   plan.CountSql = "SELECT count(*) FROM main." + QuotedIdentifier(table);
   return plan;
+}
+
+std::optional<std::vector<TProgramStep>> ReadProgram(sqlite3_stmt* explain) {
+  static const char* const columns[] = {"addr", "opcode", "p1", "p2", "p3", "p4"};
+  if (sqlite3_column_count(explain) < 6) return std::nullopt;
+  for (int i = 0; i < 6; ++i) {
+    const char* name = sqlite3_column_name(explain, i);
+    if (!name || qstricmp(name, columns[i]) != 0) return std::nullopt;
+  }
+  std::vector<TProgramStep> program;
+  int rc;
+  while ((rc = sqlite3_step(explain)) == SQLITE_ROW) {
+    TProgramStep step;
+    step.Opcode = QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(explain, 1)));
+    step.P2 = sqlite3_column_int(explain, 3);
+    step.P3 = sqlite3_column_int(explain, 4);
+    if (const auto* p4 = reinterpret_cast<const char*>(sqlite3_column_text(explain, 5))) step.P4 = QByteArray(p4);
+    program.push_back(std::move(step));
+  }
+  if (rc != SQLITE_DONE) return std::nullopt;
+  return program;
+}
+
+bool IsPlainScanProgram(const std::vector<TProgramStep>& program, bool wrapped, int& root) {
+  int opens = 0;
+  for (const TProgramStep& step : program) {
+    const std::string opcode = step.Opcode.toStdString();
+    if (opcode == "OpenRead") {
+      if (++opens > 1 || step.P3 != 0) return false;  // p3: the database, 0 for main
+      root = step.P2;
+      continue;
+    }
+    if (!ScanOpcodes().count(opcode) && !(wrapped && OffsetOpcodes().count(opcode))) return false;
+    if ((opcode == "Function" || opcode == "PureFunc") && ConnectionFunction(step.P4.isNull() ? nullptr : step.P4.constData()))
+      return false;
+  }
+  return opens == 1;
 }
 
 // ---- TSecondRead ----

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 #include <thread>
 
 struct sqlite3;
@@ -41,6 +42,25 @@ struct TSplitPlan {
 // The plan for splitting the statement, or nothing when it may not be split. Runs on the thread
 // that uses db, while s sits on a row.
 std::optional<TSplitPlan> PlanSplitRead(sqlite3* db, sqlite3_stmt* s);
+
+// What a statement may be split by is told by its program as EXPLAIN lists it. The names of the
+// instructions are SQLite's and may change between its versions: whatever is not known to belong
+// to a plain forward scan keeps the statement whole, so a program SQLite writes otherwise one day
+// is read in one piece, never in two wrong ones.
+struct TProgramStep {
+  QByteArray Opcode;
+  int P2 = 0, P3 = 0;
+  QByteArray P4;
+};
+// The program of a running EXPLAIN statement; nothing when its columns are not the ones known
+// (addr, opcode, p1, p2, p3, p4, ...) or it fails.
+std::optional<std::vector<TProgramStep>> ReadProgram(sqlite3_stmt* explain);
+// Whether the program is one forward scan of one b-tree of the main database (its root page into
+// root) that computes and filters row by row; wrapped allows what "LIMIT -1 OFFSET ?1" around it
+// adds. Anything else (sorting, grouping, seeks, subqueries, coroutines, a second cursor, virtual
+// tables, a backward scan, functions whose value depends on the connection, an instruction not
+// known) answers false.
+bool IsPlainScanProgram(const std::vector<TProgramStep>& program, bool wrapped, int& root);
 
 // The second read, on a thread of its own. The first read calls Between after every block of rows
 // (at most Step rows apart) and stops at the row it returns; it calls Finish at its end.

@@ -16,8 +16,8 @@ constexpr int PartnerBlockBits = 16;
 
 // Runs work(from, to) over the rows [first, n) split in two at a block border, the second part on
 // another thread when allowed, the machine has a core for it and the rows are many. The work must
-// only read the tables (what the searches build on first use built beforehand:
-// PrepareForThreads) and write its own rows' slots of shared buffers. An error of either part is
+// only read the tables (frozen by the caller, their searches prepared) and write its own rows'
+// slots of shared buffers. An error of either part is
 // rethrown here after both have ended.
 template <class F>
 void RunInTwo(bool allowed, int first, int n, F&& work) {
@@ -190,7 +190,8 @@ TTargetComparison TCompareEngine::CompareTarget() {
   const int warm = std::min(Block, n);
   compareRows(0, warm);
   if (matcher.Prepared() && differ.DataOnly()) {
-    matcher.PrepareForThreads();
+    matcher.Prepare();
+    const TFrozenTables frozen{&FSource, &FTarget};
     if (n - warm >= 8 * Block && !PartnersInOrder(matcher, warm, n)) compareByPartner(warm, n);
     else RunInTwo(FSettings.AllowThreads, warm, n, compareRows);
   } else compareRows(warm, n);
@@ -235,7 +236,8 @@ TTargetComparison TCompareEngine::CompareTargetRows(const std::vector<int>& rows
   const int warm = std::min(count, CompareBlock);
   compareRows(0, warm);
   if (matcher.Prepared() && differ.DataOnly()) {
-    matcher.PrepareForThreads();
+    matcher.Prepare();
+    const TFrozenTables frozen{&FSource, &FTarget};
     RunInTwo(FSettings.AllowThreads, warm, count, compareRows);
   } else compareRows(warm, count);
   Summarise(result, &rows);
@@ -280,7 +282,8 @@ TSourceComparison TCompareEngine::CompareSource(const std::vector<quint8>& hits)
   const int warm = std::min(Block, n);
   matchRows(0, warm);
   if (matcher.Prepared()) {
-    matcher.PrepareForThreads(known);
+    matcher.Prepare(known);
+    const TFrozenTables frozen{&FSource, &FTarget};
     RunInTwo(FSettings.AllowThreads, warm, n, matchRows);
   } else matchRows(warm, n);
   Summarise(result);

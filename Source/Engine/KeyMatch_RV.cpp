@@ -65,10 +65,16 @@ TPartnerMatcher::TPartnerMatcher(const TMemData& search, const TMemData& keySour
   }
 }
 
-void TPartnerMatcher::PrepareForThreads(bool knownOnly) {
+void TPartnerMatcher::Prepare(bool knownOnly) {
   if (!FLocator) return;
-  if (!knownOnly) FLocator->PrepareForThreads();
-  if (FSelfLocator) FSelfLocator->PrepareForThreads();  // made by the first MatchRangeKnown
+  if (!knownOnly) FLocator->Prepare();
+  else {
+    if (!FSelfLocator) {
+    QB_ASSERT(!K.Frozen());  // read by several threads: Prepare(true) made it
+    FSelfLocator = std::make_shared<TMemLocator>(K, FKFields, K, FKFields);
+  }
+    FSelfLocator->Prepare();
+  }
 }
 
 void TPartnerMatcher::MatchRange(int first, int count, int* foundRows, quint8* results) {
@@ -113,7 +119,10 @@ void TPartnerMatcher::MatchRows(const int* rows, int count, int* foundRows, quin
 
 void TPartnerMatcher::MatchRangeKnown(int first, int count, const std::vector<quint8>& known, quint8* results) {
   QB_ASSERT(FLocator && known.size() == size_t(K.RecordCount()));
-  if (!FSelfLocator) FSelfLocator = std::make_shared<TMemLocator>(K, FKFields, K, FKFields);
+  if (!FSelfLocator) {
+    QB_ASSERT(!K.Frozen());  // read by several threads: Prepare(true) made it
+    FSelfLocator = std::make_shared<TMemLocator>(K, FKFields, K, FKFields);
+  }
   int rows[256];
   int firstOfKey[256];
   for (int done = 0; done < count;) {

@@ -39,11 +39,10 @@ public:
   void MatchRangeKnown(int first, int count, const std::vector<quint8>& known, quint8* results);
   // The prepared search is used: results follow the typed, symmetric equality of the keys.
   bool Prepared() const { return FLocator != nullptr; }
-  // With the search prepared: builds what MatchRange and MatchRows (and MatchRangeKnown, once
-  // called) would build on first use, so that they then only read the tables and may run on
-  // several threads. knownOnly: only MatchRangeKnown will run, which never searches S (its
-  // index is then left to be built when something needs it).
-  void PrepareForThreads(bool knownOnly = false);
+  // With the search prepared: builds what MatchRange and MatchRows (or, knownOnly, only
+  // MatchRangeKnown, which never searches S) need, so that over frozen tables (TFrozenTables)
+  // they only read and may run on several threads.
+  void Prepare(bool knownOnly = false);
   // Set when the key cannot be used at all (a missing field): what the user is told of it; the
   // result of every Match is then mrKeyUnusable.
   QString SetupProblem() const { return FSetupProblem; }

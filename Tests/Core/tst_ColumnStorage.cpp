@@ -11,7 +11,28 @@
 #include <optional>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ROWVANE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROWVANE_TEST_ASAN 1
+#endif
+#endif
+#ifdef ROWVANE_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
+
+// Whether AddressSanitizer holds the byte for not addressable (false in a build without it).
+bool Poisoned(const void* p) {
+#ifdef ROWVANE_TEST_ASAN
+  return __asan_address_is_poisoned(p) != 0;
+#else
+  (void)p;
+  return false;
+#endif
+}
 
 using TReference = std::vector<std::optional<QString>>;
 
@@ -379,13 +400,57 @@ private Q_SLOTS:
     heap.Free(big, 5 * g);
     char* first = static_cast<char*>(heap.Allocate(2 * g - 100));
     char* second = static_cast<char*>(heap.Allocate(3 * g));
-    QCOMPARE(first, big);
-    QCOMPARE(second, big + 2 * g);
+    QCOMPARE(static_cast<void*>(first), static_cast<void*>(big));  // the pointers, not C strings
+    QCOMPARE(static_cast<void*>(second), static_cast<void*>(big + 2 * g));
     QCOMPARE(heap.Stats().Waiting, size_t(0));
     QCOMPARE(heap.Stats().Live, 6 * g);
     heap.Free(first, 2 * g - 100);
     heap.Free(second, 3 * g);
     heap.Free(next, g);
+    QCOMPARE(heap.Stats().Live, size_t(0));
+  }
+
+  // Built with AddressSanitizer, the bytes of a region that no buffer holds are not addressable:
+  // a buffer's own bytes are, the bytes past its end up to the next granule are not, nor a freed
+  // block (until it serves again), nor the untouched rest of the region; a buffer of its own
+  // mapping ends likewise.
+  void freeBytesAreNotAddressable_data() {
+    QTest::addColumn<size_t>("bytes");
+    const size_t g = TChunkHeap::GranuleBytes;
+    QTest::newRow("one granule exactly") << g;
+    QTest::newRow("a granule and a byte") << g + 1;
+    QTest::newRow("two granules less an odd few bytes") << 2 * g - 13;
+    QTest::newRow("own mapping, not a whole page") << TChunkHeap::RegionBytes / 2 + 12345;
+  }
+
+  void freeBytesAreNotAddressable() {
+#ifndef ROWVANE_TEST_ASAN
+    QSKIP("Only built with AddressSanitizer");
+#endif
+    QFETCH(size_t, bytes);
+    const size_t g = TChunkHeap::GranuleBytes;
+    TChunkHeap heap;
+    char* p = static_cast<char*>(heap.Allocate(bytes));
+    const size_t granules = (bytes + g - 1) / g;
+    QVERIFY(!Poisoned(p));
+    QVERIFY(!Poisoned(p + bytes - 1));
+    QVERIFY(Poisoned(p + bytes + 7));  // past the end
+    if (bytes % g != 0) QVERIFY(Poisoned(p + granules * g - 1));
+    std::memset(p, 0x5a, bytes);  // every byte asked for may be written
+    const bool ownMapping = granules > TChunkHeap::RegionBytes / g / 2;
+    if (!ownMapping) {
+      QVERIFY(Poisoned(p + granules * g));  // the region's rest, not handed out yet
+      heap.Free(p, bytes);
+      QVERIFY(Poisoned(p));
+      QVERIFY(Poisoned(p + bytes - 1));
+      char* again = static_cast<char*>(heap.Allocate(bytes));
+      QCOMPARE(static_cast<void*>(again), static_cast<void*>(p));
+      QVERIFY(!Poisoned(again));
+      QVERIFY(!Poisoned(again + bytes - 1));
+      heap.Free(again, bytes);
+    } else {
+      heap.Free(p, bytes);
+    }
     QCOMPARE(heap.Stats().Live, size_t(0));
   }
 };

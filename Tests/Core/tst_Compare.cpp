@@ -49,6 +49,8 @@ private Q_SLOTS:
   void longResultReadAlikeOnBothThreads();
   void prefetchedTargetQuery_data();
   void prefetchedTargetQuery();
+  void targetUsedWhileItsQueryRunsAhead_data();
+  void targetUsedWhileItsQueryRunsAhead();
   void sourceIsNeverChanged_data() { AddCompareBackendRows(); }
   void sourceIsNeverChanged();
   void bulkMarkingMatchesRowByRow_data();
@@ -764,6 +766,47 @@ void TestCompare::prefetchedTargetQuery() {
   QCOMPARE(ahead.Source, plain.Source);
   QCOMPARE(ahead.Target, plain.Target);
   QVERIFY(plain.SourceOpen || plain.TargetOpen);
+}
+
+// A change made through the target connection while its query runs ahead (the script runner and
+// the demo run take the connection itself) waits for the query and drops its rows: the target
+// then loads with the change.
+void TestCompare::targetUsedWhileItsQueryRunsAhead_data() {
+  QTest::addColumn<QString>("use");
+  QTest::newRow("the connection itself") << "connection";
+  QTest::newRow("a statement of the module") << "statement";
+  QTest::newRow("a transaction of the module") << "transaction";
+}
+
+void TestCompare::targetUsedWhileItsQueryRunsAhead() {
+  QFETCH(QString, use);
+  TCompareFixture f(cbSqliteEngine);
+  QString rows;
+  for (int i = 1; i <= 20000; ++i) rows += QString("%1(%2, 'v%3')").arg(i > 1 ? "," : "").arg(i).arg(i % 7);
+  f.RunSource("CREATE TABLE T (Id INTEGER, V VARCHAR(10));INSERT INTO T VALUES " + rows);
+  f.RunTarget("CREATE TABLE T (Id INTEGER, V VARCHAR(10));INSERT INTO T VALUES " + rows);
+  f.AddItem("T", "SELECT * FROM T", "SELECT * FROM T", "Id");
+  f.LoadProject();
+  f.dm.ConnectSource(true, false, false);
+  f.dm.ConnectTarget(true, false, false);
+  f.dm.PrefetchTargetQuery();
+  const QString change = "UPDATE T SET V = 'changed' WHERE Id = 1";
+  if (use == "connection") {
+    f.dm.Connection(sdTarget)->ExecSQL(change);
+  } else if (use == "statement") {
+    f.dm.ExecuteStatement(change);
+  } else {
+    f.dm.StartTransaction();
+    f.dm.ExecuteStatement(change);
+    f.dm.CommitTransaction();
+  }
+  QVERIFY(f.dm.TargetConnected());
+  f.dm.OpenSide(sdSource, false);
+  f.dm.OpenSide(sdTarget, false);
+  const TMemData& t = f.dm.TargetTable();
+  QCOMPARE(t.RecordCount(), 20000);
+  QCOMPARE(t.TextAt(0, t.FieldByName("V").Index()).toString(), QString("changed"));
+  QCOMPARE(f.TargetStatus("Id", "1", "Difference"), QString("1"));
 }
 
 void TestCompare::bulkMarkingMatchesRowByRow_data() {

@@ -1,6 +1,7 @@
 // The database access layer against real databases: the embedded SQLite engine, ODBC with the
 // SQLite3 driver and ODBC with PostgreSQL.
 #include "Common/DbBackends.h"
+#include "Source/Data/ConnectionSlot_RV.h"
 #include "Source/Data/OdbcConnection_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
 #include "Source/Data/SqliteReader_RV.h"
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -125,10 +128,13 @@ void MakeBigTable(TSqliteConnection& db) {
           .arg(BigRows));
 }
 
-// Reads the query on one thread: another read counts as running beside it.
+// Reads the query on one thread, as a read beside another on two cores does.
 std::unique_ptr<TMemData> ReadOnOneThread(TSqliteConnection& db, const QString& sql) {
-  const TReadBeside beside;
-  return db.OpenQuery(sql);
+  const int before = db.ReadThreads();
+  db.SetReadThreads(1);
+  std::unique_ptr<TMemData> rows = db.OpenQuery(sql);
+  db.SetReadThreads(before);
+  return rows;
 }
 
 // Every row, RecId and cell of the two tables alike (typed, and NULL where NULL).
@@ -207,6 +213,12 @@ private Q_SLOTS:
   void readOnlyConnectionChangesNothing_data();
   void readOnlyConnectionChangesNothing();
   void splitReadOnReadOnlyConnection();
+  void splitNeedsAKnownProgram_data();
+  void splitNeedsAKnownProgram();
+  void programOfUnknownLayoutIsNotRead();
+  void backgroundReadOwnsTheConnection_data() { AddDbBackendRows(); }
+  void backgroundReadOwnsTheConnection();
+  void readsAreSnapshotsWhileAWriterCommits();
   void lockedSourceSaysWhichSide_data() { AddDbBackendRows(); }
   void lockedSourceSaysWhichSide();
 };
@@ -1323,6 +1335,228 @@ void TDbAccessTest::splitReadOnReadOnlyConnection() {
   }
   if (std::thread::hardware_concurrency() > 1) QCOMPARE(TSecondRead::SplitCount() - before, 1);
   CompareTables(*read, *expected);
+}
+
+// Which programs are taken for a plain scan: one forward scan of one b-tree of the main database
+// made of known instructions; an instruction not known (as a newer SQLite may write), a second
+// cursor, another database or a function of the connection keeps the statement whole.
+void TDbAccessTest::splitNeedsAKnownProgram_data() {
+  QTest::addColumn<QByteArrayList>("opcodes");  // "OpenRead:root:db" for OpenRead, "Function:name(1)" for functions
+  QTest::addColumn<bool>("wrapped");
+  QTest::addColumn<int>("root");  // -1: not a plain scan
+  const QByteArrayList scan{"Init", "OpenRead:7:0", "Rewind", "Column", "ResultRow", "Next", "Halt", "Transaction", "Goto"};
+  QTest::newRow("a plain scan") << scan << false << 7;
+  QTest::newRow("a plain scan with a pure function") << (QByteArrayList(scan) << "Function:upper(1)") << false << 7;
+  QTest::newRow("an instruction not known") << (QByteArrayList(scan) << "ScanFaster") << false << -1;
+  QTest::newRow("an instruction renamed") << QByteArrayList{"Init",      "OpenReadEx:7:0", "Rewind", "Column",
+                                                            "ResultRow", "Next",           "Halt"}
+                                          << false << -1;
+  QTest::newRow("no cursor at all") << QByteArrayList{"Init", "Integer", "ResultRow", "Halt"} << false << -1;
+  QTest::newRow("two cursors") << (QByteArrayList(scan) << "OpenRead:9:0") << false << -1;
+  QTest::newRow("another database") << QByteArrayList{"Init", "OpenRead:7:2", "Rewind", "Column", "ResultRow", "Next", "Halt"}
+                                    << false << -1;
+  QTest::newRow("a sorter") << (QByteArrayList(scan) << "SorterOpen"
+                                                     << "SorterSort")
+                            << false << -1;
+  QTest::newRow("a seek") << (QByteArrayList(scan) << "SeekGE") << false << -1;
+  QTest::newRow("a function of the connection") << (QByteArrayList(scan) << "Function:random(0)") << false << -1;
+  QTest::newRow("a function not named") << (QByteArrayList(scan) << "Function") << false << -1;
+  QTest::newRow("an offset, not wrapped") << (QByteArrayList(scan) << "OffsetLimit") << false << -1;
+  QTest::newRow("an offset, wrapped") << (QByteArrayList(scan) << "Variable"
+                                                               << "OffsetLimit"
+                                                               << "IfPos")
+                                      << true << 7;
+}
+
+void TDbAccessTest::splitNeedsAKnownProgram() {
+  QFETCH(QByteArrayList, opcodes);
+  QFETCH(bool, wrapped);
+  QFETCH(int, root);
+  std::vector<TProgramStep> program;
+  for (const QByteArray& text : opcodes) {
+    TProgramStep step;
+    const QByteArrayList parts = text.split(':');
+    step.Opcode = parts[0];
+    if (step.Opcode == "OpenRead" || step.Opcode == "OpenReadEx") {
+      step.P2 = parts[1].toInt();
+      step.P3 = parts[2].toInt();
+    } else if (parts.size() > 1) {
+      step.P4 = parts[1];
+    }
+    program.push_back(step);
+  }
+  int found = -1;
+  const bool plain = IsPlainScanProgram(program, wrapped, found);
+  QCOMPARE(plain, root >= 0);
+  if (plain) QCOMPARE(found, root);
+}
+
+// The program is read from EXPLAIN's columns by their names: a listing whose columns are not the
+// known ones gives no program (the statement is then read whole), the real one a plain scan.
+void TDbAccessTest::programOfUnknownLayoutIsNotRead() {
+  QTemporaryDir dir;
+  TSqliteConnection db(dir.filePath(QStringLiteral("big.db")), TSqliteConnection::omCreate);
+  db.Connect();
+  MakeBigTable(db);
+  auto program = [&](const char* sql) {
+    TSqliteStatement stmt;
+    if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt.S, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(db.Handle()));
+    return ReadProgram(stmt.S);
+  };
+  const auto real = program("EXPLAIN SELECT * FROM big");
+  QVERIFY(real);
+  int root = -1;
+  QVERIFY(IsPlainScanProgram(*real, false, root));
+  QVERIFY(root > 0);
+  QVERIFY(!program("SELECT 0 AS addr, 'OpenRead' AS op, 0 AS p1, 2 AS p2, 0 AS p3, NULL AS p4"));
+  QVERIFY(!program("SELECT 0 AS addr, 'OpenRead' AS opcode, 0 AS p1, 2 AS p2, 0 AS p3"));
+  QVERIFY(!program("SELECT 0 AS addr, 'OpenRead' AS opcode, 0 AS p1, 2 AS p3, 0 AS p2, NULL AS p4"));
+}
+
+// While a background read runs, its connection is out of reach: every way to the connection
+// waits for the read first. The rows of the read, or its error, are taken with its SQL; another
+// SQL, a use of the connection or a new connection drops them; the connection comes back in
+// every case, with the threads it had.
+void TDbAccessTest::backgroundReadOwnsTheConnection() {
+  DB_SCRATCH(s);
+  s.Db().ExecSQL("CREATE TABLE bg (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(10))");
+  QString values;
+  for (int i = 1; i <= 300; ++i) values += QString("%1(%2, 'v%3')").arg(i > 1 ? "," : "").arg(i).arg(i % 7);
+  s.Db().ExecSQL("INSERT INTO bg VALUES " + values);
+  const QString sql = "SELECT id, v FROM bg ORDER BY id";
+  auto rowsOf = [](TMemData& t) {
+    QStringList out;
+    for (int r = 0; r < t.RecordCount(); ++r) out << QString("%1|%2").arg(t.Int64At(r, 1)).arg(t.TextAt(r, 2).toString());
+    return out;
+  };
+
+  TConnectionSlot slot;
+  QVERIFY(!slot.StartRead(sql, 1));  // no connection
+  QVERIFY(!slot.HasRead());
+  slot.Reset(s.NewConnection());
+  TDbConnection* db = slot.Get();
+  QVERIFY(db);
+  db->SetReadThreads(2);
+
+  // Taken with its SQL: the rows a read in the foreground gives.
+  QVERIFY(slot.StartRead(sql, 1));
+  QVERIFY(slot.HasRead());
+  QVERIFY(slot.Connected());
+  std::unique_ptr<TMemData> rows = slot.TakeRead(sql);
+  QVERIFY(rows);
+  QVERIFY(!slot.HasRead());
+  QCOMPARE(rowsOf(*rows), QueryRows(s.Db(), sql));
+  QCOMPARE(rows->RecordCount(), 300);
+  QCOMPARE(slot.Get(), db);
+  QCOMPARE(db->ReadThreads(), 2);
+
+  // Another SQL: the read is dropped, nothing is returned, and the connection is back.
+  QVERIFY(slot.StartRead(sql, 1));
+  QVERIFY(!slot.TakeRead("SELECT id FROM bg"));
+  QVERIFY(!slot.HasRead());
+  QCOMPARE(slot.Get(), db);
+
+  // A use of the connection waits for the read and drops it: a change made then is what the
+  // next read sees.
+  QVERIFY(slot.StartRead(sql, 1));
+  TDbConnection* again = slot.Get();
+  QCOMPARE(again, db);
+  QVERIFY(!slot.HasRead());
+  QVERIFY(!slot.ReadRunning());
+  again->ExecSQL("UPDATE bg SET v = 'changed' WHERE id = 1");
+  QVERIFY(slot.StartRead(sql, 1));
+  rows = slot.TakeRead(sql);
+  QCOMPARE(rowsOf(*rows).first(), QString("1|changed"));
+
+  // A failing read raises its error when taken; the connection is back and works.
+  QVERIFY(slot.StartRead("SELECT * FROM bg_missing", 1));
+  QVERIFY_THROWS_EXCEPTION(EOpenQueryError, slot.TakeRead("SELECT * FROM bg_missing"));
+  QCOMPARE(slot.Get(), db);
+  QCOMPARE(QueryRows(*slot.Get(), "SELECT count(*) FROM bg"), QStringList{"300"});
+
+  // A new connection drops a running read; the slot going drops one too.
+  QVERIFY(slot.StartRead(sql, 1));
+  slot.Reset(s.NewConnection());
+  QVERIFY(!slot.HasRead());
+  QVERIFY(slot.Connected());
+  QVERIFY(slot.StartRead(sql, 1));
+}
+
+// A writer commits to the file again and again while a long read of it is split over two
+// connections and another read of it runs in the background (the target's query read ahead):
+// each read gives the rows of one commit, never a mix of two, and none fails.
+void TDbAccessTest::readsAreSnapshotsWhileAWriterCommits() {
+  QTemporaryDir dir;
+  const QString file = dir.filePath(QStringLiteral("big.db"));
+  {
+    TSqliteConnection db(file, TSqliteConnection::omCreate);
+    db.Connect();
+    MakeBigTable(db);
+    db.ExecSQL("ALTER TABLE big ADD COLUMN g INTEGER NOT NULL DEFAULT 0");
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int> commits{0};
+  std::atomic<bool> writerFailed{false};
+  std::exception_ptr writerError;  // read after the writer ended
+  std::thread writer([&] {
+    try {
+      TSqliteConnection db(file);
+      db.SetLockWait(60, QStringLiteral("writer"));
+      db.Connect();
+      while (!done) {
+        db.ExecSQL("UPDATE big SET g = g + 1");
+        ++commits;
+        // A pause lets readers in (a writer waiting for its commit holds new readers back).
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    } catch (...) {
+      writerError = std::current_exception();
+      writerFailed = true;
+    }
+  });
+  // The writer stops however the test ends.
+  struct TStopWriter {
+    std::atomic<bool>& Done;
+    std::thread& Thread;
+    ~TStopWriter() {
+      Done = true;
+      if (Thread.joinable()) Thread.join();
+    }
+  } stopWriter{done, writer};
+  while (commits == 0 && !writerFailed) std::this_thread::yield();
+  // The rows of one commit: every row, all with the same generation.
+  auto checkSnapshot = [](const TMemData& t) {
+    QCOMPARE(t.RecordCount(), BigRows);
+    const int g = t.FieldByName(QStringLiteral("g")).Index();
+    const qint64 first = t.Int64At(0, g);
+    for (int r = 1; r < t.RecordCount(); ++r)
+      if (t.Int64At(r, g) != first)
+        QFAIL(qPrintable(QStringLiteral("row %1 of generation %2, row 0 of %3").arg(r).arg(t.Int64At(r, g)).arg(first)));
+  };
+  const QString sql = QStringLiteral("SELECT * FROM big");
+  const int splitsBefore = TSecondRead::SplitCount();
+  // Rounds until a read was split beside the writer (it gives up on the file while the writer
+  // waits to commit, and reads alone then).
+  for (int round = 0; round < 30 && !writerFailed && (round < 3 || TSecondRead::SplitCount() == splitsBefore); ++round) {
+    TConnectionSlot ahead;
+    ahead.Reset(std::make_unique<TSqliteConnection>(file));
+    ahead.Get()->Connect();
+    QVERIFY(ahead.StartRead(sql, 2));
+    TSqliteConnection source(file, TSqliteConnection::omExisting, daReadOnly);
+    source.SetLockWait(60, QStringLiteral("source"));
+    source.Connect();
+    source.SetReadThreads(2);
+    const std::unique_ptr<TMemData> read = source.OpenQuery(sql);
+    const std::unique_ptr<TMemData> readAhead = ahead.TakeRead(sql);
+    checkSnapshot(*read);
+    checkSnapshot(*readAhead);
+    if (QTest::currentTestFailed()) break;
+  }
+  done = true;
+  writer.join();
+  if (writerError) std::rethrow_exception(writerError);
+  QVERIFY(commits > 1);
+  if (std::thread::hardware_concurrency() > 1) QVERIFY(TSecondRead::SplitCount() > splitsBefore);
 }
 
 // A source read that waits for a lock another session holds gives up after the lock wait and

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <thread>
 
 namespace {
 
@@ -1054,6 +1055,125 @@ private Q_SLOTS:
     TMemLocator mixed(*search, {search->FieldByName(QStringLiteral("Id")).Index()}, *keys,
                       {keys->FieldByName(QStringLiteral("Name")).Index()});
     QVERIFY(!mixed.Usable());
+  }
+
+  // A frozen table refuses every change and every cursor move, and its readers build nothing: a
+  // search that needs an index not built before raises. Nothing of the table changed; after Thaw
+  // (as often as Freeze) the same call works.
+  void frozenTableRefusesChanges_data() {
+    QTest::addColumn<QString>("call");
+    for (const char* call : {"Append", "Edit", "Delete", "Next", "First", "SetRecNo", "Locate", "SetSortedField", "SetFiltered",
+                             "Close", "AddField", "SetBoolAt", "SetBoolsAt", "Writer", "AddIndex", "SetReadOnly",
+                             "LocateRow needing an index", "TextAt of a number", "calculated value"})
+      QTest::newRow(call) << QString::fromLatin1(call);
+  }
+
+  void frozenTableRefusesChanges() {
+    QFETCH(QString, call);
+    auto t = MakeTable({{3, "c"}, {1, "a"}, {2, "b"}});
+    t->AddField(QStringLiteral("Flag"), ftBoolean);  // closed fields may be added to an open table with no values yet
+    t->AddField(QStringLiteral("Calc"), ftInteger).FieldKind = fkCalculated;
+    t->OnCalcFields = [](TMemData& table) {
+      table.FieldByName(QStringLiteral("Calc")).SetValue(table.FieldByName(QStringLiteral("Id")).AsLargeInt() * 10);
+    };
+    t->SetSortedField(QStringLiteral("Id"));  // a view of its own: the map to visible rows is built by Freeze
+    t->SetRecNo(2);
+    const int flag = t->FieldByName(QStringLiteral("Flag")).Index();
+    const qint8 values[] = {1, 1, 1};
+    auto run = [&] {
+      if (call == "Append") t->Append();
+      else if (call == "Edit") t->Edit();
+      else if (call == "Delete") t->Delete();
+      else if (call == "Next") t->Next();
+      else if (call == "First") t->First();
+      else if (call == "SetRecNo") t->SetRecNo(3);
+      else if (call == "Locate") t->Locate(QStringLiteral("Id"), 3);
+      else if (call == "SetSortedField") t->SetSortedField(QStringLiteral("Name"));
+      else if (call == "SetFiltered") t->SetFiltered(true);
+      else if (call == "Close") t->Close();
+      else if (call == "AddField") t->AddField(QStringLiteral("More"), ftInteger);
+      else if (call == "SetBoolAt") t->SetBoolAt(0, flag, true);
+      else if (call == "SetBoolsAt") t->SetBoolsAt(flag, 0, values, 3);
+      else if (call == "Writer") TMemDataWriter writer(*t);
+      else if (call == "AddIndex") t->AddIndex(QStringLiteral("Name"));
+      else if (call == "SetReadOnly") t->SetReadOnly(true);
+      else if (call == "LocateRow needing an index") QCOMPARE(t->LocateRow(QStringLiteral("Name"), QStringLiteral("c")), 2);
+      else if (call == "TextAt of a number")
+        QCOMPARE(t->TextAt(0, t->FieldByName(QStringLiteral("Id")).Index()).toString(), QString("1"));
+      else if (call == "calculated value") QCOMPARE(t->ValueAt(1, t->FieldByName(QStringLiteral("Calc")).Index()).toInt(), 20);
+      else QFAIL("unknown call");
+    };
+    const QStringList before = Column(*t, "Id") + Column(*t, "Name") + Column(*t, "Flag");
+    t->Freeze();
+    t->Freeze();
+    QVERIFY(t->Frozen());
+    const QString error = ErrorOf(run);
+    QVERIFY2(error.contains(QStringLiteral("being read by several threads")), qPrintable(error));
+    QVERIFY(t->Active());
+    QCOMPARE(t->RecNo(), 2);
+    QCOMPARE(t->State(), dsBrowse);
+    t->Thaw();
+    QVERIFY(t->Frozen());
+    QVERIFY(!ErrorOf(run).isEmpty());
+    t->Thaw();
+    QVERIFY(!t->Frozen());
+    QCOMPARE(Column(*t, "Id") + Column(*t, "Name") + Column(*t, "Flag"), before);
+    QCOMPARE(ErrorOf(run), QString());
+  }
+
+  // While frozen, the readers that need nothing built work: cells, a search on an index built
+  // before, a search by RecId, and a prepared locator, also from two threads at once.
+  void frozenTablesAreReadOnSeveralThreads() {
+    auto search = MakeTable();
+    auto keys = MakeTable();
+    for (auto* t : {search.get(), keys.get()}) {
+      TMemDataWriter writer(*t);
+      for (int i = 0; i < 20000; ++i) {
+        writer.BeginRow();
+        writer.SetInt64(1, t == search.get() ? 19999 - i : i * 2);  // the search table in the opposite order
+        writer.SetText(2, QString::number(i));
+        writer.EndRow();
+      }
+    }
+    search->SetSortedField(QStringLiteral("Name"));  // visible rows that are not the stored ones
+    const int id = search->FieldByName(QStringLiteral("Id")).Index();
+    TMemLocator locator(*search, {id}, *keys, {keys->FieldByName(QStringLiteral("Id")).Index()});
+    QVERIFY(locator.Usable());
+    locator.Prepare();
+    std::vector<int> rows(20000), serial(rows.size());
+    for (int i = 0; i < int(rows.size()); ++i) rows[size_t(i)] = i;
+    locator.FindMany(rows.data(), int(rows.size()), serial.data());
+    {
+      const TFrozenTables frozen{search.get(), keys.get(), search.get()};
+      QVERIFY(search->Frozen() && keys->Frozen());
+      std::vector<int> parallel(rows.size(), -2);
+      std::thread other([&] { locator.FindMany(rows.data(), 10000, parallel.data()); });
+      locator.FindMany(rows.data() + 10000, 10000, parallel.data() + 10000);
+      other.join();
+      QVERIFY(parallel == serial);
+      QVERIFY(serial[4] >= 0);
+      QCOMPARE(search->LocateRow(QStringLiteral("Id"), 8), serial[4]);  // keys' row 4 has Id 8; the index built before
+      QCOMPARE(search->LocateRow(QStringLiteral("RecId"), 1), 0);  // by RecId (no index): Name "0" comes first
+      QCOMPARE(search->TextAt(0, 2).toString(), QString("0"));
+    }
+    QVERIFY(!search->Frozen() && !keys->Frozen());
+    // A locator not prepared before does not build its index while frozen.
+    TMemLocator late(*keys, {keys->FieldByName(QStringLiteral("Name")).Index()}, *search,
+                     {search->FieldByName(QStringLiteral("Name")).Index()});
+    const TFrozenTables frozen{keys.get()};
+    QVERIFY(ErrorOf([&] { late.Find(0); }).contains(QStringLiteral("being read by several threads")));
+  }
+
+  // A row being edited cannot be frozen; a table that failed to freeze is not frozen.
+  void editedTableIsNotFrozen() {
+    auto t = MakeTable({{1, "a"}});
+    auto other = MakeTable({{2, "b"}});
+    t->Edit();
+    QVERIFY(!ErrorOf([&] { t->Freeze(); }).isEmpty());
+    QVERIFY(!t->Frozen());
+    QVERIFY(!ErrorOf([&] { const TFrozenTables frozen{other.get(), t.get()}; }).isEmpty());
+    QVERIFY(!other->Frozen());
+    t->Post();
   }
 
   void setBoolAtWritesInPlace() {

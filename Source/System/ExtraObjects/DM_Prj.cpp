@@ -150,9 +150,9 @@ TSqliteEngine& TDM::Engine() {
 
 void TDM::FreeEngine() {
   for (TSide side : {sdSource, sdTarget})
-    if (FConnection[side] && IsDemo(side)) {
+    if (IsDemo(side) && FConnection[side].Get()) {
       Disconnect(side);
-      FConnection[side].reset();
+      FConnection[side].Reset();
     }
   FEngine.reset();
 }
@@ -325,7 +325,7 @@ QString TDM::TargetAliasDisplayName() const {
   return TargetIsDemo() ? QStringLiteral("Demo Data Base Target") : AliasOf(sdTarget);
 }
 
-bool TDM::IsConnected(TSide side) const { return FConnection[side] && FConnection[side]->Connected(); }
+bool TDM::IsConnected(TSide side) const { return FConnection[side].Connected(); }
 
 void TDM::Connect(TSide side, bool quiet, bool askBeforeScanning, bool suppressError) {
   if (!DBSetupMemData.Active()) OpenItemTables(false);
@@ -333,23 +333,24 @@ void TDM::Connect(TSide side, bool quiet, bool askBeforeScanning, bool suppressE
   if (!DBSetupMemData.IsEmpty()) DBSetupMemData.Edit();
   if (IsConnected(side)) return;
   try {
-    if (side == sdTarget) DiscardPrefetch();
-    FConnection[side].reset();
+    FConnection[side].Reset();
     const QString alias = AliasOf(side);
     // Comparing only reads the source: it is opened so that nothing can change it.
     const TDbAccess access = side == sdSource ? daReadOnly : daReadWrite;
     if (IsDemo(side)) {
-      FConnection[side] = Engine().OpenDatabase(side == sdSource ? QStringLiteral("SampleA") : QStringLiteral("SampleB"), access);
+      FConnection[side].Reset(
+          Engine().OpenDatabase(side == sdSource ? QStringLiteral("SampleA") : QStringLiteral("SampleB"), access));
     } else {
       // A relative SQLite path in a project is found beside the project file, so that a project
       // and its databases can move together.
       const QString base =
           FProject && !FProject->FileName().isEmpty() ? QFileInfo(FProject->FileName()).absolutePath() : QString();
-      FConnection[side] = CreateConnectionForAlias(alias, access, base);
+      FConnection[side].Reset(CreateConnectionForAlias(alias, access, base));
     }
-    FConnection[side]->SetLockWait(LockWaitSeconds, side == sdSource ? QStringLiteral("source") : QStringLiteral("target"));
-    FConnection[side]->Connect();
-    if (side == sdTarget) QB_ASSERT(FConnection[side]->Connected());
+    TDbConnection& db = *FConnection[side].Get();
+    db.SetLockWait(LockWaitSeconds, side == sdSource ? QStringLiteral("source") : QStringLiteral("target"));
+    db.Connect();
+    if (side == sdTarget) QB_ASSERT(db.Connected());
     if (!quiet && FProject && OnPopulateProject) {
       const bool run = !askBeforeScanning ||
                        (TablesMemData.Active() && !TablesMemData.IsEmpty() &&
@@ -376,69 +377,48 @@ void TDM::Connect(TSide side, bool quiet, bool askBeforeScanning, bool suppressE
 void TDM::Disconnect(TSide side) {
   DiscardPrefetch();
   FView->SetConnectedCheckBox(side, false);
-  if (FConnection[side]) FConnection[side]->Disconnect();
+  if (TDbConnection* db = FConnection[side].Get()) db->Disconnect();
   FView->ConnectionGone(side);
 }
 
 void TDM::PrefetchTargetQuery() {
   DiscardPrefetch();
   if (!IsConnected(sdSource) || !IsConnected(sdTarget) || IsDemo(sdSource) || IsDemo(sdTarget)) return;
-  TDbConnection* target = FConnection[sdTarget].get();
-  if (!dynamic_cast<TSqliteConnection*>(target) || target == FConnection[sdSource].get()) return;
+  if (!dynamic_cast<TSqliteConnection*>(FConnection[sdTarget].Get())) return;
   const QString sql = SideSql(sdTarget);
   if (!sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) return;
-  auto prefetch = std::make_unique<TPrefetch>();
-  prefetch->Sql = sql;
-  prefetch->Connection = target;
-  // The source loads meanwhile: this read counts as two, so that neither takes a second thread;
-  // counted from before its thread starts, so that the source's read cannot miss it.
-  auto beside = std::make_shared<TReadBeside>();
-  prefetch->Result = std::async(std::launch::async, [target, sql, beside = std::move(beside)]() mutable {
-    struct TRelease {
-      std::shared_ptr<TReadBeside>& B;
-      ~TRelease() { B.reset(); }
-    } release{beside};
-    return target->OpenQuery(sql);
-  });
-  FPrefetch = std::move(prefetch);
+  // The source loads meanwhile: two reads at once.
+  FConnection[sdTarget].StartRead(sql, ReadThreadsFor(2));
 }
 
-void TDM::DiscardPrefetch() {
-  if (!FPrefetch) return;
-  std::unique_ptr<TPrefetch> dropped = std::move(FPrefetch);
-  dropped->Result.wait();
-}
+void TDM::DiscardPrefetch() { FConnection[sdTarget].DiscardRead(); }
 
 std::unique_ptr<TMemData> TDM::OpenQuery(TSide side, const QString& sql) {
-  if (side == sdTarget && FPrefetch && FPrefetch->Sql == sql && FPrefetch->Connection == FConnection[side].get()) {
-    std::unique_ptr<TPrefetch> taken = std::move(FPrefetch);
-    return taken->Result.get();
-  }
-  if (side == sdTarget) DiscardPrefetch();
-  if (!FConnection[side])
-    throw EOpenQueryError(QStringLiteral("The %1 database is not connected").arg(side == sdSource ? "source" : "target"));
-  return FConnection[side]->OpenQuery(sql);
+  if (side == sdTarget && FConnection[side].HasRead())
+    if (std::unique_ptr<TMemData> prefetched = FConnection[side].TakeRead(sql)) return prefetched;
+  TDbConnection* db = FConnection[side].Get();
+  if (!db) throw EOpenQueryError(QStringLiteral("The %1 database is not connected").arg(side == sdSource ? "source" : "target"));
+  // The source's read shares the cores with the target's prefetched one while that one runs.
+  if (side == sdSource) db->SetReadThreads(ReadThreadsFor(FConnection[sdTarget].ReadRunning() ? 2 : 1));
+  return db->OpenQuery(sql);
 }
 
 void TDM::ExecuteStatement(const QString& sql) {
-  DiscardPrefetch();
-  if (!FConnection[sdTarget]) throw EDatabaseError(QStringLiteral("The target database is not connected"));
-  FConnection[sdTarget]->ExecSQL(sql);
+  TDbConnection* db = FConnection[sdTarget].Get();
+  if (!db) throw EDatabaseError(QStringLiteral("The target database is not connected"));
+  db->ExecSQL(sql);
 }
 
 void TDM::StartTransaction() {
-  DiscardPrefetch();
-  if (FConnection[sdTarget]) FConnection[sdTarget]->BeginTrans();
+  if (TDbConnection* db = FConnection[sdTarget].Get()) db->BeginTrans();
 }
 
 void TDM::CommitTransaction() {
-  DiscardPrefetch();
-  if (FConnection[sdTarget]) FConnection[sdTarget]->CommitTrans();
+  if (TDbConnection* db = FConnection[sdTarget].Get()) db->CommitTrans();
 }
 
 void TDM::RollbackTransaction() {
-  DiscardPrefetch();
-  if (FConnection[sdTarget]) FConnection[sdTarget]->RollbackTrans();
+  if (TDbConnection* db = FConnection[sdTarget].Get()) db->RollbackTrans();
 }
 
 bool TDM::TargetTableExists(const QString& table) {

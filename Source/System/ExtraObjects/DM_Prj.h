@@ -8,6 +8,7 @@
 // DMComparePasses_Prj (comparing, finding a partner), DMMarking_Prj (row events, marking,
 // counting) and DMSnapshots_Prj (snapshots, positions).
 
+#include "Source/Data/ConnectionSlot_RV.h"
 #include "Source/Data/DbConnection_RV.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/Engine/CompareEngine_RV.h"
@@ -16,7 +17,6 @@
 #include <QStringList>
 #include <array>
 #include <functional>
-#include <future>
 #include <memory>
 #include <vector>
 
@@ -111,7 +111,9 @@ public:
   bool SourceConnected() const { return IsConnected(sdSource); }
   bool TargetConnected() const { return IsConnected(sdTarget); }
   bool IsConnected(TSide side) const;
-  TDbConnection* Connection(TSide side) const { return FConnection[side].get(); }
+  // The side's connection (nullptr: none). The target's prefetched query is waited for and
+  // dropped first: the connection is never used by two threads at once.
+  TDbConnection* Connection(TSide side) { return FConnection[side].Get(); }
   bool SourceIsDemo() const { return IsDemo(sdSource); }
   bool TargetIsDemo() const { return IsDemo(sdTarget); }
   bool IsDemo(TSide side) const;
@@ -135,8 +137,9 @@ public:
   // loads the source and then the target: only when both sides are connected, the target is a
   // SQLite database of its own (not a demo database) and the SQL is a SELECT. The next OpenTarget
   // with the same SQL takes its result, or its error, where it would have run the query, so
-  // messages and states stay those of the two loads one after the other. Any other use of the
-  // target connection first waits for it and drops it.
+  // messages and states stay those of the two loads one after the other. The connection belongs
+  // to the query's thread meanwhile (TConnectionSlot): any other use of it first waits for the
+  // query and drops it.
   void PrefetchTargetQuery();
   // Waits for a started target query and drops its result (nothing when none was started).
   void DiscardPrefetch();
@@ -248,16 +251,9 @@ private:
   TPrjData* FProject = nullptr;
   QString FEngineConfigPath;
   std::unique_ptr<TSqliteEngine> FEngine;
-  std::unique_ptr<TDbConnection> FConnection[2];
+  // The connections, the target's with the query PrefetchTargetQuery started on it.
+  TConnectionSlot FConnection[2];
   std::unique_ptr<TMemData> FQuery[2];
-  // The target query started by PrefetchTargetQuery (declared after the connections: it goes
-  // first).
-  struct TPrefetch {
-    QString Sql;
-    TDbConnection* Connection = nullptr;
-    std::future<std::unique_ptr<TMemData>> Result;
-  };
-  std::unique_ptr<TPrefetch> FPrefetch;
   std::unique_ptr<TMemData> FRowTable[2];
   std::vector<std::unique_ptr<TMemData>> FLookupTables[2];  // belong to the row table of the side
   TKeyProblemCount FKeyProblems[2];

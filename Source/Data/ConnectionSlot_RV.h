@@ -1,0 +1,62 @@
+#pragma once
+// A connection together with the one query that may run on it on a thread of its own (the
+// target's query read while the source loads). While that query runs, the connection belongs to
+// its thread: the slot holds none, and every way to reach it (Get, Reset) first waits for the
+// query and drops its rows. A connection is therefore never used by two threads at once, whatever
+// its driver allows; the rows are taken by TakeRead with the same SQL text.
+
+#include "Source/Data/DbConnection_RV.h"
+
+#include <QString>
+#include <exception>
+#include <future>
+#include <memory>
+
+class TConnectionSlot {
+public:
+  TConnectionSlot() = default;
+  ~TConnectionSlot();  // waits for a running read
+  TConnectionSlot(const TConnectionSlot&) = delete;
+  TConnectionSlot& operator=(const TConnectionSlot&) = delete;
+
+  // The connection (nullptr when there is none), after a background read was waited for and dropped.
+  TDbConnection* Get();
+  // Replaces the connection (nullptr: none), after a background read was waited for and dropped.
+  void Reset(std::unique_ptr<TDbConnection> connection = nullptr);
+  // A connection is there and connected (a background read holds a connected one); never waits.
+  bool Connected() const;
+
+  // Runs the query on the connection on a thread of its own, taking readThreads threads
+  // (TDbConnection::SetReadThreads); the connection goes with it until the read is taken or
+  // dropped. False (nothing started) without a connected connection. A read started before is
+  // dropped first.
+  bool StartRead(const QString& sql, int readThreads);
+  // Whether a background read was started and not yet taken or dropped.
+  bool HasRead() const { return FRead != nullptr; }
+  // A background read is still running (not yet finished); never waits.
+  bool ReadRunning() const;
+  // The rows of the background read of sql, waiting for it; its error is raised instead when it
+  // failed. nullptr when no read of sql was started (another read is dropped). The connection
+  // is back in the slot in every case.
+  std::unique_ptr<TMemData> TakeRead(const QString& sql);
+  // Waits for a background read and drops its rows or error (nothing when none was started).
+  void DiscardRead();
+
+private:
+  // What the background thread hands back: always the connection, then the rows or the error.
+  struct TOutcome {
+    std::unique_ptr<TDbConnection> Connection;
+    std::unique_ptr<TMemData> Rows;
+    std::exception_ptr Error;
+  };
+  struct TRead {
+    QString Sql;
+    int ReadThreadsBefore = 1;
+    std::future<TOutcome> Done;
+  };
+  // Waits for the background read and takes the connection back.
+  TOutcome Join();
+
+  std::unique_ptr<TDbConnection> FConnection;
+  std::unique_ptr<TRead> FRead;
+};
