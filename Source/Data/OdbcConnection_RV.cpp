@@ -371,7 +371,7 @@ struct TCatalogueArg {
   bool Null;
   explicit TCatalogueArg(const QString& s) : Text(s), Utf8(s.toUtf8()), Null(s.isEmpty()) {}
   SQLWCHAR* Ptr() { return Null ? nullptr : OdbcText(Text); }
-  SQLSMALLINT Len() const { return Null ? 0 : SQLSMALLINT(Text.size()); }
+  SQLSMALLINT Len() const { return Null ? 0 : OdbcTextLength<SQLSMALLINT>(Text); }
   SQLCHAR* Ptr8() { return Null ? nullptr : reinterpret_cast<SQLCHAR*>(Utf8.data()); }
   SQLSMALLINT Len8() const { return Null ? 0 : SQLSMALLINT(Utf8.size()); }
 };
@@ -457,7 +457,7 @@ SQLRETURN ExecDirect(const TOdbcStmt& stmt, const QString& sql, bool narrow) {
     return SQLExecDirect(stmt.Handle(), reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size()));
   }
   QString text = sql;
-  return SQLExecDirectW(stmt.Handle(), OdbcText(text), SQLINTEGER(text.size()));
+  return SQLExecDirectW(stmt.Handle(), OdbcText(text), OdbcTextLength<SQLINTEGER>(text));
 }
 
 }  // namespace

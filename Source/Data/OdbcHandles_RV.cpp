@@ -99,7 +99,7 @@ void TOdbcDbc::DriverConnect(const QString& connectionString, bool narrow) {
   } else {
     QString text = connectionString;  // SQLDriverConnectW takes a non-const pointer
     SQLWCHAR out[1024];
-    rc = SQLDriverConnectW(Handle(), nullptr, OdbcText(text), SQLSMALLINT(text.size()), out, SQLSMALLINT(std::size(out)),
+    rc = SQLDriverConnectW(Handle(), nullptr, OdbcText(text), OdbcTextLength<SQLSMALLINT>(text), out, SQLSMALLINT(std::size(out)),
                            &outLength, SQL_DRIVER_NOPROMPT);
   }
   OdbcCheck(rc, SQL_HANDLE_DBC, Get(), "Connecting to the data source", false, narrow);

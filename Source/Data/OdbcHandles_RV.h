@@ -14,8 +14,18 @@
 
 static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the W API must use two-byte characters");
 
-// QString <-> SQLWCHAR pointers.
-inline SQLWCHAR* OdbcText(const QString& text) { return reinterpret_cast<SQLWCHAR*>(const_cast<QChar*>(text.constData())); }
+// QString <-> SQLWCHAR pointers. The text handed over always ends with a terminator (utf16()
+// copies a text that does not own its characters).
+inline SQLWCHAR* OdbcText(const QString& text) {
+  return reinterpret_cast<SQLWCHAR*>(const_cast<char16_t*>(reinterpret_cast<const char16_t*>(text.utf16())));
+}
+// The length to hand over beside OdbcText: SQL_NTS, so that the driver reads to the terminator,
+// unless the text holds a NUL of its own. The API counts a length in UTF-16 units, but a driver
+// may count characters and then read one unit past the end for every letter beyond U+FFFF.
+template <typename TLength>
+TLength OdbcTextLength(const QString& text) {
+  return text.contains(QChar(0)) ? TLength(text.size()) : TLength(SQL_NTS);
+}
 inline QString OdbcString(const SQLWCHAR* text, qsizetype length = -1) {
   const auto* chars = reinterpret_cast<const char16_t*>(text);
   if (length < 0) {

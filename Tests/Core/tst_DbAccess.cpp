@@ -175,6 +175,8 @@ private Q_SLOTS:
   void nullAndEmptyText();
   void roundTrip_data();
   void roundTrip();
+  void textIsReadToItsLength_data();
+  void textIsReadToItsLength();
   void valuesAtTheEdges_data();
   void valuesAtTheEdges();
   void textBytes_data();
@@ -475,6 +477,53 @@ void TDbAccessTest::roundTrip() {
       QVERIFY(t->TimeStampAt(0, 1) == expected.value<TTimeStamp>());
       break;
   }
+}
+
+// A statement and a catalogue name are read to their own length, not beyond: letters past
+// U+FFFF (two UTF-16 units each) are where a driver could count characters instead of units and
+// read past the end of the text. A text may also be the front part of a longer one whose rest
+// would break the statement.
+void TDbAccessTest::textIsReadToItsLength_data() {
+  AddDbBackendColumn();
+  QTest::addColumn<QString>("word");
+  QTest::addColumn<bool>("front");
+  const struct {
+    const char* name;
+    QString word;
+  } cases[] = {
+      {"letters past U+FFFF", QStringLiteral("gr\u00FC\u00DFe \u2013 \u65E5\u672C\u8A9E \u2013 \U0001F600\U0001F44D\U0001F3FD "
+                                             "\u05E2\u05D1\u05E8\u05D9\u05EA \u2013 \U0001F600\U0001F44D\U0001F3FD")},
+      {"letters below U+FFFF", QStringLiteral("gr\u00FC\u00DFe \u65E5\u672C")},
+  };
+  for (TDbBackend b : AllDbBackends())
+    for (const auto& c : cases)
+      for (bool front : {false, true})
+        QTest::addRow("%s: %s, %s", qPrintable(DbBackendName(b)), c.name, front ? "front of a longer text" : "own text")
+            << b << c.word << front;
+}
+
+void TDbAccessTest::textIsReadToItsLength() {
+  DB_SCRATCH(s);
+  QFETCH(QString, word);
+  QFETCH(bool, front);
+  TDbConnection& db = s.Db();
+  std::vector<QString> buffers;  // what the fronts below point into
+  auto text = [&](const QString& whole) {
+    if (!front) return QString(whole.constData(), whole.size());  // allocated to its length
+    buffers.push_back(whole + QStringLiteral(" ((((('"));
+    return QString::fromRawData(buffers.back().constData(), whole.size());
+  };
+  db.ExecSQL(text(QStringLiteral("CREATE TABLE rl (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(100))")));
+  QCOMPARE(db.ExecSQL(text(QStringLiteral("INSERT INTO rl (id, v) VALUES (1, '%1')").arg(word))), 1);
+  QCOMPARE(QueryRows(db, text(QStringLiteral("SELECT v FROM rl WHERE v = '%1'").arg(word))), QStringList{word});
+
+  // A table named with the same letters, found through the catalogue. MariaDB keeps names below
+  // U+FFFF only (its catalogue is three-byte UTF-8).
+  const QString table = QStringLiteral("rl_") + QString(word).remove(QLatin1Char(' '));
+  if (s.IsMariaDB() && table.size() != table.toUcs4().size()) return;
+  db.ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER NOT NULL PRIMARY KEY)").arg(table));
+  QCOMPARE(Rows(*db.OpenSchema(skColumns, text(table)), {"TABLE_NAME", "COLUMN_NAME"}),
+           QStringList{table + QStringLiteral("|id")});
 }
 
 // Values a database holds that ordinary text and numbers do not cover load as what they are:
