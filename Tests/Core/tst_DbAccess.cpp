@@ -1329,7 +1329,6 @@ void TDbAccessTest::splitReadOnReadOnlyConnection() {
 // says which side is locked.
 void TDbAccessTest::lockedSourceSaysWhichSide() {
   DB_SCRATCH(s);
-  if (s.IsMariaDB()) QSKIP("The lock of a MariaDB table that holds a reader back is not set up here yet");
   s.Db().ExecSQL("CREATE TABLE lk (id INTEGER NOT NULL PRIMARY KEY)");
   s.Db().ExecSQL("INSERT INTO lk VALUES (1)");
   std::unique_ptr<TDbConnection> holder;
@@ -1338,6 +1337,11 @@ void TDbAccessTest::lockedSourceSaysWhichSide() {
     holder = s.NewConnection();
     holder->BeginTrans();
     holder->ExecSQL("LOCK TABLE lk IN ACCESS EXCLUSIVE MODE");
+    expected = "source: the table \"lk\" is locked by another session (waited 1 s)";
+  } else if (s.IsMariaDB()) {
+    // A write lock of the table keeps other sessions' readers waiting on it.
+    holder = s.NewConnection();
+    holder->ExecSQL("LOCK TABLES lk WRITE");
     expected = "source: the table \"lk\" is locked by another session (waited 1 s)";
   } else {
     // An exclusive lock keeps readers out of a file in rollback-journal mode.
@@ -1358,6 +1362,7 @@ void TDbAccessTest::lockedSourceSaysWhichSide() {
   }
   QCOMPARE(message, expected);
   if (s.IsPostgres()) holder->RollbackTrans();
+  else if (s.IsMariaDB()) holder->ExecSQL("UNLOCK TABLES");
   else holder->ExecSQL("ROLLBACK");
 }
 
