@@ -4,6 +4,8 @@
 #                    embedded demo databases (extra arguments go to rowvane-cli demo, e.g. --apply)
 #   ./run.sh test    install what is missing, build, start the test database servers (PostgreSQL,
 #                    MariaDB), run every test, stop the servers
+#   ./run.sh app     build the desktop program and start it (extra arguments go to rowvane,
+#                    e.g. a project file)
 #   ./run.sh build   install what is missing and build
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -20,6 +22,18 @@ build() {
 run_demo() {
   build --target rowvane-cli
   exec "$BUILD_DIR/rowvane-cli" demo "$@"
+}
+
+run_app() {
+  build --target rowvane
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "run.sh app: there is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+    echo "Start the desktop program on a virtual display instead:" >&2
+    echo "  xvfb-run -a -s '-screen 0 1600x1000x24' $BUILD_DIR/rowvane" >&2
+    echo "or look at it through scripts/screenshots.sh, which writes PNGs to $BUILD_DIR/screenshots/." >&2
+    exit 1
+  fi
+  exec "$BUILD_DIR/rowvane" "$@"
 }
 
 run_tests() {
@@ -39,6 +53,7 @@ run_tests() {
 case "${1:-}" in
   demo) shift; run_demo "$@" ;;
   test) run_tests ;;
+  app) shift; run_app "$@" ;;
   build) build ;;
-  *) echo "usage: $0 demo|test|build" >&2; exit 2 ;;
+  *) echo "usage: $0 demo|test|app|build" >&2; exit 2 ;;
 esac
