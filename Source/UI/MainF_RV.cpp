@@ -60,6 +60,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <sqlite3.h>
 
 namespace {
 
@@ -472,12 +473,45 @@ QWidget* TMainForm::CreateProjectPanel() {
                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   });
   const auto applyHiddenFilter = [this] { SetProjectGridHiddenFilter(); };
+  connect(FProjectModel, &QAbstractItemModel::modelReset, this, [this] { ArrangeProjectGrid(); });
   connect(FProjectModel, &QAbstractItemModel::modelReset, this, applyHiddenFilter);
   connect(FProjectModel, &QAbstractItemModel::rowsInserted, this, applyHiddenFilter);
   connect(FProjectModel, &QAbstractItemModel::dataChanged, this, applyHiddenFilter);
   layout->addWidget(FProjectGrid, 1);
   FProjectPanel->hide();
   return FProjectPanel;
+}
+
+void TMainForm::ArrangeProjectGrid() {
+  // The item grid's columns, in this order; the item table's other fields stay out of it.
+  static const char* const Columns[] = {"DisplayOrder",
+                                        "KindLookup",
+                                        "Name",
+                                        "PrimaryKeySpec",
+                                        "DestTableName",
+                                        "HasLookups",
+                                        "SourceTableName",
+                                        "SourcePrimaryKeyFieldName",
+                                        "DestPrimaryKeyFieldName",
+                                        "Hidden"};
+  const TMemData& table = FModules.DM().TablesMemData;
+  QHeaderView* header = FProjectGrid->horizontalHeader();
+  for (int c = 0; c < FProjectModel->columnCount(); ++c) FProjectGrid->setColumnHidden(c, true);
+  int visual = 0;
+  for (const char* name : Columns) {
+    const TField* field = table.FindField(QLatin1String(name));
+    const int column = field ? FProjectModel->ColumnOfField(field->Index()) : -1;
+    if (column < 0) continue;
+    FProjectGrid->setColumnHidden(column, QLatin1String(name) == QLatin1String("Hidden") && !FModules.DM().HiddenItemsVisible);
+    header->moveSection(header->visualIndex(column), visual++);
+  }
+  FProjectGrid->resizeColumnsToContents();
+  for (int c = 0; c < FProjectModel->columnCount(); ++c)
+    if (FProjectGrid->columnWidth(c) > 260) FProjectGrid->setColumnWidth(c, 260);
+  if (const TField* hidden = table.FindField(QStringLiteral("Hidden"))) {
+    const int column = FProjectModel->ColumnOfField(hidden->Index());
+    if (column >= 0) FProjectGrid->setColumnWidth(column, 150);
+  }
 }
 
 // ---------------------------------------------------------------- running commands
@@ -491,7 +525,11 @@ void TMainForm::Guarded(const std::function<void()>& body) {
     // A scripted dialog seam (tests, screenshots) met a dialog it had no answer for: it keeps
     // the failure for its owner, and nothing may be shown in its place.
   } catch (const std::exception& e) {
-    FModules.MainDM().ApplicationEventsException(e);
+    try {
+      FModules.MainDM().ApplicationEventsException(e);
+    } catch (const EUnexpectedDialog&) {
+      // As above: the scripted seam keeps the failure.
+    }
   }
 }
 
@@ -887,8 +925,7 @@ void TMainForm::UnlockScreen() { ResumePainting(); }
 
 void TMainForm::ForceFocusAwayEdit() {
   FFocusBefore = QApplication::focusWidget();
-  for (TSide side : {sdSource, sdTarget})
-    if (FGrid[side]->state() == QAbstractItemView::EditingState) FGrid[side]->setFocus();
+  // A cell editor that loses the focus hands its value to the model.
   FFocusSink->setFocus();
 }
 
@@ -1008,11 +1045,12 @@ void TMainForm::MakeProjectGridCurrentRowVisible() {
 bool TMainForm::ShowPreferencesDialog() { return false; }
 
 void TMainForm::ShowAboutWindow() {
-  QMessageBox::about(this, QStringLiteral("About Rowvane"),
-                     QStringLiteral("<h3>Rowvane %1</h3><p>Compares the rows of two databases and makes the target match the "
-                                    "source.</p><p>Built with Qt %2 (LGPL v3), SQLite %3 (public domain) and unixODBC (LGPL "
-                                    "v2.1).</p>")
-                         .arg(FModules.MainDM().Version(), QString::fromLatin1(qVersion()), QStringLiteral(SQLITE_VERSION_TEXT)));
+  QMessageBox::about(
+      this, QStringLiteral("About Rowvane"),
+      QStringLiteral("<h3>Rowvane %1</h3><p>Compares the rows of two databases and makes the target match the "
+                     "source.</p><p>Built with Qt %2 (LGPL v3), SQLite %3 (public domain) and unixODBC (LGPL "
+                     "v2.1).</p>")
+          .arg(FModules.MainDM().Version(), QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion())));
 }
 
 void TMainForm::ShowInformationWindow(const QString& title, int width, int height, const QString& documentFile) {

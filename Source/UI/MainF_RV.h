@@ -196,6 +196,8 @@ private:
   bool FormCloseQuery();
   void FormClose();
   void RestoreWindowState();
+  // The item grid's columns: the shown ones in their order, fitted to their contents.
+  void ArrangeProjectGrid();
   void SaveWindowState();
 
   TAppModules& FModules;

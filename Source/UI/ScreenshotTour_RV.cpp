@@ -58,6 +58,9 @@ void StartScreenshotTour(TMainForm& form, const QString& folder, std::function<Q
   TTour* t = tour.get();
   // Keeps the tour alive as long as the window.
   QObject::connect(&form, &QObject::destroyed, [tour] {});
+  // Without a window manager a maximised window keeps its size: give it the screen's.
+  form.showNormal();
+  form.setGeometry(0, 0, 1440, 900);
   t->Steps = {
       [t] {
         // The welcome text fades in first.
@@ -70,17 +73,19 @@ void StartScreenshotTour(TMainForm& form, const QString& folder, std::function<Q
         t->RunNext(50);
       },
       [t] {
+        // As a new user: continue with the demo, then the demo databases.
+        t->Trigger("ContinueWithDemoAction");
         t->Trigger("InitializeDemoDatabasesAction");
         t->Trigger("OpenTargetAction");
         t->Trigger("OpenSourceAction");
-        t->RunNext(1500);
+        t->RunNext(3000);
       },
       [t] {
         t->Save(&t->Form, QStringLiteral("demo-paymentmethod.png"));
         t->Trigger("CopySourceOnlyRecordsToDestAction");
         // As the user changes the tab: the script is made for the current item.
         t->Form.Tabs()->setCurrentIndex(TMainForm::tbScript);
-        t->RunNext(1500);
+        t->RunNext(3000);
       },
       [t] {
         t->Save(&t->Form, QStringLiteral("demo-script.png"));

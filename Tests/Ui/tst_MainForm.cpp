@@ -48,12 +48,14 @@ struct TWindow {
   std::unique_ptr<TAppModules> Modules;
   std::unique_ptr<TMainForm> Form;
 
-  explicit TWindow(const QString& projectFile = QString(), bool show = true) {
+  // prepare gets the scripted dialogs before the window is made (for questions at start-up).
+  explicit TWindow(const QString& projectFile = QString(), const std::function<void(TqbScriptedDialogs&)>& prepare = {}) {
+    if (prepare) prepare(Dialogs);
     Modules = std::make_unique<TAppModules>(TAppModules::muDesktop);
     Form = std::make_unique<TMainForm>(*Modules);
     Form->resize(1280, 900);
     Form->show();
-    if (show) Form->FormShow(projectFile);
+    Form->FormShow(projectFile);
     QCoreApplication::processEvents();
   }
   ~TWindow() {
@@ -92,6 +94,7 @@ class TestMainForm : public QObject {
   Q_OBJECT
 
 private Q_SLOTS:
+  void initTestCase() { UseTestProgramFolder(); }
   void init() {
     ResetPreferences();
     QDir(TestHome() + QStringLiteral("/appdata")).removeRecursively();
@@ -143,8 +146,8 @@ void TestMainForm::demoWorkflowThroughTheWindowsActions() {
   QSignalSpy resets(w.Form->Grid(sdTarget)->model(), &QAbstractItemModel::modelReset);
   w.ClickTab(TMainForm::tbMerge);
   QVERIFY(!w.Form->TargetReloadPending());
-  QTRY_COMPARE_WITH_TIMEOUT(w.Form->Grid(sdTarget)->model()->rowCount(), 5, 3000);
-  QCOMPARE(w.Form->CountLabel(sdTarget)->text(), QStringLiteral("5 records initially"));
+  QTRY_COMPARE_WITH_TIMEOUT(w.Form->CountLabel(sdTarget)->text(), QStringLiteral("5 records initially"), 3000);
+  QCOMPARE(w.Form->Grid(sdTarget)->model()->rowCount(), 5);
   const int resetsAfterReload = resets.count();
   QVERIFY(resetsAfterReload > 0);
   w.ClickTab(TMainForm::tbDatabase);
@@ -160,6 +163,12 @@ void TestMainForm::itemCountAndModifiedMark() {
   QCOMPARE(w.Form->windowTitle(), QStringLiteral("Rowvane"));
   w.Action("PrjNewAction")->trigger();
   QCOMPARE(w.Status(TFrameSeam::spSummary), QStringLiteral(" 1 merge setup item in project."));
+  // A new project holds its first item, which is a change not saved yet.
+  QCOMPARE(w.Status(TFrameSeam::spModified), QStringLiteral("Modified"));
+  const QString file = TestHome() + QStringLiteral("/saved.RVP");
+  QFile::remove(file);
+  w.Dialogs.AnswerFile(file);
+  w.Action("PrjSaveAction")->trigger();
   QCOMPARE(w.Status(TFrameSeam::spModified), QString());
 
   auto* key = w.Form->findChild<QLineEdit*>(QStringLiteral("PrimaryKeyEdit"));
@@ -168,10 +177,6 @@ void TestMainForm::itemCountAndModifiedMark() {
   QTest::keyClicks(key, QStringLiteral("Id"));
   QCOMPARE(w.Status(TFrameSeam::spModified), QStringLiteral("Modified"));
   QCOMPARE(w.Modules->MainDM().CurrentMergeItem()->PrimaryKeySpec(), QStringLiteral("Id"));
-
-  const QString file = TestHome() + QStringLiteral("/saved.RVP");
-  QFile::remove(file);
-  w.Dialogs.AnswerFile(file);
   w.Action("PrjSaveAction")->trigger();
   QCOMPARE(w.Dialogs.Failures(), QStringList());
   QVERIFY(QFileInfo::exists(file));
@@ -336,9 +341,9 @@ void TestMainForm::startupWithDamagedLastProjectSaysWhy() {
   const QByteArray before = ReadAll(damaged);
   TPreferences::Instance().SetLastProject(damaged);
   TPreferences::Instance().Snapshot();
-  TWindow w;
-  w.Dialogs.AnswerMessage(mrOk);
+  TWindow w(QString(), [](TqbScriptedDialogs& d) { d.AnswerMessage(mrOk, false, QStringLiteral("is damaged")); });
   QTRY_COMPARE(w.Dialogs.Messages().size(), 1);
+  QCOMPARE(w.Dialogs.Failures(), QStringList());
   QVERIFY(w.Form->isVisible());
   QVERIFY(!w.Modules->MainDM().ProjectOpen());
   QCOMPARE(ReadAll(damaged), before);
