@@ -26,6 +26,7 @@
 #include "Source/UI/ItemEditors_RV.h"
 #include "Source/UI/MainMenus_RV.h"
 #include "Source/UI/ScriptTab_RV.h"
+#include "Source/UI/SidePanel_RV.h"
 #include "Source/UI/StatusBar_Prj.h"
 
 #include <QAbstractItemView>
@@ -64,10 +65,8 @@
 
 namespace {
 
-const char* const SideTitle[2] = {"Merge From Source", "Target"};
 const char* const SqlField[2] = {"SourceQuerySQL", "DestQuerySQL"};
 const char* const AliasField[2] = {"SourceDBAlias", "DestDBAlias"};
-const char* const OpenActionName[2] = {"OpenSourceAction", "OpenTargetAction"};
 
 // The legend: label name, caption, colour.
 struct TLegendEntry {
@@ -85,33 +84,6 @@ const TLegendEntry Legend[] = {
 
 // A caption as the guidance texts quote it: without accelerator ampersands and "...".
 QString Clean(const QString& caption) { return TqbUtils::StripAccelerators(caption).remove(QStringLiteral("...")); }
-
-// A grey title panel with white bold italic text.
-QLabel* TitleLabel(const QString& caption, QWidget* parent) {
-  auto* label = new QLabel(caption, parent);
-  label->setAutoFillBackground(true);
-  QPalette p = label->palette();
-  p.setColor(QPalette::Window, QColor(143, 143, 143));
-  p.setColor(QPalette::WindowText, Qt::white);
-  label->setPalette(p);
-  QFont f(QStringLiteral("Arial"));
-  f.setBold(true);
-  f.setItalic(true);
-  label->setFont(f);
-  label->setContentsMargins(6, 3, 6, 3);
-  return label;
-}
-
-QTableView* NewGrid(const QString& name, QWidget* parent) {
-  auto* grid = new QTableView(parent);
-  grid->setObjectName(name);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setAlternatingRowColors(true);
-  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-  grid->verticalHeader()->hide();
-  grid->horizontalHeader()->setHighlightSections(false);
-  return grid;
-}
 
 }  // namespace
 
@@ -368,35 +340,13 @@ QWidget* TMainForm::CreateMergeTab() {
 }
 
 QWidget* TMainForm::CreateSidePanel(TSide side) {
-  auto* panel = new QWidget(this);
-  auto* layout = new QVBoxLayout(panel);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(2);
-  auto* title = new QWidget(panel);
-  title->setAutoFillBackground(true);
-  QPalette p = title->palette();
-  p.setColor(QPalette::Window, QColor(143, 143, 143));
-  title->setPalette(p);
-  auto* titleLayout = new QHBoxLayout(title);
-  titleLayout->setContentsMargins(0, 0, 6, 0);
-  FTitleLabels[side] = TitleLabel(QLatin1String(SideTitle[side]), title);
-  FTitleLabels[side]->setObjectName(side == sdSource ? QStringLiteral("SourceTitlePanel") : QStringLiteral("TargetTitlePanel"));
-  FTitleLabels[side]->setToolTip(
-      side == sdSource ? QStringLiteral("The \"%1\" is the records you want to compare with.").arg(SideTitle[side])
-                       : QStringLiteral("The \"%1\" (or destination) is the place where changes go.").arg(SideTitle[side]));
-  FCountLabels[side] = new QLabel(QStringLiteral("Not open"), title);
-  FCountLabels[side]->setObjectName(side == sdSource ? QStringLiteral("SourceCountLabel") : QStringLiteral("TargetCountLabel"));
-  QPalette white = FCountLabels[side]->palette();
-  white.setColor(QPalette::WindowText, Qt::white);
-  FCountLabels[side]->setPalette(white);
-  titleLayout->addWidget(FTitleLabels[side], 1);
-  titleLayout->addWidget(FCountLabels[side]);
-  layout->addWidget(title);
-
-  FGrid[side] = NewGrid(side == sdSource ? QStringLiteral("SourceGrid") : QStringLiteral("TargetGrid"), panel);
-  FGridModel[side] = new TMemDataModel(nullptr, FGrid[side]);
-  FGrid[side]->setModel(FGridModel[side]);
-  if (side == sdSource) FGrid[side]->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  auto* panel = new TSidePanel(side, *FMirror, this);
+  FTitleLabels[side] = panel->Title();
+  FCountLabels[side] = panel->CountLabel();
+  FGrid[side] = panel->Grid();
+  FGridModel[side] = panel->Model();
+  FSqlEdit[side] = panel->SqlEdit();
+  FItemEditors->Bind(FModules.DM().TablesMemData, QLatin1String(SqlField[side]), FSqlEdit[side]);
   // The table's cursor follows the grid's current row, and the other way round.
   connect(FGrid[side]->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, side](const QModelIndex& current) {
     TMemData* table = FGridModel[side]->DataSet();
@@ -410,30 +360,6 @@ QWidget* TMainForm::CreateSidePanel(TSide side) {
     if (FGrid[side]->currentIndex().row() != row)
       FGrid[side]->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   });
-  layout->addWidget(FGrid[side], 1);
-
-  auto* bottom = new QHBoxLayout;
-  bottom->addWidget(
-      new QLabel(side == sdSource ? QStringLiteral("Source SQL Query") : QStringLiteral("Target SQL Query"), panel));
-  bottom->addStretch(1);
-  auto* open = new QPushButton(panel);
-  open->setObjectName(side == sdSource ? QStringLiteral("OpenSourceButton") : QStringLiteral("OpenTargetButton"));
-  QAction* action = FMirror->Get(QLatin1String(OpenActionName[side]));
-  const auto caption = [open, action] {
-    open->setText(QStringLiteral("%1 (%2)").arg(action->text(), action->shortcut().toString(QKeySequence::NativeText)));
-    open->setEnabled(action->isEnabled());
-    open->setToolTip(action->toolTip());
-  };
-  caption();
-  connect(action, &QAction::changed, open, caption);
-  connect(open, &QPushButton::clicked, action, &QAction::trigger);
-  bottom->addWidget(open);
-  layout->addLayout(bottom);
-  FSqlEdit[side] = new QPlainTextEdit(panel);
-  FSqlEdit[side]->setObjectName(side == sdSource ? QStringLiteral("SourceSqlEdit") : QStringLiteral("TargetSqlEdit"));
-  FSqlEdit[side]->setFixedHeight(FSqlEdit[side]->fontMetrics().height() * 4 + 12);
-  FItemEditors->Bind(FModules.DM().TablesMemData, QLatin1String(SqlField[side]), FSqlEdit[side]);
-  layout->addWidget(FSqlEdit[side]);
   return panel;
 }
 
@@ -451,8 +377,8 @@ QWidget* TMainForm::CreateProjectPanel() {
   auto* layout = new QVBoxLayout(FProjectPanel);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  layout->addWidget(TitleLabel(QStringLiteral("Project  (Merge Setup Items)"), FProjectPanel));
-  FProjectGrid = NewGrid(QStringLiteral("ProjectGrid"), FProjectPanel);
+  layout->addWidget(TSidePanel::NewTitleLabel(QStringLiteral("Project  (Merge Setup Items)"), FProjectPanel));
+  FProjectGrid = TSidePanel::NewGrid(QStringLiteral("ProjectGrid"), FProjectPanel);
   FProjectGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FProjectGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FProjectModel = new TMemDataModel(&FModules.DM().TablesMemData, FProjectGrid);
