@@ -24,6 +24,7 @@
 #include "Source/UI/DatabaseTab_RV.h"
 #include "Source/UI/DemoPanel_RV.h"
 #include "Source/UI/ItemEditors_RV.h"
+#include "Source/UI/LegendBar_RV.h"
 #include "Source/UI/MainMenus_RV.h"
 #include "Source/UI/ScriptTab_RV.h"
 #include "Source/UI/SidePanel_RV.h"
@@ -67,20 +68,6 @@ namespace {
 
 const char* const SqlField[2] = {"SourceQuerySQL", "DestQuerySQL"};
 const char* const AliasField[2] = {"SourceDBAlias", "DestDBAlias"};
-
-// The legend: label name, caption, colour.
-struct TLegendEntry {
-  const char* Name;
-  const char* Caption;
-  QColor Colour;
-};
-const TLegendEntry Legend[] = {
-    {"DiffLabel", "Different Field", QColor(255, 0, 0)},
-    {"NewLabel", "New Record", QColor(255, 255, 0)},
-    {"DifferentFromOriginalLabel", "Different From Original", QColor(0, 255, 255)},
-    {"SameLabel", "Dublicate Record", QColor(0, 255, 0)},
-    {"InfoFieldLabel", "Info Fields", QColor(192, 192, 192)},
-};
 
 // A caption as the guidance texts quote it: without accelerator ampersands and "...".
 QString Clean(const QString& caption) { return TqbUtils::StripAccelerators(caption).remove(QStringLiteral("...")); }
@@ -225,47 +212,11 @@ QWidget* TMainForm::CreateDemoPanel() {
 }
 
 QWidget* TMainForm::CreateLegendBar() {
-  FLegendBar = new QWidget(this);
-  FLegendBar->setObjectName(QStringLiteral("LegendBar"));
-  FLegendBar->setFixedHeight(33);
-  auto* layout = new QHBoxLayout(FLegendBar);
-  layout->setContentsMargins(3, 2, 3, 2);
-  layout->setSpacing(0);
-  layout->addStretch(1);
-  FLegendGroup = new QWidget(FLegendBar);
-  auto* group = new QHBoxLayout(FLegendGroup);
-  group->setContentsMargins(0, 0, 0, 0);
-  group->setSpacing(0);
-  for (const TLegendEntry& e : Legend) {
-    auto* label = new QLabel(QLatin1String(e.Caption), FLegendGroup);
-    label->setObjectName(QLatin1String(e.Name));
-    label->setFixedSize(150, 27);
-    label->setAlignment(Qt::AlignCenter);
-    // The legend picture: the colour the grids use, framed.
-    label->setStyleSheet(
-        QStringLiteral("QLabel { background-color: %1; color: black; border: 1px solid #505050; }").arg(e.Colour.name()));
-    group->addWidget(label);
-  }
-  auto* local = new QLabel(QStringLiteral("Local"), FLegendGroup);
-  local->setObjectName(QStringLiteral("LocalFieldLabel"));
-  local->hide();
-  auto* locatorLabel = new QLabel(QStringLiteral("&Quick Locator"), FLegendGroup);
-  locatorLabel->setContentsMargins(10, 0, 4, 0);
-  FQuickLocator = new QComboBox(FLegendGroup);
-  FQuickLocator->setObjectName(QStringLiteral("QuickLocator"));
-  FQuickLocator->setEditable(true);
-  FQuickLocator->setInsertPolicy(QComboBox::NoInsert);
-  FQuickLocator->setMinimumWidth(180);
-  FQuickLocator->setToolTip(QStringLiteral("Type in a name of a merge setup item in the project"));
-  FQuickLocator->completer()->setFilterMode(Qt::MatchContains);
-  FQuickLocator->completer()->setCompletionMode(QCompleter::PopupCompletion);
+  auto* bar = new TLegendBar(this);
+  FQuickLocator = bar->QuickLocator();
   FQuickLocator->installEventFilter(this);
-  locatorLabel->setBuddy(FQuickLocator);
   connect(FQuickLocator, qOverload<int>(&QComboBox::activated), this, &TMainForm::QuickLocatorChosen);
-  group->addWidget(locatorLabel);
-  group->addWidget(FQuickLocator);
-  layout->addWidget(FLegendGroup);
-  return FLegendBar;
+  return bar;
 }
 
 QWidget* TMainForm::CreateMergeTab() {

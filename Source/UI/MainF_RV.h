@@ -208,8 +208,6 @@ private:
   TDemoPanel* FDemo = nullptr;
   QSplitter* FMainSplitter = nullptr;
   QWidget* FClientArea = nullptr;
-  QWidget* FLegendBar = nullptr;
-  QWidget* FLegendGroup = nullptr;
   QComboBox* FQuickLocator = nullptr;
   QTabWidget* FTabs = nullptr;
   TScriptTab* FScriptTab = nullptr;
