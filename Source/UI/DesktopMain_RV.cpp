@@ -15,6 +15,7 @@
 #include "Source/System/MainDM_RV.h"
 #include "Source/System/Preferences_RV.h"
 #include "Source/UI/MainF_RV.h"
+#include "Source/UI/Prefs_Prj.h"
 #include "Source/UI/ScreenshotTour_RV.h"
 
 #include <QApplication>
@@ -68,7 +69,13 @@ int main(int argc, char** argv) {
       app.exec();
       status = 1;
     } else {
-      if (!shotsFolder.isEmpty()) StartScreenshotTour(form, shotsFolder, nullptr);
+      if (!shotsFolder.isEmpty())
+        StartScreenshotTour(form, shotsFolder, [&form]() -> QWidget* {
+          auto* preferences = new TOptionsForm(&form);
+          preferences->setAttribute(Qt::WA_DeleteOnClose);
+          preferences->show();
+          return preferences;
+        });
       status = app.exec();
     }
   }

@@ -20,7 +20,9 @@
 #include "Source/System/Preferences_RV.h"
 #include "Source/System/PrjViewController_RV.h"
 #include "Source/System/RecentFiles_RV.h"
+#include "Library/Widgets/quenbyFormViewController.h"
 #include "Source/UI/ActionMirror_RV.h"
+#include "Source/UI/Prefs_Prj.h"
 #include "Source/UI/DatabaseTab_RV.h"
 #include "Source/UI/DemoPanel_RV.h"
 #include "Source/UI/ItemEditors_RV.h"
@@ -140,6 +142,11 @@ TMainForm::TMainForm(TAppModules& modules, QWidget* parent) : QMainWindow(parent
   FMainSplitter->setCollapsible(0, false);
   centralLayout->addWidget(FMainSplitter, 1);
   setCentralWidget(central);
+
+  // The window's position, size and state are kept under the maker's name and the program's.
+  FViewController = new TqbFormViewController(this);
+  FViewController->SetCompanyName(TActionsDM::MakerName());
+  FViewController->SetProductName(QStringLiteral("Rowvane"));
 
   FStatusBar = new TRVStatusBar(this);
   setStatusBar(FStatusBar);
@@ -610,23 +617,9 @@ void TMainForm::FormClose() {
   log.LogProcExit(QStringLiteral("TMainForm"), QStringLiteral("FormClose"), 2);
 }
 
-void TMainForm::RestoreWindowState() {
-  QSettings settings(TActionsDM::MakerName(), QCoreApplication::applicationName());
-  settings.beginGroup(QStringLiteral("MainForm"));
-  const QByteArray geometry = settings.value(QStringLiteral("Geometry")).toByteArray();
-  const QByteArray state = settings.value(QStringLiteral("State")).toByteArray();
-  settings.endGroup();
-  if (!geometry.isEmpty()) restoreGeometry(geometry);
-  if (!state.isEmpty()) restoreState(state);
-}
+void TMainForm::RestoreWindowState() { FViewController->Restore(); }
 
-void TMainForm::SaveWindowState() {
-  QSettings settings(TActionsDM::MakerName(), QCoreApplication::applicationName());
-  settings.beginGroup(QStringLiteral("MainForm"));
-  settings.setValue(QStringLiteral("Geometry"), saveGeometry());
-  settings.setValue(QStringLiteral("State"), saveState());
-  settings.endGroup();
-}
+void TMainForm::SaveWindowState() { FViewController->Snapshot(); }
 
 // ---------------------------------------------------------------- alias edits and connections
 

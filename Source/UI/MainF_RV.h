@@ -39,6 +39,7 @@ class TMemDataModel;
 class TRVStatusBar;
 class TScriptActions;
 class TScriptTab;
+class TqbFormViewController;
 
 class TMainForm : public QMainWindow, public TMainViewSeam, public TFrameSeam, public TScriptPage {
   Q_OBJECT
@@ -226,6 +227,7 @@ private:
   QLineEdit* FFocusSink = nullptr;
   QPointer<QWidget> FFocusBefore;
   TRVStatusBar* FStatusBar = nullptr;
+  TqbFormViewController* FViewController = nullptr;
   TMainMenus FMenus;
 
   bool FTargetReloadPending = false;

@@ -14,6 +14,7 @@
 #include "Source/System/MainDM_RV.h"
 #include "Source/System/Preferences_RV.h"
 #include "Source/UI/MainF_RV.h"
+#include "Source/UI/Prefs_Prj.h"
 #include "Source/UI/ScriptTab_RV.h"
 #include "Source/UI/StatusBar_Prj.h"
 
@@ -21,6 +22,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -105,6 +109,7 @@ private Q_SLOTS:
   void itemCountAndModifiedMark();
   void closingModifiedProjectCancelKeepsFile();
   void windowStateSurvivesRestart();
+  void preferencesFromTheMenuSurviveRestart();
   void handTypedAliasLandsInItsListFile();
   void typingInTargetAliasDisconnectsTarget();
   void quickLocatorMakesChosenItemCurrent();
@@ -229,6 +234,31 @@ void TestMainForm::windowStateSurvivesRestart() {
   }
   TWindow w;
   QCOMPARE(w.Form->geometry().size(), geometry.size());
+}
+
+void TestMainForm::preferencesFromTheMenuSurviveRestart() {
+  {
+    TWindow w;
+    QVERIFY(!w.Form->DemoPanel()->isHidden());
+    bool seen = false;
+    QTimer::singleShot(50, w.Form.get(), [&seen] {
+      auto* dialog = qobject_cast<TOptionsForm*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      seen = true;
+      dialog->findChild<QCheckBox*>(QStringLiteral("ShowDemoPanelAtStartupCheckBox"))->click();
+      dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    w.Action("PreferencesAction")->trigger();
+    QVERIFY(seen);
+    QCOMPARE(w.Dialogs.Failures(), QStringList());
+    QVERIFY(w.Form->close());
+  }
+  // The next run reads them from the settings, not from this run's memory.
+  TPreferences::FreeInstance();
+  TWindow w;
+  QVERIFY(!TPreferences::Instance().ShowDemoPanelAtStartup());
+  QVERIFY(!w.Action("ViewDemoPanelAction")->isChecked());
+  QVERIFY(w.Form->DemoPanel()->isHidden());
 }
 
 void TestMainForm::handTypedAliasLandsInItsListFile() {
