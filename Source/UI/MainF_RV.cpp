@@ -912,7 +912,7 @@ void TMainForm::MakeProjectGridCurrentRowVisible() {
   if (FProjectGrid->currentIndex().isValid()) FProjectGrid->scrollTo(FProjectGrid->currentIndex());
 }
 
-bool TMainForm::ShowPreferencesDialog() { return false; }
+bool TMainForm::ShowPreferencesDialog() { return TOptionsForm::Execute(this); }
 
 void TMainForm::ShowAboutWindow() {
   QMessageBox::about(

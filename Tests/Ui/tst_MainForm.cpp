@@ -225,7 +225,8 @@ void TestMainForm::windowStateSurvivesRestart() {
   {
     TWindow w;
     w.Form->showNormal();
-    w.Form->setGeometry(40, 50, 900, 640);
+    // Within the offscreen screen (800 x 600): bounds that do not fit are made to fit it.
+    w.Form->setGeometry(40, 50, 700, 480);
     QCoreApplication::processEvents();
     geometry = w.Form->geometry();
     w.Action("ViewToolbarAction")->trigger();
@@ -241,14 +242,24 @@ void TestMainForm::preferencesFromTheMenuSurviveRestart() {
     TWindow w;
     QVERIFY(!w.Form->DemoPanel()->isHidden());
     bool seen = false;
-    QTimer::singleShot(50, w.Form.get(), [&seen] {
+    // Answers the dialog once it is up (looking for it for up to 5 s).
+    auto* poll = new QTimer(w.Form.get());
+    int tries = 0;
+    QObject::connect(poll, &QTimer::timeout, [&seen, &tries, poll] {
       auto* dialog = qobject_cast<TOptionsForm*>(QApplication::activeModalWidget());
-      if (!dialog) return;
+      if (!dialog || !dialog->isVisible()) {
+        if (++tries > 500) poll->stop();
+        return;
+      }
+      poll->stop();
       seen = true;
       dialog->findChild<QCheckBox*>(QStringLiteral("ShowDemoPanelAtStartupCheckBox"))->click();
       dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
+    poll->start(10);
     w.Action("PreferencesAction")->trigger();
+    QCOMPARE(w.Dialogs.Failures(), QStringList());
+    QVERIFY(w.Action("PreferencesAction")->isEnabled());
     QVERIFY(seen);
     QCOMPARE(w.Dialogs.Failures(), QStringList());
     QVERIFY(w.Form->close());
