@@ -8,6 +8,8 @@
 #                                     built in its own folder (build-asan)
 #   ./run.sh test --sanitize=thread   the same with ThreadSanitizer (build-tsan)
 #                    arguments after the options go to ctest, e.g. -R 'tst_Compare|tst_DbAccess'
+#   ./run.sh app     build the desktop program and start it (extra arguments go to rowvane,
+#                    e.g. a project file)
 #   ./run.sh build   install what is missing and build
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -50,6 +52,18 @@ run_demo() {
   exec "$BUILD_DIR/rowvane-cli" demo "$@"
 }
 
+run_app() {
+  build --target rowvane
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "run.sh app: there is no display here (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+    echo "Start the desktop program on a virtual display instead:" >&2
+    echo "  xvfb-run -a -s '-screen 0 1600x1000x24' $BUILD_DIR/rowvane" >&2
+    echo "or look at it through scripts/screenshots.sh, which writes PNGs to $BUILD_DIR/screenshots/." >&2
+    exit 1
+  fi
+  exec "$BUILD_DIR/rowvane" "$@"
+}
+
 run_tests() {
   if [ "${1:-}" = "--sanitize" ] || [[ "${1:-}" == --sanitize=* ]]; then
     choose_sanitizers "$1"
@@ -71,6 +85,7 @@ run_tests() {
 case "${1:-}" in
   demo) shift; run_demo "$@" ;;
   test) shift; run_tests "$@" ;;
+  app) shift; run_app "$@" ;;
   build) build ;;
-  *) echo "usage: $0 demo [--apply] | test [--sanitize[=thread]] [CTEST ARGS] | build" >&2; exit 2 ;;
+  *) echo "usage: $0 demo [--apply] | test [--sanitize[=thread]] [CTEST ARGS] | app [PROJECT.RVP] | build" >&2; exit 2 ;;
 esac

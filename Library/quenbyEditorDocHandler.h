@@ -64,11 +64,11 @@ public:
   // with Yes (save; its result counts), No (true) and Cancel (false).
   bool CloseQuery();
   bool TestDirty();
-
-private:
   // Frees the controller (forgotten first) and fires OnPrjClose; nothing without a controller.
+  // For an owner that has asked CloseQuery itself (a window about to close).
   void CloseDocument();
 
+private:
   QString FPrjTypeText;
   std::unique_ptr<TqbAbstractPrj> FController;
 };

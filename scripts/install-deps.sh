@@ -9,7 +9,7 @@ PACKAGES=(
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
   postgresql libsqlite3-dev sqlite3 sqlite3-tools
   mariadb-server odbc-mariadb
-  xvfb xauth locales
+  xvfb xauth locales fonts-dejavu-core
 )
 
 missing=()

@@ -1,7 +1,7 @@
 // The change-marking commands, marking by hand, the counts and the after-post recomputation,
 // against real SQLite databases (embedded engine and ODBC).
 #include "Common/CompareFixture.h"
-#include "Source/System/ExtraObjects/DMCompare_Prj.h"
+#include "Source/Engine/CompareEngine_RV.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
 
 #include <QRandomGenerator>

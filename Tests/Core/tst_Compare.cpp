@@ -3,7 +3,7 @@
 #include "Common/CompareFixture.h"
 #include "Source/Data/SqliteConnection_RV.h"
 #include "Source/System/ExtraObjects/ChangeMarking_RV.h"
-#include "Source/System/ExtraObjects/DMCompare_Prj.h"
+#include "Source/Engine/CompareEngine_RV.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
 #include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 

@@ -5,7 +5,7 @@
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Data/Errors_RV.h"
 #include "Source/Data/TextBytes_RV.h"
-#include "Source/System/ExtraObjects/DMCompare_Prj.h"
+#include "Source/Engine/CompareEngine_RV.h"
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
 

@@ -3,7 +3,7 @@
 #include "Library/quenbyExceptions.h"
 #include "Source/Data/MemLocator_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
-#include "Source/System/ExtraObjects/DMCompare_Prj.h"
+#include "Source/Engine/CompareEngine_RV.h"
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
 #include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 

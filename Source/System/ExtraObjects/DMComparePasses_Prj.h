@@ -1,6 +1,7 @@
 #pragma once
-// The comparison passes of TDM: each target row against its partner in the source, each source
-// row for a partner in the target, a row at a time after a post or in blocks (on two threads when
-// the key search allows) after loading and marking. The methods are declared in DM_Prj.h.
+// The comparison side of TDM: the item's key, the passes that give each row of a side its
+// statuses (the comparison engine computes them; they are written here, in place or through the
+// row events, and a problem that stops a pass is shown), and finding the current row's partner
+// in the other side. The methods are declared in DM_Prj.h.
 
 #include "Source/System/ExtraObjects/DM_Prj.h"

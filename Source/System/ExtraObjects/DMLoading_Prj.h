@@ -1,8 +1,8 @@
 #pragma once
 // Scope helpers of the comparison and action modules: busy mode, the suspension of a table's
-// attached controls and a flag set for a scope, all undone on every exit path. The loading and
-// counting operations of TDM are implemented in DMLoading_Prj.cpp, its comparison passes in
-// DMComparePasses_Prj.cpp.
+// attached controls and a flag set for a scope, all undone on every exit path. The loading
+// operations of TDM (a side loaded or closed, its lookup fields) are implemented in
+// DMLoading_Prj.cpp.
 
 #include "Source/System/ExtraObjects/DM_Prj.h"
 

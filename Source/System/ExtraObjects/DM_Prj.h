@@ -1,13 +1,17 @@
 #pragma once
 // TDM, the comparison data module: the editable mirror of the current project (the merge setup
 // item table and the alias row), the source and target connections, the two row tables with
-// their statuses, the snapshots of the target and the source, the lookup tables, and the
-// operations that load, match, count and synchronise the two sides.
+// their statuses, the snapshots of the target and the source, and the lookup tables. It owns
+// them and tells the view; the matching, the statuses and their counts come from the comparison
+// engine (Source/Engine). Its methods live in one unit per responsibility: DM_Prj (tables,
+// project mirror, connections), DMLoading_Prj (loading and closing a side, lookups),
+// DMComparePasses_Prj (comparing, finding a partner), DMMarking_Prj (row events, marking,
+// counting) and DMSnapshots_Prj (snapshots, positions).
 
 #include "Source/Data/ConnectionSlot_RV.h"
 #include "Source/Data/DbConnection_RV.h"
 #include "Source/Data/MemData_RV.h"
-#include "Source/System/ExtraObjects/DMCompare_Prj.h"
+#include "Source/Engine/CompareEngine_RV.h"
 #include "Source/System/ExtraObjects/MainView_RV.h"
 
 #include <QStringList>
@@ -229,8 +233,8 @@ private:
   void ClearNewFieldInPlace();
   // CompareSourceWithTarget; rows marked in hits are known to have a partner.
   void CompareSourceRows(const std::vector<quint8>* hits);
-  // One target row against the source: its statuses written when usable and changed.
-  void CompareTargetRow(int row, TPartnerMatcher* matcher, const std::vector<std::pair<int, int>>& pairs, bool setNewField);
+  // What the comparison engine is given of the current item.
+  TCompareSettings CompareSettings() const;
   // Writes the statuses of one target row when usable (write) and changed: in place while
   // loading, otherwise through an edit and a post.
   void ApplyTargetStatus(int row, bool write, bool found, bool different, bool setNewField);
@@ -266,10 +270,9 @@ private:
   QStringList FLargeTextChoices;
   // Changes whenever a side is loaded or closed.
   quint64 FLoadGeneration = 0;
-  // What the after-post handler matches with, kept between posts (see TargetAfterPost).
+  // What the after-post handler compares with, kept between posts (see TargetAfterPost).
   struct TPostMatch {
-    std::unique_ptr<TPartnerMatcher> Matcher;
-    std::vector<std::pair<int, int>> Pairs;
+    std::unique_ptr<TCompareEngine> Engine;
     quint64 Generation = 0;
     QString Spec;
     int SourceFields = 0, TargetFields = 0;

@@ -6,7 +6,7 @@
 #include "Source/Data/TextBytes_RV.h"
 #include "Source/Data/Errors_RV.h"
 #include "Library/quenbyUtils.h"
-#include "Source/System/ExtraObjects/DMCompare_Prj.h"
+#include "Source/Engine/CompareEngine_RV.h"
 
 #include <QHash>
 #include <QSet>

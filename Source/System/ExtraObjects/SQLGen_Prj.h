@@ -210,7 +210,7 @@ struct TStatementInput {
   // locate of the key values in Orig (a NULL key value is the problem pkNullKey).
   std::function<int(int targetRow)> FindPartner;
   // Whether the values of two fields differ. Unset: the comparison's rule, ValuesDiffer
-  // (DMCompare_Prj), so an UPDATE names exactly the columns the comparison found different.
+  // (RowDiff_RV), so an UPDATE names exactly the columns the comparison found different.
   std::function<bool(const TMemData& a, int rowA, int fieldA, const TMemData& b, int rowB, int fieldB)> ValuesDiffer;
   // Where the lines go as they are made (a file writer of the command line). Unset: into
   // TStatementOutput::Lines.

@@ -1,0 +1,24 @@
+#pragma once
+// The legend bar above the tabs: the five colour legends of the grids ("Different Field", "New
+// Record", "Different From Original", "Dublicate Record", "Info Fields"; "Local" exists but is
+// hidden) and the quick locator, the whole group kept at the bar's right edge.
+
+#include <QColor>
+#include <QWidget>
+
+class QComboBox;
+
+class TLegendBar : public QWidget {
+  Q_OBJECT
+
+public:
+  explicit TLegendBar(QWidget* parent = nullptr);
+
+  // The colour a legend label (by its name, "DiffLabel", ...) shows, which the grids use too.
+  static QColor LegendColour(const QString& labelName);
+  // The editable list under "&Quick Locator".
+  QComboBox* QuickLocator() const { return FLocator; }
+
+private:
+  QComboBox* FLocator;
+};
