@@ -17,9 +17,8 @@ QString AssertionUnitName(const char* file) {
     const int at = path.lastIndexOf(top);
     if (at > start) start = at;
   }
+  // A path already relative (Source/... or Library/...) stays as it is.
   if (start >= 0) path = path.mid(start + 1);
-  else if (path.startsWith(QLatin1String("Source/")) || path.startsWith(QLatin1String("Library/")))
-    ;  // already relative
   const int dot = path.lastIndexOf(QLatin1Char('.'));
   const int slash = path.lastIndexOf(QLatin1Char('/'));
   if (dot > slash) path.truncate(dot);
