@@ -42,6 +42,15 @@ QString ModalResultName(TModalResult result) {
 
 TqbDialogs& Dialogs() { return InstalledDialogs ? *InstalledDialogs : BuiltInDialogs(); }
 
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, TModalResult defaultResult) {
+  TMessageRequest request;
+  request.Text = text;
+  request.Type = type;
+  request.Buttons = buttons;
+  request.DefaultResult = defaultResult;
+  return Dialogs().ShowMessage(request).Result;
+}
+
 TqbDialogs* SetDialogs(TqbDialogs* dialogs) {
   TqbDialogs* previous = InstalledDialogs;
   InstalledDialogs = dialogs;

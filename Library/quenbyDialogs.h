@@ -95,3 +95,6 @@ public:
 TqbDialogs& Dialogs();
 // Installs a seam (not owned; nullptr restores the built-in scripted one). Returns the previous one.
 TqbDialogs* SetDialogs(TqbDialogs* dialogs);
+
+// A plain message box through the installed seam: the text as it stands, the application title.
+TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, TModalResult defaultResult);

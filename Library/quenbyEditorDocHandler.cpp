@@ -5,19 +5,6 @@
 
 #include <QFileInfo>
 
-namespace {
-
-TModalResult Ask(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, TModalResult defaultResult) {
-  TMessageRequest request;
-  request.Text = text;
-  request.Type = type;
-  request.Buttons = buttons;
-  request.DefaultResult = defaultResult;
-  return Dialogs().ShowMessage(request).Result;
-}
-
-}  // namespace
-
 TqbEditorDocHandler::TqbEditorDocHandler() = default;
 
 TqbEditorDocHandler::~TqbEditorDocHandler() { std::unique_ptr<TqbAbstractPrj> controller = std::move(FController); }
@@ -55,7 +42,7 @@ bool TqbEditorDocHandler::OpenFile(const QString& fileName) {
     return false;
   }
   if (!QFileInfo(fileName).isFile()) {
-    Ask(QStringLiteral("The file %1 does not exist.").arg(fileName), mtInformation, mbOK, mrOk);
+    MessageDlg(QStringLiteral("The file %1 does not exist.").arg(fileName), mtInformation, mbOK, mrOk);
     return false;
   }
   CloseDocument();
@@ -87,8 +74,8 @@ bool TqbEditorDocHandler::SaveAs() {
   QString fileName;
   if (!OnQuerySave || !OnQuerySave(*this, fileName) || fileName.isEmpty()) return false;
   if (QFileInfo::exists(fileName) &&
-      Ask(QStringLiteral("The file \"%1\" already exists. Do you want to replace it?").arg(fileName), mtConfirmation, mbOKCancel,
-          mrOk) != mrOk)
+      MessageDlg(QStringLiteral("The file \"%1\" already exists. Do you want to replace it?").arg(fileName), mtConfirmation,
+                 mbOKCancel, mrOk) != mrOk)
     return false;
   const QString previous = FController->FileName();
   FController->SetFileName(fileName);
@@ -110,7 +97,8 @@ bool TqbEditorDocHandler::Close() {
 
 bool TqbEditorDocHandler::CloseQuery() {
   if (!FController || !TestDirty()) return true;
-  switch (Ask(QStringLiteral("Save changes to the current %1?").arg(PrjTypeText()), mtConfirmation, mbYesNoCancel, mrYes)) {
+  switch (
+      MessageDlg(QStringLiteral("Save changes to the current %1?").arg(PrjTypeText()), mtConfirmation, mbYesNoCancel, mrYes)) {
     case mrYes: return Save();
     case mrNo: return true;
     default: return false;

@@ -5,19 +5,6 @@
 #include "Library/quenbyUtils.h"
 #include "Source/Data/Errors_RV.h"
 
-namespace {
-
-TModalResult ShowPlain(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, TModalResult defaultResult) {
-  TMessageRequest request;
-  request.Text = text;
-  request.Type = type;
-  request.Buttons = buttons;
-  request.DefaultResult = defaultResult;
-  return Dialogs().ShowMessage(request).Result;
-}
-
-}  // namespace
-
 TPrjMsgViewer& TPrjMsgViewer::Instance() {
   static TPrjMsgViewer viewer;
   return viewer;
@@ -26,14 +13,14 @@ TPrjMsgViewer& TPrjMsgViewer::Instance() {
 void TPrjMsgViewer::ShowInfo(const QString& text, bool allowDontShow) {
   const QString message = TqbUtils::EnsureFullStop(text);
   if (allowDontShow) DSAMessageDlg(message, mtInformation, mbOK, mrOk);
-  else ShowPlain(message, mtInformation, mbOK, mrOk);
+  else MessageDlg(message, mtInformation, mbOK, mrOk);
 }
 
-void TPrjMsgViewer::ShowError(const QString& text) { ShowPlain(TqbUtils::EnsureFullStop(text), mtError, mbOK, mrOk); }
+void TPrjMsgViewer::ShowError(const QString& text) { MessageDlg(TqbUtils::EnsureFullStop(text), mtError, mbOK, mrOk); }
 
 bool TPrjMsgViewer::AskYesNo(const QString& text, bool allowDontShow, bool forgetNo) {
   const QString message = TqbUtils::EnsureFullStop(text);
-  if (!allowDontShow) return ShowPlain(message, mtConfirmation, mbYesNo, mrYes) == mrYes;
+  if (!allowDontShow) return MessageDlg(message, mtConfirmation, mbYesNo, mrYes) == mrYes;
   const bool yes = DSAMessageDlg(message, mtConfirmation, mbYesNo, mrYes) == mrYes;
   if (!yes && forgetNo) {
     const QString ident = DSAIdentifier(message);
