@@ -46,6 +46,23 @@ void RunInTwo(bool allowed, int first, int n, F&& work) {
   if (otherError) std::rethrow_exception(otherError);
 }
 
+// A pass over the rows [0, n): the first block runs here and builds what the searches use; when
+// `parallel` (the search can be prepared and reading the rows builds nothing), the search is
+// prepared and `rest` takes the other rows with both tables frozen, else `work` does here.
+template <class Work, class Rest>
+void RunPass(const TMemData& source, const TMemData& target, TPartnerMatcher& matcher, bool knownOnly, bool parallel, int n,
+             Work&& work, Rest&& rest) {
+  const int warm = std::min(CompareBlock, n);
+  work(0, warm);
+  if (!parallel) {
+    work(warm, n);
+    return;
+  }
+  matcher.Prepare(knownOnly);
+  const TFrozenTables frozen{&source, &target};
+  rest(warm, n);
+}
+
 // Whether the partners of runs of rows taken across [first, n) mostly follow each other in the
 // source, as when both sides come in the same order: the rows are then compared in their own
 // order, block by block, with no pass that orders them by partner.
@@ -185,16 +202,11 @@ TTargetComparison TCompareEngine::CompareTarget() {
       different[from + i] = r == TPartnerMatcher::mrKeyUnusable ? qint8(-1) : qint8(isFound && differsOf[size_t(i)]);
     }
   };
-  // The first block here builds what the searches use; the rest may go on two threads when the
-  // search is prepared and only data fields are compared (their reading builds nothing).
-  const int warm = std::min(Block, n);
-  compareRows(0, warm);
-  if (matcher.Prepared() && differ.DataOnly()) {
-    matcher.Prepare();
-    const TFrozenTables frozen{&FSource, &FTarget};
-    if (n - warm >= 8 * Block && !PartnersInOrder(matcher, warm, n)) compareByPartner(warm, n);
-    else RunInTwo(FSettings.AllowThreads, warm, n, compareRows);
-  } else compareRows(warm, n);
+  // Only data fields compared: their reading builds nothing, the rest may go on two threads.
+  RunPass(FSource, FTarget, matcher, false, matcher.Prepared() && differ.DataOnly(), n, compareRows, [&](int warm, int end) {
+    if (end - warm >= 8 * Block && !PartnersInOrder(matcher, warm, end)) compareByPartner(warm, end);
+    else RunInTwo(FSettings.AllowThreads, warm, end, compareRows);
+  });
   Summarise(result, nullptr);
   return result;
 }
@@ -233,13 +245,8 @@ TTargetComparison TCompareEngine::CompareTargetRows(const std::vector<int>& rows
       }
     }
   };
-  const int warm = std::min(count, CompareBlock);
-  compareRows(0, warm);
-  if (matcher.Prepared() && differ.DataOnly()) {
-    matcher.Prepare();
-    const TFrozenTables frozen{&FSource, &FTarget};
-    RunInTwo(FSettings.AllowThreads, warm, count, compareRows);
-  } else compareRows(warm, count);
+  RunPass(FSource, FTarget, matcher, false, matcher.Prepared() && differ.DataOnly(), count, compareRows,
+          [&](int warm, int end) { RunInTwo(FSettings.AllowThreads, warm, end, compareRows); });
   Summarise(result, &rows);
   return result;
 }
@@ -277,15 +284,8 @@ TSourceComparison TCompareEngine::CompareSource(const std::vector<quint8>& hits)
       for (int i = 0; i < m; ++i) result.OnlyInSource[size_t(first + i)] = OnlyFlag(found[size_t(i)]);
     }
   };
-  // The first block here builds what the searches use; with a prepared search the rest may go
-  // on two threads.
-  const int warm = std::min(Block, n);
-  matchRows(0, warm);
-  if (matcher.Prepared()) {
-    matcher.Prepare(known);
-    const TFrozenTables frozen{&FSource, &FTarget};
-    RunInTwo(FSettings.AllowThreads, warm, n, matchRows);
-  } else matchRows(warm, n);
+  RunPass(FSource, FTarget, matcher, known, matcher.Prepared(), n, matchRows,
+          [&](int warm, int end) { RunInTwo(FSettings.AllowThreads, warm, end, matchRows); });
   Summarise(result);
   return result;
 }
