@@ -118,6 +118,8 @@ private Q_SLOTS:
   void startupWithMissingLastProjectOpensNothing();
   void startupWithDamagedLastProjectSaysWhy();
   void menusInOrderAndHiddenOnesHidden();
+  void reopenEntriesOpenTheirFile();
+  void lockScreenNests();
 };
 
 void TestMainForm::demoWorkflowThroughTheWindowsActions() {
@@ -410,6 +412,68 @@ void TestMainForm::menusInOrderAndHiddenOnesHidden() {
     if (!a->isSeparator()) reopen << a->text();
   QVERIFY(reopen.contains(QStringLiteral("&Clear List")));
   QVERIFY(reopen.contains(QStringLiteral("&Remove Obsolete")));
+}
+
+void TestMainForm::reopenEntriesOpenTheirFile() {
+  TWindow w;
+  const QString first = TestHome() + QStringLiteral("/first.RVP");
+  const QString second = TestHome() + QStringLiteral("/second.RVP");
+  for (const QString& file : {first, second}) {
+    QFile::remove(file);
+    w.Action("PrjNewAction")->trigger();
+    w.Dialogs.AnswerFile(file);
+    w.Action("PrjSaveAsAction")->trigger();
+  }
+  QCOMPARE(w.Dialogs.Failures(), QStringList());
+  QVERIFY(w.Form->windowTitle().contains(QStringLiteral("second.RVP")));
+  // Both files are listed; the entry of the first opens it.
+  QAction* entry = nullptr;
+  QStringList listed;
+  for (QAction* a : w.Form->RecentMenu()->actions()) {
+    if (a->isSeparator()) continue;
+    listed << a->text();
+    if (a->text() == QDir::toNativeSeparators(first)) entry = a;
+  }
+  QVERIFY2(entry, qPrintable(listed.join(QLatin1Char('|'))));
+  QVERIFY(listed.contains(QDir::toNativeSeparators(second)));
+  entry->trigger();
+  QCOMPARE(w.Dialogs.Failures(), QStringList());
+  QVERIFY(w.Modules->MainDM().ProjectOpen());
+  QVERIFY(w.Form->windowTitle().contains(QStringLiteral("first.RVP")));
+  QCOMPARE(w.Status(TFrameSeam::spModified), QString());
+
+  // An entry whose file has gone says so and leaves the open project as it is.
+  QVERIFY(QFile::remove(second));
+  for (QAction* a : w.Form->RecentMenu()->actions())
+    if (a->text() == QDir::toNativeSeparators(second)) entry = a;
+  w.Dialogs.AnswerMessage(mrOk);
+  entry->trigger();
+  QVERIFY(w.Dialogs.AllAnswersUsed());
+  QVERIFY2(w.Dialogs.Messages().last().Request.Text.contains(QStringLiteral("second.RVP")),
+           qPrintable(w.Dialogs.Messages().last().Request.Text));
+  QVERIFY(w.Form->windowTitle().contains(QStringLiteral("first.RVP")));
+  QVERIFY(w.Modules->MainDM().ProjectOpen());
+  // "Remove Obsolete" drops it from the list.
+  for (QAction* a : w.Form->RecentMenu()->actions())
+    if (a->text() == QStringLiteral("&Remove Obsolete")) a->trigger();
+  listed.clear();
+  for (QAction* a : w.Form->RecentMenu()->actions())
+    if (!a->isSeparator()) listed << a->text();
+  QVERIFY(!listed.contains(QDir::toNativeSeparators(second)));
+  QVERIFY(listed.contains(QDir::toNativeSeparators(first)));
+}
+
+void TestMainForm::lockScreenNests() {
+  TWindow w;
+  QVERIFY(w.Form->updatesEnabled());
+  w.Form->LockScreen();
+  w.Form->LockScreen();
+  QVERIFY(!w.Form->updatesEnabled());
+  w.Form->UnlockScreen();
+  // The outer lock still holds.
+  QVERIFY(!w.Form->updatesEnabled());
+  w.Form->UnlockScreen();
+  QVERIFY(w.Form->updatesEnabled());
 }
 
 QTEST_MAIN(TestMainForm)
