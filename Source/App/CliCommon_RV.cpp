@@ -130,19 +130,23 @@ QString CliMainHelp() {
                      "target match the source.\n"
                      "\n"
                      "Commands:\n"
-                     "  compare   write the script that makes the targets of a project's items match their sources\n"
-                     "  diff      the same for one table or query pair given on the command line\n"
-                     "  execute   run a script on a target\n"
-                     "  demo      create the demo databases, compare them and print the script (--apply runs it)\n"
-                     "  init      save a new project on two aliases, filled from their catalogues\n"
-                     "  lookups   propose lookup definitions for a project's items (--apply adds them)\n"
-                     "  items     list the merge setup items of a project"),
+                     "  compare     write the script that makes the targets of a project's items match their sources\n"
+                     "  diff        the same for one table or query pair given on the command line\n"
+                     "  execute     run a script on a target\n"
+                     "  demo        create the demo databases, compare them and print the script (--apply runs it)\n"
+                     "  init        save a new project on two aliases, filled from their catalogues\n"
+                     "  lookups     propose lookup definitions for a project's items (--apply adds them)\n"
+                     "  items       list the merge setup items of a project\n"
+                     "  definition  write the XML database definition of a project's source tables\n"
+                     "  upgrade     write the DDL that brings a target up to a definition\n"
+                     "  delete-all  write the script that empties a project's target tables in foreign-key order"),
       CliAliasHelp() + QStringLiteral("\n"
                                       "rowvane-cli COMMAND --help (or rowvane-cli help COMMAND) shows the options of a command.\n"
                                       "Exit status: 0 no statement (or success), 1 statements written, 2 error (one line per\n"
                                       "message on standard error, each beginning with \"rowvane-cli: \").\n"));
   main.AddOption(QStringLiteral("version"), QStringLiteral("Show the program's version and end."));
-  main.AddPositional(QStringLiteral("COMMAND"), QStringLiteral("compare, diff, execute, demo, init, lookups or items."));
+  main.AddPositional(QStringLiteral("COMMAND"),
+                     QStringLiteral("compare, diff, execute, demo, init, lookups, items, definition, upgrade or\ndelete-all."));
   QString text = main.Help();
   // The program's usage line names no command word of its own.
   text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: rowvane-cli COMMAND [options] [ARGUMENTS]"));

@@ -7,6 +7,9 @@
 //   rowvane-cli init --source ALIAS --target ALIAS --output PROJECT.RVP [--force]
 //   rowvane-cli lookups PROJECT.RVP [--item NAME] [--apply]
 //   rowvane-cli items PROJECT.RVP
+//   rowvane-cli definition PROJECT.RVP --output FILE.xml
+//   rowvane-cli upgrade --target ALIAS DEFINITION.xml [--output FILE]
+//   rowvane-cli delete-all PROJECT.RVP [--item NAME]... [--output FILE]
 #include "Library/quenbyExceptions.h"
 #include "Source/App/CliCommon_RV.h"
 #include "Source/App/CliCompare_RV.h"
@@ -14,6 +17,7 @@
 #include "Source/App/CliExecute_RV.h"
 #include "Source/App/CliItems_RV.h"
 #include "Source/App/CliLookups_RV.h"
+#include "Source/App/CliSchema_RV.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,6 +48,9 @@ int RunCommand(const QString& command, const QStringList& args) {
   if (command == QLatin1String("items")) return RunItemsCommand(args);
   if (command == QLatin1String("demo")) return RunDemoCommand(args);
   if (command == QLatin1String("init")) return RunInitCommand(args);
+  if (command == QLatin1String("definition")) return RunDefinitionCommand(args);
+  if (command == QLatin1String("upgrade")) return RunUpgradeCommand(args);
+  if (command == QLatin1String("delete-all")) return RunDeleteAllCommand(args);
   if (command == QLatin1String("lookups")) {
     // The command's own reader takes the options; its help is given in the common form, and
     // its messages are the program's.
@@ -60,7 +67,9 @@ int RunCommand(const QString& command, const QStringList& args) {
     return status == 0 ? csNothing : csError;
   }
   throw ECliError(
-      QStringLiteral("unknown command \"%1\" (compare, diff, execute, demo, init, lookups, items; see --help)").arg(command));
+      QStringLiteral("unknown command \"%1\" (compare, diff, execute, demo, init, lookups, items, definition, upgrade, "
+                     "delete-all; see --help)")
+          .arg(command));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
 #include "Source/System/PrjCommands_RV.h"
+#include "Source/Logic/DeleteRecordsInTargetFrom_Prj.h"
+#include "Source/Logic/SchemaCommands_Prj.h"
 #include "Source/System/ExtraObjects/ScriptActions_RV.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
 #include "Source/System/JobLog_Prj.h"
@@ -24,6 +26,7 @@
 #include "Source/UI/ActionMirror_RV.h"
 #include "Source/UI/Prefs_Prj.h"
 #include "Source/UI/DatabaseTab_RV.h"
+#include "Source/UI/DeleteRecordsInTargetFromF_Prj.h"
 #include "Source/UI/DemoPanel_RV.h"
 #include "Source/UI/ItemEditors_RV.h"
 #include "Source/UI/LegendBar_RV.h"
@@ -156,6 +159,10 @@ TMainForm::TMainForm(TAppModules& modules, QWidget* parent) : QMainWindow(parent
   // The data modules talk to this window from now on.
   modules.AttachWindow(this, this);
   FScriptActions = std::make_unique<TScriptActions>(modules.DM(), modules.Actions(), *this);
+  FSchemaCommands = std::make_unique<TSchemaCommands>(modules.DM(), modules.Actions(), *this);
+  TDeleteRecordsInTargetFrom::SetForm([this](TDeleteRecordsInTargetFrom& command, const QString& title) {
+    return TDeleteRecordsInTargetFromForm::Execute(command, title, this);
+  });
   modules.Actions().SetRunTimeHints();
   FMirror->SyncAll();
 
@@ -175,6 +182,8 @@ TMainForm::TMainForm(TAppModules& modules, QWidget* parent) : QMainWindow(parent
 
 TMainForm::~TMainForm() {
   // The data modules outlive the window: they go back to their headless seams.
+  TDeleteRecordsInTargetFrom::SetForm({});
+  FSchemaCommands.reset();
   FScriptActions.reset();
   FModules.AttachWindow(nullptr, nullptr);
   for (TSide side : {sdSource, sdTarget}) FGridModel[side]->SetDataSet(nullptr);

@@ -38,6 +38,7 @@ class TItemEditors;
 class TMemDataModel;
 class TRVStatusBar;
 class TScriptActions;
+class TSchemaCommands;
 class TScriptTab;
 class TqbFormViewController;
 
@@ -204,6 +205,7 @@ private:
   TAppModules& FModules;
   std::unique_ptr<TActionMirror> FMirror;
   std::unique_ptr<TScriptActions> FScriptActions;
+  std::unique_ptr<TSchemaCommands> FSchemaCommands;
   std::unique_ptr<TItemEditors> FItemEditors;
 
   TDemoPanel* FDemo = nullptr;

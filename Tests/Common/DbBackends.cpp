@@ -132,6 +132,13 @@ void TDbScratch::UseScratchArea(TDbConnection& db) const {
   if (!FDatabase.isEmpty()) db.ExecSQL(QStringLiteral("USE %1").arg(FDatabase));
 }
 
+QString TDbScratch::ScratchAlias() const {
+  if (FSchema.isEmpty()) return FAlias;
+  QString alias = FAlias;
+  if (!alias.endsWith(QLatin1Char(';'))) alias += QLatin1Char(';');
+  return alias + QStringLiteral("pqopt={options=-csearch_path=%1};").arg(FSchema);
+}
+
 std::unique_ptr<TDbConnection> TDbScratch::NewConnection() const {
   std::unique_ptr<TDbConnection> db = CreateConnectionForAlias(FAlias);
   db->Connect();

@@ -47,6 +47,9 @@ public:
   std::unique_ptr<TDbConnection> NewConnection() const;
   // The alias that reaches the scratch area through CreateConnectionForAlias.
   QString Alias() const { return FAlias; }
+  // An alias whose connections start in the scratch area (PostgreSQL: the connection string
+  // with the schema as its search path), for code that connects by alias itself.
+  QString ScratchAlias() const;
   bool IsPostgres() const { return FBackend == dbOdbcPostgres; }
   bool IsSqlite() const { return FBackend == dbSqliteEngine || FBackend == dbOdbcSqlite; }
   bool IsMariaDB() const { return FBackend == dbOdbcMariaDB; }

@@ -75,9 +75,10 @@ bool AllPrefixed(const QString& err) {
   return true;
 }
 
-const QStringList Commands{QStringLiteral("compare"), QStringLiteral("diff"), QStringLiteral("execute"),
-                           QStringLiteral("demo"),    QStringLiteral("init"), QStringLiteral("lookups"),
-                           QStringLiteral("items")};
+const QStringList Commands{QStringLiteral("compare"),   QStringLiteral("diff"),       QStringLiteral("execute"),
+                           QStringLiteral("demo"),      QStringLiteral("init"),       QStringLiteral("lookups"),
+                           QStringLiteral("items"),     QStringLiteral("definition"), QStringLiteral("upgrade"),
+                           QStringLiteral("delete-all")};
 
 }  // namespace
 
@@ -130,6 +131,9 @@ void TestCliCommands::init() {
                                "CREATE TABLE k (id INTEGER, v TEXT)"));
   WriteBytes(Junk(), QByteArray("this is no database, only a few words of text that SQLite cannot read\n").repeated(20));
   MakeProject(Project(), QStringLiteral("sqlite:") + Src(), QStringLiteral("sqlite:") + Dst(), {QStringLiteral("t")});
+  MakeProject(Path(QStringLiteral("junk-source.RVP")), QStringLiteral("sqlite:") + Junk(), QStringLiteral("sqlite:") + Dst(),
+              {QStringLiteral("t")});
+  WriteBytes(Path(QStringLiteral("empty.xml")), "<RowvaneDataBaseDefinition><Tables/></RowvaneDataBaseDefinition>\n");
 }
 
 void TestCliCommands::help_data() {
@@ -253,6 +257,28 @@ void TestCliCommands::statuses_data() {
                                      << QStringLiteral("is a folder") << QString();
   QTest::newRow("lookups, missing project") << QStringList{QStringLiteral("lookups"), Path(QStringLiteral("none.RVP"))} << 2
                                             << QStringLiteral("does not exist") << QString();
+  QTest::newRow("definition, no output") << QStringList{QStringLiteral("definition"), Project()} << 2
+                                         << QStringLiteral("--output") << QString();
+  QTest::newRow("definition, source not a database")
+      << QStringList{QStringLiteral("definition"), Path(QStringLiteral("junk-source.RVP")), QStringLiteral("--output"), made} << 2
+      << QStringLiteral("rowvane-cli: ") << made;
+  QTest::newRow("upgrade, no target") << QStringList{QStringLiteral("upgrade"), Path(QStringLiteral("none.xml"))} << 2
+                                      << QStringLiteral("--target") << QString();
+  QTest::newRow("upgrade, missing definition")
+      << QStringList{QStringLiteral("upgrade"), QStringLiteral("--target"), dst, Path(QStringLiteral("none.xml"))} << 2
+      << QStringLiteral("none.xml") << QString();
+  QTest::newRow("upgrade, target not a database")
+      << QStringList{QStringLiteral("upgrade"), QStringLiteral("--target"), junk, Path(QStringLiteral("empty.xml"))} << 2
+      << QStringLiteral("rowvane-cli: target: ") << QString();
+  QTest::newRow("upgrade, nothing to add") << QStringList{QStringLiteral("upgrade"), QStringLiteral("--target"), dst,
+                                                          Path(QStringLiteral("empty.xml"))}
+                                           << 0 << QString() << QString();
+  QTest::newRow("delete-all, a folder") << QStringList{QStringLiteral("delete-all"), Path(QStringLiteral("folder.RVP"))} << 2
+                                        << QStringLiteral("is a folder") << QString();
+  QTest::newRow("delete-all, unknown item") << QStringList{QStringLiteral("delete-all"), Project(), QStringLiteral("--item"),
+                                                           QStringLiteral("nope")}
+                                            << 2 << QStringLiteral("no item \"nope\"") << QString();
+  QTest::newRow("delete-all") << QStringList{QStringLiteral("delete-all"), Project()} << 1 << QString() << QString();
   // A demonstration shows differences; it ends with 0 when it ran.
   QTest::newRow("demo") << QStringList{QStringLiteral("demo")} << 0 << QString() << QString();
   QTest::newRow("init")
@@ -349,6 +375,17 @@ void TestCliCommands::refusesOutputsNotOurs_data() {
       << QStringList{QStringLiteral("compare"), Project(), QStringLiteral("--output"), link} << Project() << QString();
   QTest::newRow("compare --output, the project's target database")
       << QStringList{QStringLiteral("compare"), Project(), QStringLiteral("--output"), Dst()} << Dst() << QString();
+  QTest::newRow("definition --output, the project")
+      << QStringList{QStringLiteral("definition"), Project(), QStringLiteral("--output"), Project()} << Project() << QString();
+  QTest::newRow("definition --output, the project's source database")
+      << QStringList{QStringLiteral("definition"), Project(), QStringLiteral("--output"), Src()} << Src() << QString();
+  QTest::newRow("definition --output, a fifo")
+      << QStringList{QStringLiteral("definition"), Project(), QStringLiteral("--output"), fifo} << Project() << fifo;
+  QTest::newRow("upgrade --output, the target database")
+      << QStringList{QStringLiteral("upgrade"), QStringLiteral("--target"), dst, QStringLiteral("--output"), Dst(), script}
+      << Dst() << QString();
+  QTest::newRow("delete-all --output, the project's target database")
+      << QStringList{QStringLiteral("delete-all"), Project(), QStringLiteral("--output"), Dst()} << Dst() << QString();
   QTest::newRow("execute --log, a fifo")
       << QStringList{QStringLiteral("execute"), QStringLiteral("--target"), dst, QStringLiteral("--log"), fifo, script} << Dst()
       << fifo;

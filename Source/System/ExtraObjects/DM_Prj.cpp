@@ -33,6 +33,8 @@ QString TDM::SourceDemoAlias() { return QStringLiteral("SampleDatabaseA (build i
 QString TDM::TargetDemoAlias() { return QStringLiteral("SampleDatabaseB (build in for demoing purposes)"); }
 
 TDM::TDM(TMainViewSeam* view, TStatView* statView) : FView(view ? view : &FHeadless), FStatView(statView) {
+  TFieldTypes::FillFieldTypeData(FieldTypeData);
+  FFieldTypesInUse = std::make_unique<TFieldTypes::TUse>(FieldTypeData);
   FHeadless.ItemTable = &TablesMemData;
   FEngineConfigPath = PrjUserDataFolder() + QStringLiteral("DemoDataBases/Data");
   CreateItemTables();

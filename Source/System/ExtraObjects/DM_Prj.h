@@ -13,6 +13,7 @@
 #include "Source/Data/MemData_RV.h"
 #include "Source/Engine/CompareEngine_RV.h"
 #include "Source/System/ExtraObjects/MainView_RV.h"
+#include "Source/Utils/FieldTypes_Prj.h"
 
 #include <QStringList>
 #include <array>
@@ -69,6 +70,9 @@ public:
   int LockWaitSeconds = 30;
 
   // ---- Tables of the module.
+  // The field type table, filled before anything else and used by TFieldTypes while the module
+  // lives.
+  TMemData FieldTypeData{QStringLiteral("FieldTypeData")};
   TMemData DBSetupMemData{QStringLiteral("DBSetupMemData")};
   TMemData TablesMemData{QStringLiteral("TablesMemData")};
   TMemData KindLookupDataSet{QStringLiteral("KindLookupDataSet")};
@@ -245,6 +249,7 @@ private:
   void ShowCountsNow();
   void SetCountLabel(TSide side, int count);
 
+  std::unique_ptr<TFieldTypes::TUse> FFieldTypesInUse;
   THeadlessMainView FHeadless;
   TMainViewSeam* FView;
   TStatView* FStatView;
