@@ -125,6 +125,10 @@ QByteArray TMakeDDXML::Definition(TDM& dm, TScriptPage& page, TPrjData& project)
   for (int index = 0; index < project.Count(); ++index) {
     TMergeItemBase& item = *project.GetItem(index);
     if (item.Hidden()) continue;
+    // The table's name is also where the catalogue is asked whether a column is required.
+    if (item.SourceTableName().trimmed().isEmpty())
+      throw ERVNonFatalError(
+          QStringLiteral("The merge setup item \"%1\" names no source table, so its table cannot be described").arg(item.Name()));
     xml.writeStartElement(QStringLiteral("Table"));
     xml.writeAttribute(QStringLiteral("TargetTableName"), item.SourceTableName());
     if (!dm.SourceConnected()) dm.ConnectSource(true, false, false);

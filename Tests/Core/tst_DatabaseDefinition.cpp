@@ -99,6 +99,7 @@ private Q_SLOTS:
   void allHiddenGivesEmptyTables();
   void typeOutsideTableStopsWriter();
   void columnMissingFromCatalogueStopsWriter();
+  void itemWithoutSourceTableStopsWriter();
   void damagedDefinitions_data();
   void damagedDefinitions();
   void columnDefinitions_data();
@@ -159,6 +160,20 @@ void TestDatabaseDefinition::columnMissingFromCatalogueStopsWriter() {
     QVERIFY2(e.Message().contains(QStringLiteral("\"total\"")) && e.Message().contains(QStringLiteral("\"Plain\"")),
              qPrintable(e.Message()));
   }
+}
+
+// Without its table's name the catalogue would be asked for the columns of every table.
+void TestDatabaseDefinition::itemWithoutSourceTableStopsWriter() {
+  TDefinitionSetup s;
+  s.Add("Nameless", "Plain", "a").SetSourceTableName(QString());
+  const QString file = s.fx.dir.filePath(QStringLiteral("slet.xml"));
+  try {
+    TMakeDDXML::WriteDefinition(s.fx.dm, s.page, s.fx.project, file);
+    QFAIL("the writer did not stop");
+  } catch (const ERVNonFatalError& e) {
+    QVERIFY2(e.Message().contains(QStringLiteral("\"Nameless\" names no source table")), qPrintable(e.Message()));
+  }
+  QVERIFY(!QFile::exists(file));
 }
 
 void TestDatabaseDefinition::damagedDefinitions_data() {
