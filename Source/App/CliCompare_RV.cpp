@@ -125,7 +125,8 @@ struct TCompareCommand : TCliCommand {
   TCompareCommand()
       : TCliCommand(QStringLiteral("compare"),
                     QStringLiteral("PROJECT.RVP [--item NAME]... [--mode MODE] [--output FILE] [--summary]\n"
-                                   "       [--undo FILE] [--guard] [--allow-duplicate-keys]"),
+                                   "       [--undo FILE] [--guard] [--allow-duplicate-keys]\n"
+                                   "       [--ignore COL]... [--rule COL:RULE]..."),
                     QStringLiteral("For each named item (default: every item that is not hidden), in project order: connect\n"
                                    "both sides, load the source and the target, apply the marking of MODE and append the\n"
                                    "item's statements to the script."),
@@ -149,6 +150,18 @@ struct TCompareCommand : TCliCommand {
     c.AddOption(QStringLiteral("summary"),
                 QStringLiteral(
                     "One line per item on standard error:\nNAME: N inserts, N updates, N deletes, N different, N target-only"));
+    c.AddOption(QStringLiteral("ignore"),
+                QStringLiteral("Leave the column COL out of the comparison (of every item); may be repeated."),
+                QStringLiteral("COL"), true);
+    c.AddOption(QStringLiteral("rule"),
+                QStringLiteral("A compare rule for the column COL (\"*\": every column), added to the items' own;\n"
+                               "may be repeated. RULE: ignore, nocase (text without regard to case), trim (leading\n"
+                               "and trailing blanks do not count), null-empty (NULL equals empty text), abs=NUMBER,\n"
+                               "rel=NUMBER (numbers within an absolute or relative tolerance), time=s, time=ms\n"
+                               "(date-times compared to the second or millisecond); several joined by \",\".\n"
+                               "COL is everything before the last \":\". A value written to the target is always\n"
+                               "the source's own value."),
+                QStringLiteral("COL:RULE"), true);
     c.AddOption(QStringLiteral("undo"),
                 QStringLiteral("Also write the undo script to FILE: the statements that put the target back as it\n"
                                "was before the script ran, the inverse of each statement in reverse order. FILE is\n"
@@ -174,7 +187,7 @@ struct TDiffCommand : TCliCommand {
             QStringLiteral(
                 "--source ALIAS --target ALIAS --key KEYSPEC (--table NAME | --source-query SQL\n"
                 "       --target-query SQL --target-table NAME) [--identity FIELD] [--mode MODE] [--output FILE] [--summary]\n"
-                "       [--undo FILE] [--guard] [--allow-duplicate-keys]"),
+                "       [--undo FILE] [--guard] [--allow-duplicate-keys] [--ignore COL]... [--rule COL:RULE]..."),
             QStringLiteral("Compares one item given on the command line and writes the statements that make the\n"
                            "target match the source."),
             CliAliasHelp() + QStringLiteral("\nExit status: 0 when the script holds no statement, 1 when it holds at least one,\n"
@@ -205,6 +218,18 @@ struct TDiffCommand : TCliCommand {
                 QStringLiteral("FILE"));
     c.AddOption(QStringLiteral("summary"),
                 QStringLiteral("One line on standard error:\nNAME: N inserts, N updates, N deletes, N different, N target-only"));
+    c.AddOption(QStringLiteral("ignore"),
+                QStringLiteral("Leave the column COL out of the comparison (of every item); may be repeated."),
+                QStringLiteral("COL"), true);
+    c.AddOption(QStringLiteral("rule"),
+                QStringLiteral("A compare rule for the column COL (\"*\": every column), added to the items' own;\n"
+                               "may be repeated. RULE: ignore, nocase (text without regard to case), trim (leading\n"
+                               "and trailing blanks do not count), null-empty (NULL equals empty text), abs=NUMBER,\n"
+                               "rel=NUMBER (numbers within an absolute or relative tolerance), time=s, time=ms\n"
+                               "(date-times compared to the second or millisecond); several joined by \",\".\n"
+                               "COL is everything before the last \":\". A value written to the target is always\n"
+                               "the source's own value."),
+                QStringLiteral("COL:RULE"), true);
     c.AddOption(QStringLiteral("undo"),
                 QStringLiteral("Also write the undo script to FILE: the statements that put the target back as it\n"
                                "was before the script ran, the inverse of each statement in reverse order. FILE is\n"
@@ -224,6 +249,21 @@ struct TDiffCommand : TCliCommand {
 };
 
 bool ToStdout(const QString& output) { return output.isEmpty() || output == QLatin1String("-"); }
+
+// The compare rules of --ignore and --rule; ECliError for one that is no rule.
+TCompareRules CommandLineRules(const TCliCommand& a) {
+  TCompareRules rules;
+  QString error;
+  for (const QString& column : a.Values(QStringLiteral("ignore"))) {
+    if (column.isEmpty()) throw ECliError(QStringLiteral("--ignore needs a column name"));
+    TColumnRule ignore;
+    ignore.Ignore = true;
+    rules.Add(column, ignore);
+  }
+  for (const QString& rule : a.Values(QStringLiteral("rule")))
+    if (!rules.AddText(rule, error)) throw ECliError(QStringLiteral("--rule: ") + error);
+  return rules;
+}
 
 // The options that compare and diff share, the files among them checked: --undo must name a
 // file that is neither --output nor one of the protected files.
@@ -265,6 +305,7 @@ int RunCompareCommand(const QStringList& args) {
   const TRunOptions options = RunOptionsOf(
       a, QStringList{fileName} + CliAliasFiles(project.SourceDBAlias(), folder) + CliAliasFiles(project.DestDBAlias(), folder));
   job.DM.GuardAllItems = a.Flag(QStringLiteral("guard"));
+  job.DM.ExtraCompareRules = CommandLineRules(a);
   QList<int> items;
   const QStringList names = a.Values(QStringLiteral("item"));
   for (const QString& name : names)
@@ -301,6 +342,7 @@ int RunDiffCommand(const QStringList& args) {
 
   TCliJob job;
   job.DM.GuardAllItems = a.Flag(QStringLiteral("guard"));
+  job.DM.ExtraCompareRules = CommandLineRules(a);
   TPrjData project;
   project.SetSourceDBAlias(a.Value(QStringLiteral("source")));
   project.SetDestDBAlias(a.Value(QStringLiteral("target")));

@@ -91,6 +91,16 @@ TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QS
   in.DeleteAllArmed = actions.Action(DeleteAllAction).Checked();
   in.LineSink = std::move(sink);
   in.MakeUndo = makeUndo;
+  // Under compare rules an UPDATE writes the columns that differ by them, each with the source's
+  // value as it is; ignored columns are neither written nor guarded.
+  if (TCompareRules rules = dm.CompareRules(); !rules.Empty()) {
+    for (const QString& name : in.QueryFields)
+      if (rules.For(name).Ignore) in.UncomparedFields << name;
+    in.ValuesDiffer = [rules = std::move(rules)](const TMemData& a, int ra, int fa, const TMemData& b, int rb, int fb) {
+      const TColumnRule rule = rules.For(a.Fields(fa).FieldName);
+      return rule.Any() ? RuleValuesDiffer(rule, a, ra, fa, b, rb, fb) : ValuesDiffer(a, ra, fa, b, rb, fb);
+    };
+  }
   const auto* setup = dynamic_cast<const TMergeSetupItem*>(dm.CurrentMergeItem());
   in.Guard = dm.GuardAllItems || (setup && setup->Guard());
   return in;

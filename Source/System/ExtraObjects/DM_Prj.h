@@ -67,6 +67,11 @@ public:
   // Every item's UPDATE and DELETE statements are guarded, whatever the item says (the command
   // line's --guard).
   bool GuardAllItems = false;
+  // Compare rules the command line adds to every item's own (--ignore, --rule).
+  TCompareRules ExtraCompareRules;
+  // The current item's compare rules with ExtraCompareRules. ERVNonFatalError when the item's
+  // rule text cannot be read: comparing without them would show differences the user ruled out.
+  TCompareRules CompareRules() const;
   // The undo script of the statements made for the Script tab since it was last emptied: the
   // items' undo blocks, the latest first (so it undoes them in the reverse order of the script);
   // and the script text those statements made, to tell whether a run executes exactly them.

@@ -1038,7 +1038,7 @@ int TGenerator::FieldIn(const TMemData& from, const TColumn& c) const {
 template <typename Value>
 void TGenerator::AppendGuard(QString& out, Value value) {
   for (const TColumn& c : Columns) {
-    if (IsKeyField(c)) continue;
+    if (IsKeyField(c) || In.UncomparedFields.contains(c.Name, Qt::CaseInsensitive)) continue;
     const auto [table, row, field] = value(c);
     if (field < 0) continue;
     out += QLatin1String(" AND ");

@@ -215,6 +215,8 @@ struct TStatementInput {
   // Where the lines go as they are made (a file writer of the command line). Unset: into
   // TStatementOutput::Lines.
   std::function<void(QString&& line)> LineSink;
+  // Columns that are not compared (a compare rule ignores them): a guard leaves them out.
+  QStringList UncomparedFields;
   // Also make the undo statements (TStatementOutput::UndoLines).
   bool MakeUndo = false;
   // Each UPDATE and DELETE also requires the old values of the compared columns, so that it
