@@ -334,7 +334,7 @@ void TCliJob::OpenSide(TSide side) {
   if (!DM.RowTable(side).Active()) FailOnSide(side, QStringLiteral("cannot load the rows"));
 }
 
-TCliItemSummary TCliJob::RunItem(TCliMode mode, const std::function<void(QString&&)>& sink) {
+TCliItemSummary TCliJob::RunItem(TCliMode mode, const std::function<void(QString&&)>& sink, const TCliItemOptions& options) {
   TCliItemSummary summary;
   const TField* name = DM.TablesMemData.FindField(QStringLiteral("Name"));
   summary.Name = name ? name->AsString() : QString();
@@ -343,8 +343,11 @@ TCliItemSummary TCliJob::RunItem(TCliMode mode, const std::function<void(QString
   OpenSide(sdSource);
   OpenSide(sdTarget);
   // Rows that the key cannot single out make the statuses and the script unreliable: the
-  // command stops before anything is marked.
-  if (const QString problems = DM.KeyProblemText(); !problems.isEmpty()) throw ECliError(problems);
+  // command stops before anything is marked, unless the user has said to go on.
+  if (const QString problems = DM.KeyProblemText(); !problems.isEmpty()) {
+    if (!options.AllowKeyProblems) throw ECliError(problems);
+    CliPrintError(problems);
+  }
   DM.CountMarks();
   summary.Different = DM.Counts()[3];
   summary.TargetOnly = DM.Counts()[4];
@@ -357,13 +360,15 @@ TCliItemSummary TCliJob::RunItem(TCliMode mode, const std::function<void(QString
     if (Scope.Dialogs.Messages().size() > before) FailWithLastMessage(QString());
   }
   const int before = Scope.Dialogs.Messages().size();
-  const TStatementOutput out = GenerateCurrentItemStatements(DM, Actions, QStringLiteral("Target Table Name"), sink);
+  TStatementOutput out = GenerateCurrentItemStatements(DM, Actions, QStringLiteral("Target Table Name"), sink, options.MakeUndo);
   CheckQuestions();
   if (out.Aborted || Scope.Dialogs.Messages().size() > before)
     FailWithLastMessage(QStringLiteral("the statements could not be made"));
   summary.Inserts = out.Inserts;
   summary.Updates = out.Updates;
   summary.Deletes = out.Deletes + (out.DeleteAllConsumed ? 1 : 0);
+  summary.Undo = std::move(out.UndoLines);
+  summary.UndoGaps = out.UndoGaps;
   return summary;
 }
 

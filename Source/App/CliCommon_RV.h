@@ -139,8 +139,17 @@ QString CliModeAction(TCliMode mode);
 struct TCliItemSummary {
   QString Name;
   int Inserts = 0, Updates = 0, Deletes = 0, Different = 0, TargetOnly = 0;
+  QStringList Undo;  // with TCliItemOptions::MakeUndo: the item's undo statements (TStatementOutput::UndoLines)
+  int UndoGaps = 0;
   // "NAME: N inserts, N updates, N deletes, N different, N target-only"
   QString Line() const;
+};
+
+// How RunItem goes about an item.
+struct TCliItemOptions {
+  // Rows that the key cannot single out are reported on standard error and the item goes on.
+  bool AllowKeyProblems = false;
+  bool MakeUndo = false;
 };
 
 // The program's data modules with a headless window, started as the desktop starts them, over
@@ -177,8 +186,11 @@ public:
   void ConnectSide(TSide side);
   // Loads a side; a failure ends the command with the reported message.
   void OpenSide(TSide side);
-  // Loads both sides, applies the mode and writes the item's statements to sink.
-  TCliItemSummary RunItem(TCliMode mode, const std::function<void(QString&&)>& sink);
+  // Loads both sides, applies the mode and writes the item's statements to sink. Rows that the key
+  // cannot single out end the command before anything is marked, unless AllowKeyProblems: their
+  // report then goes to standard error and the item goes on (no UPDATE or DELETE is written for
+  // a key that several target rows have, rows with a NULL key are left as they are).
+  TCliItemSummary RunItem(TCliMode mode, const std::function<void(QString&&)>& sink, const TCliItemOptions& options = {});
   // ECliError with the question's text when a question went unanswered (even if swallowed).
   void CheckQuestions() const;
   // ECliError with what the module reported last, or fallback.

@@ -77,17 +77,43 @@ void PrintSummary(const TCliItemSummary& s) {
   std::fflush(stderr);
 }
 
-// Runs the listed items of the loaded project; the exit status by the statements written.
-int RunItems(TCliJob& job, const QList<int>& items, TCliMode mode, const QString& output, bool summary) {
-  TScriptOutput out(output);
-  int statements = 0;
+// What a compare or diff command writes besides the statements.
+struct TRunOptions {
+  QString Output;  // the script's file; empty or "-": standard output
+  QString Undo;  // the undo script's file; empty: none
+  bool Summary = false;
+  TCliItemOptions Item;
+};
+
+// Runs the listed items of the loaded project; the exit status by the statements written. The
+// undo script undoes the items in the reverse order of the script; both files are replaced only
+// when every item has succeeded.
+int RunItems(TCliJob& job, const QList<int>& items, TCliMode mode, const TRunOptions& options) {
+  TScriptOutput out(options.Output);
+  std::unique_ptr<TScriptOutput> undo = options.Undo.isEmpty() ? nullptr : std::make_unique<TScriptOutput>(options.Undo);
+  TCliItemOptions itemOptions = options.Item;
+  itemOptions.MakeUndo = undo != nullptr;
+  int statements = 0, gaps = 0;
+  QList<QStringList> undoBlocks;
   for (int index : items) {
     job.GoToItem(index);
-    const TCliItemSummary s = job.RunItem(mode, [&out](QString&& line) { out.Line(std::move(line)); });
+    TCliItemSummary s = job.RunItem(
+        mode, [&out](QString&& line) { out.Line(std::move(line)); }, itemOptions);
     statements += s.Inserts + s.Updates + s.Deletes;
-    if (summary) PrintSummary(s);
+    gaps += s.UndoGaps;
+    if (undo) undoBlocks.prepend(std::move(s.Undo));
+    if (options.Summary) PrintSummary(s);
+  }
+  if (undo) {
+    for (QStringList& block : undoBlocks)
+      for (QString& line : block) undo->Line(std::move(line));
+    // A row the undo script cannot put back is said, not left to be found later.
+    if (gaps > 0)
+      CliPrintError(QStringLiteral("the undo script cannot undo %1 (see its comments)")
+                        .arg(gaps == 1 ? QStringLiteral("1 statement") : QStringLiteral("%1 statements").arg(gaps)));
   }
   out.Commit();
+  if (undo) undo->Commit();
   return statements > 0 ? csStatements : csNothing;
 }
 
@@ -98,7 +124,9 @@ namespace {
 struct TCompareCommand : TCliCommand {
   TCompareCommand()
       : TCliCommand(QStringLiteral("compare"),
-                    QStringLiteral("PROJECT.RVP [--item NAME]... [--mode MODE] [--output FILE] [--summary]"),
+                    QStringLiteral("PROJECT.RVP [--item NAME]... [--mode MODE] [--output FILE] [--summary]\n"
+                                   "       [--undo FILE] [--guard] [--allow-duplicate-keys]\n"
+                                   "       [--ignore COL]... [--rule COL:RULE]..."),
                     QStringLiteral("For each named item (default: every item that is not hidden), in project order: connect\n"
                                    "both sides, load the source and the target, apply the marking of MODE and append the\n"
                                    "item's statements to the script."),
@@ -122,6 +150,33 @@ struct TCompareCommand : TCliCommand {
     c.AddOption(QStringLiteral("summary"),
                 QStringLiteral(
                     "One line per item on standard error:\nNAME: N inserts, N updates, N deletes, N different, N target-only"));
+    c.AddOption(QStringLiteral("ignore"),
+                QStringLiteral("Leave the column COL out of the comparison (of every item); may be repeated."),
+                QStringLiteral("COL"), true);
+    c.AddOption(QStringLiteral("rule"),
+                QStringLiteral("A compare rule for the column COL (\"*\": every column), added to the items' own;\n"
+                               "may be repeated. RULE: ignore, nocase (text without regard to case), trim (leading\n"
+                               "and trailing blanks do not count), null-empty (NULL equals empty text), abs=NUMBER,\n"
+                               "rel=NUMBER (numbers within an absolute or relative tolerance), time=s, time=ms\n"
+                               "(date-times compared to the second or millisecond); several joined by \",\".\n"
+                               "COL is everything before the last \":\". A value written to the target is always\n"
+                               "the source's own value."),
+                QStringLiteral("COL:RULE"), true);
+    c.AddOption(QStringLiteral("undo"),
+                QStringLiteral("Also write the undo script to FILE: the statements that put the target back as it\n"
+                               "was before the script ran, the inverse of each statement in reverse order. FILE is\n"
+                               "replaced only when the command succeeds and follows the rules of --output."),
+                QStringLiteral("FILE"));
+    c.AddOption(QStringLiteral("guard"),
+                QStringLiteral("Guard every item's UPDATE and DELETE statements (as the item setting does): each\n"
+                               "also requires the old values of the compared columns, and execute checks that each\n"
+                               "changed exactly one row; otherwise it rolls back and names the statement and the row."));
+    c.AddOption(QStringLiteral("allow-duplicate-keys"),
+                QStringLiteral("Go on when the key does not single out every row (a NULL key field, a key that\n"
+                               "several rows of a side have): the report goes to standard error, rows with a NULL\n"
+                               "key are left as they are and no UPDATE or DELETE is written for a key that several\n"
+                               "target rows have. Without it such rows end the command with status 2 before\n"
+                               "anything is marked."));
   }
 };
 
@@ -131,7 +186,8 @@ struct TDiffCommand : TCliCommand {
             QStringLiteral("diff"),
             QStringLiteral(
                 "--source ALIAS --target ALIAS --key KEYSPEC (--table NAME | --source-query SQL\n"
-                "       --target-query SQL --target-table NAME) [--identity FIELD] [--mode MODE] [--output FILE] [--summary]"),
+                "       --target-query SQL --target-table NAME) [--identity FIELD] [--mode MODE] [--output FILE] [--summary]\n"
+                "       [--undo FILE] [--guard] [--allow-duplicate-keys] [--ignore COL]... [--rule COL:RULE]..."),
             QStringLiteral("Compares one item given on the command line and writes the statements that make the\n"
                            "target match the source."),
             CliAliasHelp() + QStringLiteral("\nExit status: 0 when the script holds no statement, 1 when it holds at least one,\n"
@@ -162,10 +218,71 @@ struct TDiffCommand : TCliCommand {
                 QStringLiteral("FILE"));
     c.AddOption(QStringLiteral("summary"),
                 QStringLiteral("One line on standard error:\nNAME: N inserts, N updates, N deletes, N different, N target-only"));
+    c.AddOption(QStringLiteral("ignore"),
+                QStringLiteral("Leave the column COL out of the comparison (of every item); may be repeated."),
+                QStringLiteral("COL"), true);
+    c.AddOption(QStringLiteral("rule"),
+                QStringLiteral("A compare rule for the column COL (\"*\": every column), added to the items' own;\n"
+                               "may be repeated. RULE: ignore, nocase (text without regard to case), trim (leading\n"
+                               "and trailing blanks do not count), null-empty (NULL equals empty text), abs=NUMBER,\n"
+                               "rel=NUMBER (numbers within an absolute or relative tolerance), time=s, time=ms\n"
+                               "(date-times compared to the second or millisecond); several joined by \",\".\n"
+                               "COL is everything before the last \":\". A value written to the target is always\n"
+                               "the source's own value."),
+                QStringLiteral("COL:RULE"), true);
+    c.AddOption(QStringLiteral("undo"),
+                QStringLiteral("Also write the undo script to FILE: the statements that put the target back as it\n"
+                               "was before the script ran, the inverse of each statement in reverse order. FILE is\n"
+                               "replaced only when the command succeeds and follows the rules of --output."),
+                QStringLiteral("FILE"));
+    c.AddOption(QStringLiteral("guard"),
+                QStringLiteral("Guard every item's UPDATE and DELETE statements (as the item setting does): each\n"
+                               "also requires the old values of the compared columns, and execute checks that each\n"
+                               "changed exactly one row; otherwise it rolls back and names the statement and the row."));
+    c.AddOption(QStringLiteral("allow-duplicate-keys"),
+                QStringLiteral("Go on when the key does not single out every row (a NULL key field, a key that\n"
+                               "several rows of a side have): the report goes to standard error, rows with a NULL\n"
+                               "key are left as they are and no UPDATE or DELETE is written for a key that several\n"
+                               "target rows have. Without it such rows end the command with status 2 before\n"
+                               "anything is marked."));
   }
 };
 
 bool ToStdout(const QString& output) { return output.isEmpty() || output == QLatin1String("-"); }
+
+// The compare rules of --ignore and --rule; ECliError for one that is no rule.
+TCompareRules CommandLineRules(const TCliCommand& a) {
+  TCompareRules rules;
+  QString error;
+  for (const QString& column : a.Values(QStringLiteral("ignore"))) {
+    if (column.isEmpty()) throw ECliError(QStringLiteral("--ignore needs a column name"));
+    TColumnRule ignore;
+    ignore.Ignore = true;
+    rules.Add(column, ignore);
+  }
+  for (const QString& rule : a.Values(QStringLiteral("rule")))
+    if (!rules.AddText(rule, error)) throw ECliError(QStringLiteral("--rule: ") + error);
+  return rules;
+}
+
+// The options that compare and diff share, the files among them checked: --undo must name a
+// file that is neither --output nor one of the protected files.
+TRunOptions RunOptionsOf(const TCliCommand& a, const QStringList& protectedFiles) {
+  TRunOptions options;
+  options.Output = a.Value(QStringLiteral("output"));
+  options.Undo = a.Value(QStringLiteral("undo"));
+  options.Summary = a.Flag(QStringLiteral("summary"));
+  options.Item.AllowKeyProblems = a.Flag(QStringLiteral("allow-duplicate-keys"));
+  if (!ToStdout(options.Output)) CliCheckOutputFile(options.Output, protectedFiles, QStringLiteral("--output"));
+  if (a.Has(QStringLiteral("undo"))) {
+    if (ToStdout(options.Undo)) throw ECliError(QStringLiteral("--undo needs a file name (see --help)"));
+    if (!ToStdout(options.Output) && QFileInfo(options.Undo).absoluteFilePath() == QFileInfo(options.Output).absoluteFilePath())
+      throw ECliError(QStringLiteral("--undo and --output name the same file \"%1\"").arg(options.Undo));
+    CliCheckOutputFile(options.Undo, ToStdout(options.Output) ? protectedFiles : protectedFiles + QStringList{options.Output},
+                       QStringLiteral("--undo"));
+  }
+  return options;
+}
 
 }  // namespace
 
@@ -178,20 +295,17 @@ int RunCompareCommand(const QStringList& args) {
   if (a.Positional().size() != 1) throw ECliError(QStringLiteral("compare needs exactly one project file (see --help)"));
   const TCliMode mode = ParseCliMode(a.Value(QStringLiteral("mode"), QStringLiteral("sync")));
   const QString fileName = a.Positional().first();
-  const QString output = a.Value(QStringLiteral("output"));
   CliCheckProjectFile(fileName);
-  if (!ToStdout(output)) CliCheckOutputFile(output, {fileName}, QStringLiteral("--output"));
+  RunOptionsOf(a, {fileName});
 
   TCliJob job;
   const TPrjData& project = job.OpenProject(fileName);
-  if (!ToStdout(output)) {
-    // The databases the project names, found as its connections find them.
-    const QString folder = QFileInfo(fileName).absolutePath();
-    CliCheckOutputFile(
-        output,
-        QStringList{fileName} + CliAliasFiles(project.SourceDBAlias(), folder) + CliAliasFiles(project.DestDBAlias(), folder),
-        QStringLiteral("--output"));
-  }
+  // The databases the project names, found as its connections find them.
+  const QString folder = QFileInfo(fileName).absolutePath();
+  const TRunOptions options = RunOptionsOf(
+      a, QStringList{fileName} + CliAliasFiles(project.SourceDBAlias(), folder) + CliAliasFiles(project.DestDBAlias(), folder));
+  job.DM.GuardAllItems = a.Flag(QStringLiteral("guard"));
+  job.DM.ExtraCompareRules = CommandLineRules(a);
   QList<int> items;
   const QStringList names = a.Values(QStringLiteral("item"));
   for (const QString& name : names)
@@ -200,7 +314,7 @@ int RunCompareCommand(const QStringList& args) {
     const TMergeItemBase* item = project.GetItem(i);
     if (names.isEmpty() ? !item->Hidden() : names.contains(item->Name())) items << i;
   }
-  return RunItems(job, items, mode, output, a.Flag(QStringLiteral("summary")));
+  return RunItems(job, items, mode, options);
 }
 
 int RunDiffCommand(const QStringList& args) {
@@ -223,13 +337,12 @@ int RunDiffCommand(const QStringList& args) {
             QStringLiteral("diff needs --%1 with --source-query/--target-query (see --help)").arg(QString::fromLatin1(needed)));
   const TCliMode mode = ParseCliMode(a.Value(QStringLiteral("mode"), QStringLiteral("sync")));
   const QString table = byTable ? a.Value(QStringLiteral("table")) : a.Value(QStringLiteral("target-table"));
-  const QString output = a.Value(QStringLiteral("output"));
-  if (!ToStdout(output))
-    CliCheckOutputFile(output,
-                       CliAliasFiles(a.Value(QStringLiteral("source"))) + CliAliasFiles(a.Value(QStringLiteral("target"))),
-                       QStringLiteral("--output"));
+  const TRunOptions options =
+      RunOptionsOf(a, CliAliasFiles(a.Value(QStringLiteral("source"))) + CliAliasFiles(a.Value(QStringLiteral("target"))));
 
   TCliJob job;
+  job.DM.GuardAllItems = a.Flag(QStringLiteral("guard"));
+  job.DM.ExtraCompareRules = CommandLineRules(a);
   TPrjData project;
   project.SetSourceDBAlias(a.Value(QStringLiteral("source")));
   project.SetDestDBAlias(a.Value(QStringLiteral("target")));
@@ -256,5 +369,5 @@ int RunDiffCommand(const QStringList& args) {
     job.View.QueryOverride[sdSource] = a.Value(QStringLiteral("source-query"));
     job.View.QueryOverride[sdTarget] = a.Value(QStringLiteral("target-query"));
   }
-  return RunItems(job, {0}, mode, output, a.Flag(QStringLiteral("summary")));
+  return RunItems(job, {0}, mode, options);
 }

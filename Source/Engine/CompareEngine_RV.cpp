@@ -91,7 +91,19 @@ qint8 OnlyFlag(quint8 result) {
 }  // namespace
 
 TCompareEngine::TCompareEngine(const TMemData& source, const TMemData& target, const TCompareSettings& settings)
-    : FSource(source), FTarget(target), FSettings(settings), FPairs(SameNamedFields(target, source)) {}
+    : FSource(source), FTarget(target), FSettings(settings), FPairs(SameNamedFields(target, source)) {
+  if (FSettings.Rules.Empty()) return;
+  // Ignored columns leave the comparison; the others keep their rule beside their pair.
+  std::vector<std::pair<int, int>> kept;
+  for (const auto& pair : FPairs) {
+    const TColumnRule rule = FSettings.Rules.For(FTarget.Fields(pair.first).FieldName);
+    if (rule.Ignore) continue;
+    kept.push_back(pair);
+    FRules.push_back(rule);
+  }
+  FPairs = std::move(kept);
+  if (std::none_of(FRules.begin(), FRules.end(), [](const TColumnRule& r) { return r.Any(); })) FRules.clear();
+}
 
 TCompareEngine::~TCompareEngine() = default;
 
@@ -119,7 +131,7 @@ TTargetComparison TCompareEngine::CompareTarget() {
     result.Problems.push_back(SetupProblemOf(matcher, TCompareSide::Target));
     return result;
   }
-  if (!FDiffer) FDiffer = std::make_unique<TRowDiffer>(FTarget, FSource, FPairs);
+  if (!FDiffer) FDiffer = std::make_unique<TRowDiffer>(FTarget, FSource, FPairs, FRules);
   const TRowDiffer& differ = *FDiffer;
   const int n = FTarget.RecordCount();
   constexpr int Block = CompareBlock;
@@ -219,7 +231,7 @@ TTargetComparison TCompareEngine::CompareTargetRows(const std::vector<int>& rows
     result.Problems.push_back(SetupProblemOf(matcher, TCompareSide::Target));
     return result;
   }
-  if (!FDiffer) FDiffer = std::make_unique<TRowDiffer>(FTarget, FSource, FPairs);
+  if (!FDiffer) FDiffer = std::make_unique<TRowDiffer>(FTarget, FSource, FPairs, FRules);
   const TRowDiffer& differ = *FDiffer;
   // The rows' partners are searched in groups (as Match would find them) and compared, on two
   // threads when there are many and the search is prepared.
@@ -258,7 +270,7 @@ TRowComparison TCompareEngine::CompareTargetRow(int row) {
   const TPartnerMatcher::TResult found = matcher.Match(row, result.Partner);
   result.Usable = found != TPartnerMatcher::mrKeyUnusable;
   result.Found = found == TPartnerMatcher::mrFound;
-  if (result.Found) result.Different = RowDiffers(FTarget, row, FSource, result.Partner, FPairs);
+  if (result.Found) result.Different = RowDiffers(FTarget, row, FSource, result.Partner, FPairs, FRules);
   return result;
 }
 

@@ -4,6 +4,7 @@
 // counts, and what keeps rows from being compared as they should, all given back as data. The
 // tables are only read; writing the statuses, and telling the user, is the caller's.
 
+#include "Source/Engine/CompareRules_RV.h"
 #include "Source/Engine/KeyMatch_RV.h"
 #include "Source/Engine/KeySpec_RV.h"
 #include "Source/Engine/RowDiff_RV.h"
@@ -22,6 +23,7 @@ struct TCompareSettings {
   QString KeySpec;  // "A;B": the key fields, in order
   int MaxExamples = 5;  // rows or keys named per problem
   bool AllowThreads = true;  // many rows may be shared out to a second thread
+  TCompareRules Rules;  // what does not count as a difference, per column (none: every value counts)
 };
 
 enum class TCompareSide { Source, Target };
@@ -84,8 +86,11 @@ public:
   TCompareEngine& operator=(const TCompareEngine&) = delete;
 
   const TCompareSettings& Settings() const { return FSettings; }
-  // The compared fields: (target field, source field) for every namesake but RecId and statuses.
+  // The compared fields: (target field, source field) for every namesake but RecId, statuses and
+  // the columns a rule ignores.
   const std::vector<std::pair<int, int>>& ComparedFields() const { return FPairs; }
+  // The rule of each compared pair (empty when no rule is set).
+  const std::vector<TColumnRule>& PairRules() const { return FRules; }
 
   // Each target row against its partner, the first source row with its key.
   TTargetComparison CompareTarget();
@@ -117,6 +122,7 @@ private:
   const TMemData& FTarget;
   TCompareSettings FSettings;
   std::vector<std::pair<int, int>> FPairs;
+  std::vector<TColumnRule> FRules;  // per pair, or empty
   std::unique_ptr<TPartnerMatcher> FTargetMatcher;  // target rows searched in the source
   std::unique_ptr<TPartnerMatcher> FSourceMatcher;  // source rows searched in the target
   std::unique_ptr<TRowDiffer> FDiffer;

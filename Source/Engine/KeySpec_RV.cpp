@@ -43,8 +43,10 @@ TKeyProblemCount CountKeyProblems(const TMemData& table, const QString& spec, in
     for (int row = start; row < start + m; ++row) {
       bool null = false;
       for (int f : fields) null = null || table.IsNullAt(row, f);
-      if (null) ++count.NullRows;
-      else rows[size_t(full++)] = row;
+      if (null) {
+        if (count.NullExamples.size() < maxExamples) count.NullExamples << QStringLiteral("row %1").arg(row + 1);
+        ++count.NullRows;
+      } else rows[size_t(full++)] = row;
     }
     if (!self.Usable() || full == 0) continue;
     self.FindMany(rows.data(), full, first.data());
@@ -69,7 +71,9 @@ QString RowsText(int n) { return n == 1 ? QStringLiteral("1 row") : QStringLiter
 
 QString SideProblemText(const QString& side, const TKeyProblemCount& c) {
   QStringList parts;
-  if (c.NullRows > 0) parts << QStringLiteral("%1 with a null key field").arg(RowsText(c.NullRows));
+  if (c.NullRows > 0)
+    parts << QStringLiteral("%1 with a null key field (first: %2)")
+                 .arg(RowsText(c.NullRows), c.NullExamples.join(QStringLiteral("; ")));
   if (c.RepeatedRows > 0)
     parts << QStringLiteral("%1 sharing %2 (first: %3)")
                  .arg(RowsText(c.RepeatedRows),

@@ -15,6 +15,7 @@ QString KeyFieldName(const QString& spec, int index);
 // The rows of one side whose key does not single them out.
 struct TKeyProblemCount {
   int NullRows = 0;  // rows with a NULL in a key field
+  QStringList NullExamples;  // the first of them in row order, as "row N" (1-based, as loaded)
   int RepeatedRows = 0;  // rows whose key another row has too (all of them)
   int RepeatedKeys = 0;  // keys that more than one row has
   QStringList Examples;  // the first repeated keys in row order, as text ("1", "(1, a)")

@@ -3,6 +3,7 @@
 #include "Source/Data/MemColumn_RV.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/Data/MemLocator_RV.h"
+#include "Source/Engine/CompareRules_RV.h"
 
 #include <QVariant>
 #include <cmath>
@@ -150,7 +151,13 @@ std::vector<std::pair<int, int>> SameNamedFields(const TMemData& a, const TMemDa
   return pairs;
 }
 
-bool RowDiffers(const TMemData& a, int rowA, const TMemData& b, int rowB, const std::vector<std::pair<int, int>>& pairs) {
+bool RowDiffers(const TMemData& a, int rowA, const TMemData& b, int rowB, const std::vector<std::pair<int, int>>& pairs,
+                const std::vector<TColumnRule>& rules) {
+  if (!rules.empty()) {
+    for (size_t p = 0; p < pairs.size(); ++p)
+      if (RuleValuesDiffer(rules[p], a, rowA, pairs[p].first, b, rowB, pairs[p].second)) return true;
+    return false;
+  }
   for (const auto& [fa, fb] : pairs) {
     // Data cells of one kind: the table compares them typed; decimals that are not plainly
     // equal go on to the fuller rule (blanks, exponents).
@@ -167,13 +174,15 @@ bool RowDiffers(const TMemData& a, int rowA, const TMemData& b, int rowB, const 
 
 // ---- TRowDiffer
 
-TRowDiffer::TRowDiffer(const TMemData& a, const TMemData& b, const std::vector<std::pair<int, int>>& pairs)
-    : A(a), B(b), FPairs(pairs), FComparer(std::make_unique<TMemRowComparer>(a, b, pairs)) {
-  for (const auto& [fa, fb] : FPairs) {
+TRowDiffer::TRowDiffer(const TMemData& a, const TMemData& b, const std::vector<std::pair<int, int>>& pairs,
+                       const std::vector<TColumnRule>& rules)
+    : A(a), B(b), FPairs(pairs), FRules(rules), FComparer(std::make_unique<TMemRowComparer>(a, b, pairs)) {
+  for (size_t p = 0; p < FPairs.size(); ++p) {
+    const auto [fa, fb] = FPairs[p];
     const TField& x = a.Fields(fa);
     const TField& y = b.Fields(fb);
     FPlain.push_back(x.FieldKind == fkData && y.FieldKind == fkData && x.StorageKind() == y.StorageKind() &&
-                     x.StorageKind() != skDecimal);
+                     x.StorageKind() != skDecimal && (FRules.empty() || !FRules[p].Any()));
     FDataOnly = FDataOnly && x.FieldKind == fkData && y.FieldKind == fkData;
   }
 }
@@ -197,7 +206,10 @@ void TRowDiffer::DiffersMany(const int* rowsA, const int* rowsB, int n, quint8* 
     size_t kept = 0;
     for (const int i : which) {
       if (notSame[size_t(i)] &&
-          (FPlain[size_t(p)] || ValuesDiffer(A, rowsA[i], FPairs[size_t(p)].first, B, rowsB[i], FPairs[size_t(p)].second)))
+          (FPlain[size_t(p)] ||
+           (FRules.empty() ? ValuesDiffer(A, rowsA[i], FPairs[size_t(p)].first, B, rowsB[i], FPairs[size_t(p)].second)
+                           : RuleValuesDiffer(FRules[size_t(p)], A, rowsA[i], FPairs[size_t(p)].first, B, rowsB[i],
+                                              FPairs[size_t(p)].second))))
         out[i] = 1;
       else which[kept++] = i;
     }

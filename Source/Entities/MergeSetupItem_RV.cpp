@@ -9,6 +9,9 @@ const TPropDescrList& TMergeSetupItem::SetupDescriptions() {
   static const TPropDescrList descriptions = [] {
     TPropDescrList list(BaseDescriptions());
     list.AddBoolean(QStringLiteral("WasImageSlide"));
+    // Kept only when set: a project that uses neither is written as before.
+    list.AddBoolean(QStringLiteral("Guard"), false, QStringLiteral("ConcurrencyGuard"));
+    list.AddString(QStringLiteral("CompareRules"));
     return list;
   }();
   return descriptions;

@@ -9,7 +9,7 @@ class TRVObject;
 
 class TMergeSetupItem : public TMergeItemBase {
 public:
-  enum { piWasImageSlide = piBaseCount };
+  enum { piWasImageSlide = piBaseCount, piGuard, piCompareRules };
 
   TMergeSetupItem(TPropValueList* projectValues, bool fromFactory);
   ~TMergeSetupItem() override;
@@ -21,6 +21,14 @@ public:
 
   bool WasImageSlide() const { return FValues->GetBoolean(piWasImageSlide); }
   void SetWasImageSlide(bool value) { FValues->SetBoolean(piWasImageSlide, value); }
+  // UPDATE and DELETE statements also require the old values of the compared columns, and a run
+  // checks that each changed exactly one row (key "ConcurrencyGuard", written only when on).
+  bool Guard() const { return FValues->GetBoolean(piGuard); }
+  void SetGuard(bool value) { FValues->SetBoolean(piGuard, value); }
+  // The item's compare rules as text (TCompareRules, key "CompareRules", written only when some
+  // rule is set).
+  QString CompareRules() const { return FValues->GetText(piCompareRules); }
+  void SetCompareRules(const QString& value) { FValues->SetText(piCompareRules, value); }
 
   TRVObjectList& Objects() { return FObjects; }
   const TRVObjectList& Objects() const { return FObjects; }

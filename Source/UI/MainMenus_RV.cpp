@@ -35,8 +35,8 @@ TMainMenus BuildMainMenus(QMainWindow& window, TActionMirror& actions) {
                "OpenBothSourceAndTargetAction", "", "AddLookupAction", "EditLookupAction", "DeleteLookupAction",
                "AutoCreateLookupDefsTableActionAction", "", "HideItemAction"});
   m.Script = bar->addMenu(QStringLiteral("&Script"));
-  add(m.Script, {"ScriptNewAction", "ScriptOpenAction", "ScriptSaveAction", "ScriptSaveAsAction", "", "MakeScriptAction",
-                 "ExecuteScriptAction", "", "SaveTargetGridAsXMLAction"});
+  add(m.Script, {"ScriptNewAction", "ScriptOpenAction", "ScriptSaveAction", "ScriptSaveAsAction", "SaveUndoScriptAction", "",
+                 "MakeScriptAction", "ExecuteScriptAction", "", "SaveTargetGridAsXMLAction"});
   m.Project = bar->addMenu(QStringLiteral("&Project"));
   add(m.Project, {"CreateScriptAction", "", "DelSlideAction", "MoveUpAction", "MoveDownAction", "", "EditPrjSettingsAction", "",
                   "PopulateAction", "AutoCreateLookupDefsProjectAction", "DeleteFromMultibleTablesAction"});

@@ -179,6 +179,7 @@ void TestActionCatalogue::catalogue_data() {
   row("ScriptOpenAction", "ScriptFileActionList", "&Open...", "", 1);
   row("ScriptSaveAction", "ScriptFileActionList", "&Save", "", 2, false, false);
   row("ScriptSaveAsAction", "ScriptFileActionList", "Save &As...");
+  row("SaveUndoScriptAction", "ScriptFileActionList", "Save &Undo Script...");
   row("ScriptCloseAction", "ScriptFileActionList", "&Close", "", -1, false, false);
   row("MakeScriptAction", "ScriptFileActionList", "Make script for current merge tab");
   row("BestPLoggingAction", "BestPraticesActionList", "Table for logging database changes made via scripting...", "", -1, false,
@@ -213,10 +214,10 @@ void TestActionCatalogue::everyActionDeclaredOnce() {
   TDM dm;
   TActionsDM actions(dm);
   // The table above plus the mail action.
-  QCOMPARE(int(actions.Actions().size()), 78);
+  QCOMPARE(int(actions.Actions().size()), 79);
   QSet<QString> names;
   for (const auto& action : actions.Actions()) names.insert(action->Name().toLower());
-  QCOMPARE(names.size(), 78);
+  QCOMPARE(names.size(), 79);
   // The whole project list is switched at once: it holds exactly its seven actions.
   QCOMPARE(actions.ActionsOfList(QStringLiteral("ProjectActionList")).size(), 7);
   QVERIFY(actions.FindAction(QStringLiteral("prjnewaction")));

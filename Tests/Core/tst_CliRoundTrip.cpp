@@ -230,6 +230,8 @@ private Q_SLOTS:
   void unansweredQuestionEndsWithStatus2();
   void keyProblemsEndWithStatus2_data();
   void keyProblemsEndWithStatus2();
+  void allowDuplicateKeysGoesOn_data();
+  void allowDuplicateKeysGoesOn();
   void unwritableValueEndsWithStatus2_data();
   void unwritableValueEndsWithStatus2();
   void columnsNamedLikeStatusesRoundTrip_data();
@@ -762,10 +764,55 @@ void TestCliRoundTrip::keyProblemsEndWithStatus2() {
   QCOMPARE(r.Status, 2);
   QCOMPARE(r.Err.count(QLatin1Char('\n')), 1);
   QVERIFY2(
-      r.Err.contains(QStringLiteral("The key \"id\" does not identify every row. Source: 1 row with a null key field, 2 rows "
-                                    "sharing 1 key (first: 1). Target: 1 row with a null key field.")),
+      r.Err.contains(QStringLiteral("The key \"id\" does not identify every row. Source: 1 row with a null key field (first: "
+                                    "row 1), 2 rows sharing 1 key (first: 1). Target: 1 row with a null key field (first: row "
+                                    "1).")),
       qPrintable(r.Err));
   QVERIFY(!QFileInfo::exists(out));
+}
+
+void TestCliRoundTrip::allowDuplicateKeysGoesOn_data() {
+  QTest::addColumn<bool>("odbc");
+  QTest::newRow("sqlite-engine") << false;
+  QTest::newRow("odbc-sqlite3") << true;
+}
+
+// --allow-duplicate-keys: the report still goes to standard error, but the script is written and
+// run: the rows the key singles out are synchronised, a NULL-keyed target row is left alone, and
+// a key that two target rows share gets a comment instead of an UPDATE.
+void TestCliRoundTrip::allowDuplicateKeysGoesOn() {
+  QFETCH(bool, odbc);
+  QTemporaryDir dir;
+  const QString src = dir.filePath(QStringLiteral("a.db")), dst = dir.filePath(QStringLiteral("b.db"));
+  {
+    TSqliteConnection a(src, TSqliteConnection::omCreate), b(dst, TSqliteConnection::omCreate);
+    a.Connect();
+    b.Connect();
+    a.ExecSQL(
+        QStringLiteral("CREATE TABLE t (id INTEGER, v VARCHAR(20)); "
+                       "INSERT INTO t VALUES (1, 'a'), (2, 'b'), (5, 'new'), (2, 'c'), (7, 'seven')"));
+    b.ExecSQL(
+        QStringLiteral("CREATE TABLE t (id INTEGER, v VARCHAR(20)); "
+                       "INSERT INTO t VALUES (1, 'x'), (2, 'b'), (NULL, 'n'), (3, 'gone'), (7, 'p'), (7, 'q')"));
+  }
+  auto alias = [&](const QString& path) {
+    return odbc ? QStringLiteral("DRIVER=SQLite3;Database=%1;").arg(path) : QStringLiteral("sqlite:") + path;
+  };
+  const QString out = dir.filePath(QStringLiteral("sync.sql"));
+  const TCliRun r = RunCli({QStringLiteral("diff"), QStringLiteral("--source"), alias(src), QStringLiteral("--target"),
+                            alias(dst), QStringLiteral("--key"), QStringLiteral("id"), QStringLiteral("--table"),
+                            QStringLiteral("t"), QStringLiteral("--output"), out, QStringLiteral("--allow-duplicate-keys")});
+  QVERIFY2(r.Status == 1, qPrintable(r.Err));
+  QCOMPARE(r.Err,
+           QStringLiteral("rowvane-cli: The key \"id\" does not identify every row. Source: 2 rows sharing 1 key (first: 2). "
+                          "Target: 1 row with a null key field (first: row 3), 2 rows sharing 1 key (first: 7). These rows are "
+                          "not compared reliably, and no UPDATE or DELETE is written for a key that more than one target row "
+                          "has.\n"));
+  const TCliRun run = RunCli({QStringLiteral("execute"), QStringLiteral("--target"), alias(dst), out});
+  QVERIFY2(run.Status == 0, qPrintable(run.Err));
+  TSqliteConnection b(dst, TSqliteConnection::omExisting);
+  b.Connect();
+  QCOMPARE(QueryText(b, QStringLiteral("SELECT id, v FROM t ORDER BY id, v")), QStringLiteral("|n;1|a;2|b;5|new;7|p;7|q"));
 }
 
 void TestCliRoundTrip::unwritableValueEndsWithStatus2_data() {

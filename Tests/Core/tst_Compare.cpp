@@ -967,11 +967,15 @@ void TestCompare::keyProblemsReported_data() {
   const TRow rows[] = {
       {"unique keys", "Id", "(1, 'a'), (2, 'b')", "(2, 'b'), (3, 'c')", ""},
       {"null and repeated source keys", "Id", "(NULL, 'a'), (1, 'a'), (1, 'b')", "(NULL, 'z'), (1, 'a')",
-       "Source: 1 row with a null key field, 2 rows sharing 1 key (first: 1). Target: 1 row with a null key field."},
+       "Source: 1 row with a null key field (first: row 1), 2 rows sharing 1 key (first: 1). Target: 1 row with a null key "
+       "field (first: row 1)."},
+      {"null keys named by their rows, the first five", "Id", "(1, 'a')",
+       "(1, 'a'), (NULL, 'b'), (2, 'c'), (NULL, 'd'), (NULL, 'e'), (NULL, 'f'), (NULL, 'g'), (NULL, 'h')",
+       "Target: 6 rows with a null key field (first: row 2; row 4; row 5; row 6; row 7)."},
       {"repeated target keys only", "Id", "(1, 'c')", "(2, 'x'), (1, 'a'), (2, 'y'), (1, 'b'), (2, 'z'), (3, 'q')",
        "Target: 5 rows sharing 2 keys (first: 2; 1)."},
       {"composite key, null part and repeat", "Id;Name", "(1, NULL), (1, 'a')", "(1, 'a'), (1, 'a'), (1, 'b')",
-       "Source: 1 row with a null key field. Target: 2 rows sharing 1 key (first: (1, a))."},
+       "Source: 1 row with a null key field (first: row 1). Target: 2 rows sharing 1 key (first: (1, a))."},
       {"same text, other case, is another key", "Name", "('a', 'x'), ('A', 'y')", "('a', 'x')", ""},
   };
   for (TCompareBackend b : {cbSqliteEngine, cbOdbcSqlite})

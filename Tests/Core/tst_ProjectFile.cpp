@@ -112,6 +112,8 @@ private Q_SLOTS:
   void goldenLoadsBack();
   void emptyProject();
   void twoSavesAreIdentical();
+  void newItemSettingsOnlyWhenUsed_data();
+  void newItemSettingsOnlyWhenUsed();
   void fileWithoutVersionStaysModified();
   void multiLineQuery();
   void mediaFilePathInProjectFolder();
@@ -220,6 +222,71 @@ void TestProjectFile::twoSavesAreIdentical() {
   const QByteArray once = ReadAll(first);
   TPrjIniFileSaver::SaveProject(loaded, first);
   QCOMPARE(ReadAll(first), once);
+}
+
+void TestProjectFile::newItemSettingsOnlyWhenUsed_data() {
+  QTest::addColumn<QString>("file");
+  QTest::newRow("golden example") << QStringLiteral(ROWVANE_SOURCE_DIR "/Tests/Core/Golden/Customers.RVP");
+  // Written by rowvane-cli init of the version before the guard and the compare rules.
+  QTest::newRow("previous version") << QStringLiteral(ROWVANE_SOURCE_DIR "/Tests/Core/Golden/PreviousVersion.RVP");
+}
+
+// The guard and the compare rules are written only while an item uses them, after the item's
+// other keys: a project that uses neither is saved exactly as before, and one that did and no
+// longer does is saved as if it never had.
+void TestProjectFile::newItemSettingsOnlyWhenUsed() {
+  QFETCH(QString, file);
+  TPrjData project;
+  project.LoadFromIniFile(file);
+  const QString plain = Path(QStringLiteral("plain.RVP")), used = Path(QStringLiteral("used.RVP")),
+                unused = Path(QStringLiteral("unused.RVP"));
+  TPrjIniFileSaver::SaveProject(project, plain);
+  const QByteArray plainBytes = ReadAll(plain);
+  QVERIFY(!plainBytes.contains("ConcurrencyGuard") && !plainBytes.contains("CompareRules"));
+  // Loading marks the random seed and each item's display order set (always written once set),
+  // and the check line follows the text: every other line is the file's own, byte for byte.
+  const auto withoutSeed = [](const QByteArray& bytes) {
+    QList<QByteArray> lines = bytes.split('\n');
+    lines.removeIf([](const QByteArray& l) {
+      return l.startsWith("RandSeed=") || l.startsWith("QUIMMABACHZAHN=") || l.startsWith("DisplayOrder=");
+    });
+    return lines;
+  };
+  QCOMPARE(withoutSeed(plainBytes), withoutSeed(ReadAll(file)));
+
+  // Setup items (kind 6) get the settings; the others have no place for them.
+  TMergeSetupItem* setup = nullptr;
+  for (int i = 0; i < project.Count() && !setup; ++i) setup = dynamic_cast<TMergeSetupItem*>(project.GetItem(i));
+  if (!setup) {
+    setup = AddSetupItem(project);
+    setup->SetName(QStringLiteral("Added"));
+    TPrjIniFileSaver::SaveProject(project, plain);
+  }
+  const QByteArray before = ReadAll(plain);
+  const QString rules = QStringLiteral("Name:nocase,trim\r\nPrice:abs=0.005\r\nweird: name;=x:ignore");
+  setup->SetGuard(true);
+  setup->SetCompareRules(rules);
+  TPrjIniFileSaver::SaveProject(project, used);
+  TFastMemIniFile ini(used);
+  const QString section = QStringLiteral("Nodes%1").arg(project.GetItemIndex(setup));
+  const QStringList keys = ini.ReadSection(section);
+  QVERIFY(keys.size() >= 2);
+  const QStringList tail = keys.mid(keys.size() - 2);
+  // ObjectCount, when the item has objects, is written after its values.
+  QVERIFY2(tail == (QStringList{"ConcurrencyGuard", "CompareRules"}) ||
+               keys.mid(keys.size() - 3, 2) == (QStringList{"ConcurrencyGuard", "CompareRules"}),
+           qPrintable(keys.join(QLatin1Char(' '))));
+  TPrjData reloaded;
+  reloaded.LoadFromIniFile(used);
+  auto* again = dynamic_cast<TMergeSetupItem*>(reloaded.GetItem(project.GetItemIndex(setup)));
+  QVERIFY(again);
+  QCOMPARE(again->Guard(), true);
+  QCOMPARE(again->CompareRules(), rules);
+
+  setup->SetGuard(false);
+  setup->SetCompareRules(QString());
+  TPrjIniFileSaver::SaveProject(project, unused);
+  QCOMPARE(ReadAll(unused), before);
 }
 
 void TestProjectFile::fileWithoutVersionStaysModified() {

@@ -9,6 +9,7 @@
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
 #include "Source/System/ExtraObjects/ScriptActions_RV.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace {
@@ -63,6 +64,7 @@ private Q_SLOTS:
   void statementProblemsTold_data();
   void statementProblemsTold();
   void executeScriptConnectsAndLogsHeader();
+  void undoScriptSavedAndKeptBesideLog();
   void saveAsRules_data();
   void saveAsRules();
   void saveAsAsksBeforeOverwriting();
@@ -220,6 +222,45 @@ void TestScriptActions::executeScriptConnectsAndLogsHeader() {
   QCOMPARE(ReadAll(s.fx.dir.filePath(QStringLiteral("executed.log"))).count(QStringLiteral("Target ODBC alias")), 1);
   std::unique_ptr<TMemData> q = s.fx.dm.OpenTargetQuery(QStringLiteral("SELECT v FROM t1 ORDER BY id"));
   QCOMPARE(TCompareFixture::Rows(*q, {QStringLiteral("v")}), QStringList({QStringLiteral("z")}));
+}
+
+// The undo script of the statements made for the Script tab: saved by its command (the items in
+// the reverse order of the script), kept beside the log by a run of exactly that script, and
+// undoing it when run; once the script is changed there is none.
+void TestScriptActions::undoScriptSavedAndKeptBesideLog() {
+  TScriptSetup s;
+  s.fx.dialogs.AnswerChoose({0, 1});
+  s.fx.actions.Execute(QStringLiteral("CreateScriptAction"));
+  const QString expected = QStringLiteral(
+      "/* Undo of the statements for Merge Setup Item \"Item 2\" */\r\nDELETE FROM t2 WHERE id = 2;\r\n"
+      "/* Undo of the statements for Merge Setup Item \"Item 1\" */\r\nDELETE FROM t1 WHERE id = 2;\r\n");
+  const QString saved = s.fx.dir.filePath(QStringLiteral("undo.SQL"));
+  s.fx.dialogs.AnswerFile(saved);
+  s.fx.actions.Execute(QStringLiteral("SaveUndoScriptAction"));
+  QCOMPARE(s.fx.dialogs.UnexpectedCount(), 0);
+  QCOMPARE(ReadAll(saved), expected);
+
+  QCOMPARE(s.script.ExecuteScript().Outcome, roSucceeded);
+  const QStringList beside = QDir(s.fx.dir.path()).entryList({QStringLiteral("executed-undo-*.sql")}, QDir::Files, QDir::Name);
+  QCOMPARE(beside.size(), 1);
+  QCOMPARE(ReadAll(s.fx.dir.filePath(beside.first())), expected);
+  std::unique_ptr<TMemData> q = s.fx.dm.OpenTargetQuery(QStringLiteral("SELECT COUNT(*) AS n FROM t1"));
+  QCOMPARE(TCompareFixture::Rows(*q, {QStringLiteral("n")}), QStringList({QStringLiteral("2")}));
+
+  // The undo script run as a script puts the targets back; a script that is not the generated
+  // one keeps no undo script beside the log, and has none to save.
+  s.page.SetScriptText(ReadAll(saved));
+  QCOMPARE(s.script.ExecuteScript().Outcome, roSucceeded);
+  QCOMPARE(QDir(s.fx.dir.path()).entryList({QStringLiteral("executed-undo-*.sql")}, QDir::Files).size(), 1);
+  for (const char* table : {"t1", "t2"}) {
+    q = s.fx.dm.OpenTargetQuery(QStringLiteral("SELECT COUNT(*) AS n FROM ") + QLatin1String(table));
+    QCOMPARE(TCompareFixture::Rows(*q, {QStringLiteral("n")}), QStringList({QStringLiteral("1")}));
+  }
+  s.fx.dialogs.AnswerMessage(mrOk);
+  QVERIFY(!s.script.SaveUndoScript());
+  QCOMPARE(s.fx.MessageTexts().size(), 1);
+  QVERIFY(s.fx.MessageTexts().first().startsWith(QStringLiteral("There is no undo script for this script")));
+  QCOMPARE(s.fx.dialogs.UnexpectedCount(), 0);
 }
 
 void TestScriptActions::saveAsRules_data() {

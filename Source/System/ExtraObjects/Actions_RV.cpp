@@ -196,6 +196,8 @@ const QList<TActionDefinition>& TActionsDM::Definitions() {
       D("ScriptSaveAction", "ScriptFileActionList", QStringLiteral("&Save"), "", 2, QString(), false, true, false),
       D("ScriptSaveAsAction", "ScriptFileActionList", QStringLiteral("Save &As..."), "", -1,
         QStringLiteral("Save current script under a new name")),
+      D("SaveUndoScriptAction", "ScriptFileActionList", QStringLiteral("Save &Undo Script..."), "", -1,
+        QStringLiteral("Save the script that puts the target back as it was before the script ran")),
       D("ScriptCloseAction", "ScriptFileActionList", QStringLiteral("&Close"), "", -1, QString(), false, true, false),
       D("MakeScriptAction", "ScriptFileActionList", QStringLiteral("Make script for current merge tab")),
 

@@ -162,12 +162,16 @@ bool TChangeMarking::CopyDifferingValues() {
   TMemData& target = FDM.TargetTable();
   TMemData& source = FDM.SourceTable();
   const int sourceRow = source.RecNo() - 1;
+  // A value that the item's compare rules count as equal is left as the target has it.
+  const TCompareRules rules = FDM.CompareRules();
   for (const auto& [f, s] : CopyPairs()) {
     TField& to = target.Fields(f);
     const TField& from = source.Fields(s);
+    const TColumnRule rule = rules.Empty() ? TColumnRule() : rules.For(to.FieldName);
     // The row being edited is compared through its buffer.
-    const bool differ =
-        to.IsNull() != from.IsNull() || (!to.IsNull() && ValuesDiffer(target, target.RecNo() - 1, f, source, sourceRow, s));
+    const bool differ = rule.Any() ? RuleValuesDiffer(rule, target, target.RecNo() - 1, f, source, sourceRow, s)
+                                   : to.IsNull() != from.IsNull() ||
+                                         (!to.IsNull() && ValuesDiffer(target, target.RecNo() - 1, f, source, sourceRow, s));
     if (!differ) continue;
     if (!FitsOrAccepted(to, from)) return false;
     AssignValue(to, from);
@@ -265,13 +269,18 @@ bool TChangeMarking::BulkChangeDifferences() {
   // truncation question leaves the whole command to the loop.
   const std::vector<std::pair<int, int>>& pairs = CopyPairs();
   const std::vector<quint8> mayAsk = PairsThatMayAsk();
+  // A value that the item's compare rules count as equal is left as the target has it.
+  const TCompareRules rules = FDM.CompareRules();
+  std::vector<TColumnRule> pairRules(rules.Empty() ? 0 : pairs.size());
+  for (size_t j = 0; j < pairRules.size(); ++j) pairRules[j] = rules.For(target.Fields(pairs[j].first).FieldName);
   std::vector<std::pair<int, int>> cells;  // (index into rows, pair)
   for (size_t i = 0; i < rows.size(); ++i) {
     const int row = rows[i], p = partners[i];
     for (size_t j = 0; j < pairs.size(); ++j) {
       const auto [t, s] = pairs[j];
       const bool tn = target.IsNullAt(row, t), sn = source.IsNullAt(p, s);
-      if (tn != sn || (!tn && ValuesDiffer(target, row, t, source, p, s))) {
+      if (!pairRules.empty() && pairRules[j].Any() ? RuleValuesDiffer(pairRules[j], target, row, t, source, p, s)
+                                                   : (tn != sn || (!tn && ValuesDiffer(target, row, t, source, p, s)))) {
         if (mayAsk[j] && WouldAsk(source, p, s, target.Fields(t).Size)) return false;
         cells.emplace_back(int(i), int(j));
       }

@@ -1,5 +1,8 @@
 #include "Source/System/ExtraObjects/DMComparePasses_Prj.h"
 
+#include "Source/Entities/MergeSetupItem_RV.h"
+#include "Source/Data/Errors_RV.h"
+
 #include "Library/quenbyExceptions.h"
 #include "Source/Engine/CompareEngine_RV.h"
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
@@ -24,7 +27,21 @@ QVariant KeyValueOf(const TField& field) {
 TCompareSettings TDM::CompareSettings() const {
   TCompareSettings settings;
   settings.KeySpec = PrimaryKeySpec();
+  settings.Rules = CompareRules();
   return settings;
+}
+
+TCompareRules TDM::CompareRules() const {
+  TCompareRules rules;
+  const auto* item = dynamic_cast<const TMergeSetupItem*>(CurrentMergeItem());
+  if (item && !item->CompareRules().isEmpty()) {
+    QString error;
+    if (!TCompareRules::Parse(item->CompareRules(), rules, error))
+      throw ERVNonFatalError(
+          QStringLiteral("The compare rules of the merge setup item \"%1\" cannot be read: %2").arg(item->Name(), error));
+  }
+  rules.Add(ExtraCompareRules);
+  return rules;
 }
 
 // ---- Key specification

@@ -5,6 +5,7 @@
 #include "Source/System/ExtraObjects/DM_Prj.h"
 #include "Source/Data/Errors_RV.h"
 #include "Source/System/ExtraObjects/MsgDlg_Prj.h"
+#include "Source/Entities/MergeSetupItem_RV.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ void RaiseStatementProblems(const QList<TStatementProblem>& problems) {
 }
 
 TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,
-                                          std::function<void(QString&&)> sink) {
+                                          std::function<void(QString&&)> sink, bool makeUndo) {
   TStatementInput in;
   in.Target = &dm.TargetTable();
   in.Orig = &dm.OrigMemData;
@@ -89,13 +90,26 @@ TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QS
   if (const TDbConnection* db = dm.Connection(sdTarget)) in.Dialect = TSqlDialect::Of(*db);
   in.DeleteAllArmed = actions.Action(DeleteAllAction).Checked();
   in.LineSink = std::move(sink);
+  in.MakeUndo = makeUndo;
+  // Under compare rules an UPDATE writes the columns that differ by them, each with the source's
+  // value as it is; ignored columns are neither written nor guarded.
+  if (TCompareRules rules = dm.CompareRules(); !rules.Empty()) {
+    for (const QString& name : in.QueryFields)
+      if (rules.For(name).Ignore) in.UncomparedFields << name;
+    in.ValuesDiffer = [rules = std::move(rules)](const TMemData& a, int ra, int fa, const TMemData& b, int rb, int fb) {
+      const TColumnRule rule = rules.For(a.Fields(fa).FieldName);
+      return rule.Any() ? RuleValuesDiffer(rule, a, ra, fa, b, rb, fb) : ValuesDiffer(a, ra, fa, b, rb, fb);
+    };
+  }
+  const auto* setup = dynamic_cast<const TMergeSetupItem*>(dm.CurrentMergeItem());
+  in.Guard = dm.GuardAllItems || (setup && setup->Guard());
   return in;
 }
 
 TStatementOutput GenerateCurrentItemStatements(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,
-                                               std::function<void(QString&&)> sink) {
+                                               std::function<void(QString&&)> sink, bool makeUndo) {
   QB_ASSERT(dm.TargetTable().Active());
-  const TStatementInput in = CurrentItemStatementInput(dm, actions, tableNameCaption, std::move(sink));
+  const TStatementInput in = CurrentItemStatementInput(dm, actions, tableNameCaption, std::move(sink), makeUndo);
   TStatementOutput out;
   {
     TBothSuspended suspended(dm);
@@ -109,8 +123,14 @@ TStatementOutput GenerateCurrentItemStatements(TDM& dm, TActionsDM& actions, con
 
 TStatementOutput GenerateStatements(TDM& dm, TActionsDM& actions, TScriptPage& page, bool clearFirst) {
   if (clearFirst) page.SetScriptText(QString());
-  TStatementOutput out = GenerateCurrentItemStatements(dm, actions, page.TableNameCaption());
+  // The undo script belongs to the statements made since the script was last emptied: a script
+  // that is not what they made (emptied, opened, edited) starts it again.
+  if (page.Editor().Text() != dm.ScriptOfUndo) dm.UndoScript.clear();
+  TStatementOutput out = GenerateCurrentItemStatements(dm, actions, page.TableNameCaption(), {}, true);
   page.AppendScriptLines(out.Lines);
+  out.UndoLines.append(dm.UndoScript);
+  dm.UndoScript = std::move(out.UndoLines);
+  dm.ScriptOfUndo = page.Editor().Text();
   if (out.Aborted) Abort();
   return out;
 }

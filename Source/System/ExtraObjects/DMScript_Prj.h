@@ -90,8 +90,9 @@ private:
 void RaiseStatementProblems(const QList<TStatementProblem>& problems);
 
 // The generator's input for the current item of dm; sink, when set, receives the lines.
+// Guard: the item's ConcurrencyGuard, or TDM::GuardAllItems. makeUndo: TStatementInput::MakeUndo.
 TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,
-                                          std::function<void(QString&&)> sink = {});
+                                          std::function<void(QString&&)> sink = {}, bool makeUndo = false);
 
 // The statements of the current item (the target must be loaded): generated with both row
 // tables' controls suspended and their positions kept, and their problems raised
@@ -99,9 +100,10 @@ TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QS
 // once written; the target row table ends on its first row. Lines go to sink when given,
 // otherwise into the result's Lines.
 TStatementOutput GenerateCurrentItemStatements(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,
-                                               std::function<void(QString&&)> sink = {});
+                                               std::function<void(QString&&)> sink = {}, bool makeUndo = false);
 
 // GenerateStatements of the Script tab: empties the script first when clearFirst, then appends
-// the current item's statements. A silent abort of the generation (a null key) is raised again
+// the current item's statements; their undo statements go in front of TDM::UndoScript (emptied
+// with the script). A silent abort of the generation (a null key) is raised again
 // after what was made has been appended.
 TStatementOutput GenerateStatements(TDM& dm, TActionsDM& actions, TScriptPage& page, bool clearFirst);

@@ -65,6 +65,19 @@ public:
   // HiddenItemsVisibleAction's checked state, read by the item table's filter.
   bool HiddenItemsVisible = false;
   bool LogAliasHeaderPending = false;
+  // Every item's UPDATE and DELETE statements are guarded, whatever the item says (the command
+  // line's --guard).
+  bool GuardAllItems = false;
+  // Compare rules the command line adds to every item's own (--ignore, --rule).
+  TCompareRules ExtraCompareRules;
+  // The current item's compare rules with ExtraCompareRules. ERVNonFatalError when the item's
+  // rule text cannot be read: comparing without them would show differences the user ruled out.
+  TCompareRules CompareRules() const;
+  // The undo script of the statements made for the Script tab since it was last emptied: the
+  // items' undo blocks, the latest first (so it undoes them in the reverse order of the script);
+  // and the script text those statements made, to tell whether a run executes exactly them.
+  QStringList UndoScript;
+  QString ScriptOfUndo;
   // How long a statement of either side waits for a lock that another session holds before it
   // fails with a message naming the side and what is locked (0: no limit). Read at connecting.
   int LockWaitSeconds = 30;

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -825,6 +826,8 @@ public:
   TGenerator(const TStatementInput& in, TStatementOutput& out) : In(in), Out(out), T(*in.Target), O(*in.Orig) {}
 
   void Run();
+  // The undo statements of a whole-table delete: an INSERT of every row as loaded.
+  void UndoDeleteAll();
 
 private:
   struct TColumn {
@@ -873,6 +876,22 @@ private:
   // -1 NULL, 0 false, 1 true.
   void Marks(int field, int first, int count, qint8* out) const;
   void PrepareInsert();
+  void PrepareColumns();
+  // The field of column c in from (O or DestCopy), -1 when it has none.
+  int FieldIn(const TMemData& from, const TColumn& c) const;
+  // A column that is part of the key (written by the key condition, never by a guard).
+  bool IsKeyField(const TColumn& c) {
+    return c.IsKeySpec || std::any_of(Key().begin(), Key().end(), [&](const TKeyPart& p) { return p.Field == c.TargetField; });
+  }
+  // " AND <column> = <value>" (" IS NULL" for a NULL) for every compared column but the key,
+  // the value of column c read by value(c) as (table, row, field); field < 0 leaves c out.
+  template <typename Value>
+  void AppendGuard(QString& out, Value value);
+  QString GuardKeyText(int row);
+  // Appends an undo line (or, gap, a comment that stands for one).
+  void Undo(QString&& line, bool gap = false);
+  void UndoInsertOf(const TMemData& from, int fromRow);
+  void FinishUndo();
 
   const TStatementInput& In;
   TStatementOutput& Out;
@@ -899,6 +918,7 @@ private:
   // the whole key specification (left out when null).
   QString FInsertAll, FInsertWithoutKey;
   bool FHasKeySpecColumn = false;
+  std::vector<QString> FUndo;  // the undo lines in the order of the statements they undo
 };
 
 QString& TGenerator::StartLine() {
@@ -939,7 +959,7 @@ const std::vector<TGenerator::TCommentField>& TGenerator::CommentFields(const TM
   return FCommentFields[which];
 }
 
-void TGenerator::Run() {
+void TGenerator::PrepareColumns() {
   // DestTableName is SQL text (see SQLGen_Prj.h): written as it is, blanks around it aside.
   Table = In.TableName.trimmed();
   // The columns statements name: the query's fields that have a data field in the row table.
@@ -951,6 +971,10 @@ void TGenerator::Run() {
     Columns.push_back({f->FieldName, In.Dialect.Name(f->FieldName), f->Index(), of ? of->Index() : -1,
                        f->FieldName.compare(In.KeySpec, Qt::CaseInsensitive) == 0, LookupFieldFor(&T, f->FieldName)});
   }
+}
+
+void TGenerator::Run() {
+  PrepareColumns();
   // The marks by their status fields: a user's column may carry one of their names.
   const TField* upd = T.FindStatusField(QStringLiteral("UpdateField"));
   const TField* ins = T.FindStatusField(QStringLiteral("NewField"));
@@ -996,6 +1020,82 @@ void TGenerator::Run() {
       for (int i = 0; i < count; ++i)
         if (marks[size_t(i)] == 1) Delete(first + i);
     }
+  FinishUndo();
+}
+
+void TGenerator::UndoDeleteAll() {
+  PrepareColumns();
+  for (int row = 0; row < O.RecordCount(); ++row) UndoInsertOf(O, row);
+  FinishUndo();
+}
+
+int TGenerator::FieldIn(const TMemData& from, const TColumn& c) const {
+  if (&from == &O) return c.OrigField;
+  const TField* f = from.FindField(c.Name);
+  return f && f->FieldKind == fkData && f->Tag != StatusFieldTag ? f->Index() : -1;
+}
+
+template <typename Value>
+void TGenerator::AppendGuard(QString& out, Value value) {
+  for (const TColumn& c : Columns) {
+    if (IsKeyField(c) || In.UncomparedFields.contains(c.Name, Qt::CaseInsensitive)) continue;
+    const auto [table, row, field] = value(c);
+    if (field < 0) continue;
+    out += QLatin1String(" AND ");
+    out += c.Written;
+    // The old value is known: NULL is asked for with IS NULL (an "= NULL" meets no row), any other
+    // value with "=" and its literal as the statements write it, which every dialect reads.
+    const qsizetype at = out.size();
+    out += QLatin1String(" = ");
+    if (table->IsNullAt(row, field)) {
+      out.truncate(at);
+      out += QLatin1String(" IS NULL");
+      continue;
+    }
+    const qsizetype literal = out.size();
+    AppendValue(out, In.Dialect, *table, row, field);
+    if (QStringView(out).mid(literal) == QLatin1String("NULL")) {  // a value the target keeps as NULL
+      out.truncate(at);
+      out += QLatin1String(" IS NULL");
+    }
+  }
+}
+
+QString TGenerator::GuardKeyText(int row) {
+  QString condition;
+  AppendKeyCondition(condition, T, row, Key(), In.Dialect);
+  return condition;
+}
+
+void TGenerator::Undo(QString&& line, bool gap) {
+  FUndo.push_back(std::move(line));
+  if (gap) ++Out.UndoGaps;
+}
+
+void TGenerator::UndoInsertOf(const TMemData& from, int fromRow) {
+  QString line;
+  AppendInsertHead(
+      line, Table, Columns, [&](const TColumn& c) { return FieldIn(from, c) >= 0; },
+      [](const TColumn& c) -> const QString& { return c.Written; });
+  bool first = true;
+  for (const TColumn& c : Columns) {
+    const int field = FieldIn(from, c);
+    if (field < 0) continue;
+    if (!first) line += QLatin1String(", ");
+    first = false;
+    AppendValue(line, In.Dialect, from, fromRow, field);
+  }
+  AppendInsertEnd(line);
+  Undo(std::move(line));
+}
+
+void TGenerator::FinishUndo() {
+  if (!In.MakeUndo) return;
+  Out.UndoLines.reserve(qsizetype(FUndo.size()) + 1);
+  Out.UndoLines.append(QStringLiteral("/* Undo of the statements for %1 \"%2\" */")
+                           .arg(QStringLiteral("Merge Setup Item"), CommentSafe(QuotesPaired(In.ItemName))));
+  for (auto it = FUndo.rbegin(); it != FUndo.rend(); ++it) Out.UndoLines.append(std::move(*it));
+  FUndo.clear();
 }
 
 void TGenerator::PrepareInsert() {
@@ -1130,8 +1230,12 @@ void TGenerator::Update(int row, int partner) {
   // "UPDATE t SET a = v/* Was: w */, ... WHERE key = k;" written into one string.
   if (SkippedForRepeatedKey(row, "UPDATE")) return;
   QString& line = StartLine();
+  if (In.Guard) line += GuardComment(GuardKeyText(row));
   int origRow = -2;  // -2: not looked for yet
   bool any = false;
+  QString undo;  // "UPDATE t SET a = w, ..." back to the old values
+  std::vector<quint8> changed;  // per column, with MakeUndo and Guard: this UPDATE sets it
+  if (In.MakeUndo && In.Guard) changed.assign(Columns.size(), 0);
   for (const TColumn& c : Columns) {
     if (c.IsKeySpec) continue;
     if (origRow == -2) {
@@ -1162,11 +1266,38 @@ void TGenerator::Update(int row, int partner) {
     line += QLatin1String("/* ");
     AppendFieldComment(line, O, origRow, c.OrigField, false, lookup, c.Lookup, c.OrigField);
     line += QLatin1String(" */");
+    if (In.MakeUndo) {
+      undo += undo.isEmpty() ? QLatin1String("UPDATE ") + Table + QLatin1String(" SET ") : QStringLiteral(", ");
+      undo += c.Written;
+      undo += QLatin1String(" = ");
+      AppendValue(undo, In.Dialect, O, origRow, c.OrigField);
+      if (!changed.empty()) changed[size_t(&c - Columns.data())] = 1;
+    }
   }
   if (!any) return;
+  const QString key = In.MakeUndo ? GuardKeyText(row) : QString();
   line += QLatin1String(" WHERE ");
   AppendKeyCondition(line, T, row, Key(), In.Dialect);
+  // The row must still hold every compared value it was loaded with.
+  if (In.Guard)
+    AppendGuard(line, [&](const TColumn& c) { return std::tuple<const TMemData*, int, int>(&O, origRow, c.OrigField); });
   line += QLatin1Char(';');
+  if (In.MakeUndo) {
+    // Back to the old values, by the key as the UPDATE left it; guarded by the values it wrote
+    // and the compared values it left as they were.
+    QString u = In.Guard ? GuardComment(key) : QString();
+    u += undo;
+    u += QLatin1String(" WHERE ");
+    u += key;
+    if (In.Guard)
+      AppendGuard(u, [&](const TColumn& c) {
+        const size_t i = size_t(&c - Columns.data());
+        return changed[i] ? std::tuple<const TMemData*, int, int>(&T, row, c.TargetField)
+                          : std::tuple<const TMemData*, int, int>(&O, origRow, c.OrigField);
+      });
+    u += QLatin1Char(';');
+    Undo(std::move(u));
+  }
   EmitLine();
   ++Out.Updates;
 }
@@ -1203,6 +1334,37 @@ void TGenerator::Insert(int row) {
   AppendInsertEnd(line);
   EmitLine();
   ++Out.Inserts;
+  if (!In.MakeUndo) return;
+  // The inserted row goes again by its key; a NULL key part would meet other rows as well, and
+  // without key fields nothing tells the row apart.
+  bool nullKey = false;
+  try {
+    for (const TKeyPart& p : Key()) nullKey = nullKey || T.IsNullAt(row, p.Field);
+  } catch (const TStop&) {
+    nullKey = true;
+  }
+  QString u;
+  if (nullKey) {
+    u = QStringLiteral("/* The row inserted with ");
+    QString values;
+    for (const TColumn& c : Columns) {
+      if (!values.isEmpty()) values += QLatin1String(", ");
+      values += c.Written + QLatin1String(" = ") + SQLValue(T, row, c.TargetField, true);
+    }
+    u += CommentSafe(QuotesPaired(Printable(QStringView(values))));
+    u += QLatin1String(" cannot be told apart by its key and is not removed: remove it by hand */");
+    Undo(std::move(u), true);
+    return;
+  }
+  const QString key = GuardKeyText(row);
+  if (In.Guard) u += GuardComment(key);
+  u += QLatin1String("DELETE FROM ");
+  u += Table;
+  u += QLatin1String(" WHERE ");
+  u += key;
+  if (In.Guard) AppendGuard(u, [&](const TColumn& c) { return std::tuple<const TMemData*, int, int>(&T, row, c.TargetField); });
+  u += QLatin1Char(';');
+  Undo(std::move(u));
 }
 
 // The row of a snapshot with this RecId: the snapshots number their rows like the target, so it is
@@ -1223,11 +1385,32 @@ void TGenerator::Delete(int row) {
     from = In.DestCopy;
     fromRow = RowOfRecId(*In.DestCopy, recId);
   }
+  if (fromRow < 0 && In.Guard) {
+    // A guarded DELETE needs the row as loaded; without it the row could have changed unseen.
+    QString& line = StartLine();
+    line += QLatin1String("/* No DELETE written for the row where ");
+    line += CommentSafe(QuotesPaired(GuardKeyText(row)));
+    line += QLatin1String(": its contents as loaded are unknown, so the guard cannot check them */");
+    EmitLine();
+    return;
+  }
   QString& line = StartLine();
+  if (In.Guard) line += GuardComment(GuardKeyText(row));
   line += QLatin1String("DELETE FROM ");
   line += Table;
   line += QLatin1String(" WHERE ");
   AppendKeyCondition(line, T, row, Key(), In.Dialect);
+  if (In.Guard)
+    AppendGuard(line, [&](const TColumn& c) { return std::tuple<const TMemData*, int, int>(from, fromRow, FieldIn(*from, c)); });
+  if (In.MakeUndo) {
+    if (fromRow >= 0) {
+      UndoInsertOf(*from, fromRow);
+    } else {
+      Undo(QStringLiteral("/* The deleted row where %1 is not restored: its contents as loaded are unknown */")
+               .arg(CommentSafe(QuotesPaired(GuardKeyText(row)))),
+           true);
+    }
+  }
   if (fromRow < 0) {
     line += QLatin1String(" /* Unable to make comment about previous record contents */");
   } else {
@@ -1265,6 +1448,14 @@ TStatementOutput GenerateStatements(const TStatementInput& input) {
   if (input.DeleteAllArmed) {
     out.DeleteAllConsumed = true;
     Emit(input, out, QStringLiteral("DELETE FROM %1;").arg(input.TableName.trimmed()));
+    if (input.MakeUndo) {
+      try {
+        TGenerator(input, out).UndoDeleteAll();
+      } catch (const TStop& stop) {
+        out.Problems.append(stop.Problem);
+        out.Aborted = true;
+      }
+    }
     return out;
   }
   try {
@@ -1274,4 +1465,36 @@ TStatementOutput GenerateStatements(const TStatementInput& input) {
     out.Aborted = true;
   }
   return out;
+}
+
+QString GuardComment(const QString& keyCondition) {
+  return QStringLiteral("/* Guard: the row where ") + CommentSafe(QuotesPaired(keyCondition)) + QStringLiteral(" */ ");
+}
+
+QString GuardOf(QStringView statement) {
+  static const QLatin1String Head("/* Guard: the row where ");
+  qsizetype i = 0;
+  const qsizetype n = statement.size();
+  while (i < n) {
+    const QChar c = statement[i];
+    if (c.isSpace()) {
+      ++i;
+    } else if (statement.mid(i).startsWith(QLatin1String("--"))) {
+      const qsizetype end = statement.indexOf(QLatin1Char('\n'), i);
+      i = end < 0 ? n : end + 1;
+    } else if (statement.mid(i).startsWith(QLatin1String("/*"))) {
+      const qsizetype end = statement.indexOf(QLatin1String("*/"), i + 2);
+      if (end < 0) return QString();
+      if (statement.mid(i).startsWith(Head)) {
+        // The comment holds the condition with its quotes doubled (GuardComment): made single again.
+        QString key = statement.mid(i + Head.size(), end - i - Head.size()).trimmed().toString();
+        key.replace(QLatin1String("''"), QLatin1String("'"));
+        return key;
+      }
+      i = end + 2;
+    } else {
+      return QString();
+    }
+  }
+  return QString();
 }

@@ -215,6 +215,14 @@ struct TStatementInput {
   // Where the lines go as they are made (a file writer of the command line). Unset: into
   // TStatementOutput::Lines.
   std::function<void(QString&& line)> LineSink;
+  // Columns that are not compared (a compare rule ignores them): a guard leaves them out.
+  QStringList UncomparedFields;
+  // Also make the undo statements (TStatementOutput::UndoLines).
+  bool MakeUndo = false;
+  // Each UPDATE and DELETE also requires the old values of the compared columns, so that it
+  // changes no row that was changed after the rows were loaded, and carries a leading
+  // GuardComment: the script runner checks that it changed exactly one row.
+  bool Guard = false;
 };
 
 struct TStatementOutput {
@@ -223,12 +231,27 @@ struct TStatementOutput {
   bool Aborted = false;  // a problem ended the generation (the last of Problems); Lines hold what was made before
   int Updates = 0, Inserts = 0, Deletes = 0;
   QList<TStatementProblem> Problems;  // in the order met
+  // With MakeUndo: the statements that put the target back as it was loaded, one line each: a
+  // header comment, then the inverse of every statement written, in reverse order (an INSERT of
+  // the old row for a DELETE, a DELETE by key for an INSERT, an UPDATE back to the old values for
+  // an UPDATE; under Guard these are guarded too). A statement whose inverse cannot be made (an
+  // inserted row with a NULL key part, a deleted row whose contents are unknown) gets a comment
+  // line in its place, counted in UndoGaps.
+  QStringList UndoLines;
+  int UndoGaps = 0;
 };
+
+// The leading comment of a guarded statement: "/* Guard: the row where <key condition> */ ".
+QString GuardComment(const QString& keyCondition);
+// The key condition of a statement's leading guard comment (the comments before its first code
+// character), as GuardComment got it; empty when there is none.
+QString GuardOf(QStringView statement);
 
 // The statements of one item: the header comment, then (unless the whole-table delete is armed)
 // an UPDATE per row with UpdateField set and NewField not set, an INSERT per row with NewField
 // set, and, while the Del field is visible, a DELETE per row with Del set; all UPDATEs first,
-// then all INSERTs, then all DELETEs, each group in row order. An empty table name gives only
+// then all INSERTs, then all DELETEs, each group in row order. Under Guard an UPDATE or DELETE
+// whose old row is unknown is not written: a comment line takes its place. An empty table name gives only
 // the problem and its message as a comment line. Shows nothing: the caller tells the user of
 // out.Problems.
 TStatementOutput GenerateStatements(const TStatementInput& input);

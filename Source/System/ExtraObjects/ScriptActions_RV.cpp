@@ -89,11 +89,12 @@ TScriptActions::TScriptActions(TDM& dm, TActionsDM& actions, TScriptPage& page) 
   actions.Action(QStringLiteral("ScriptOpenAction")).SetHandler([this] { OpenScript(); });
   actions.Action(QStringLiteral("ScriptSaveAsAction")).SetHandler([this] { SaveScriptAs(); });
   actions.Action(QStringLiteral("MakeScriptAction")).SetHandler([this] { MakeScript(); });
+  actions.Action(QStringLiteral("SaveUndoScriptAction")).SetHandler([this] { SaveUndoScript(); });
 }
 
 TScriptActions::~TScriptActions() {
   for (const char* name : {"ExecuteScriptAction", "CreateScriptAction", "ScriptNewAction", "ScriptOpenAction",
-                           "ScriptSaveAsAction", "MakeScriptAction"})
+                           "ScriptSaveAsAction", "MakeScriptAction", "SaveUndoScriptAction"})
     FActions.Action(QString::fromLatin1(name)).SetHandler(nullptr);
 }
 
@@ -116,7 +117,23 @@ TScriptRunResult TScriptActions::ExecuteScript() {
   context.LogAliasHeaderPending = FDM.LogAliasHeaderPending;
   context.TargetQueryOpen = FDM.TargetTable().Active();
   context.AfterRun = [this] { FPage.AfterScriptRun(); };
+  // The undo script goes beside the log when the run executes exactly the statements it undoes.
+  const QDateTime started = QDateTime::currentDateTime();
+  const bool undoable = !FDM.UndoScript.isEmpty() && FPage.Editor().SelLength() == 0 &&
+                        FPage.Editor().Text() == FDM.ScriptOfUndo && !FPage.Editor().Options().DisableLogging &&
+                        !context.LogFileName.isEmpty();
+  const QStringList undo = undoable ? FDM.UndoScript : QStringList();
   const TScriptRunResult result = ::ExecuteScript(FPage.Editor(), context);
+  if (undoable && result.Outcome == roSucceeded && result.Executed > 0) {
+    const QString file = UndoFileBesideLog(context.LogFileName, started);
+    try {
+      WriteScriptLines(file, undo);
+    } catch (const Exception& e) {
+      // The run has committed: the user learns that its undo script is missing, and why.
+      TPrjMsgViewer::Instance().ShowError(
+          QStringLiteral("The script ran, but its undo script could not be kept beside the log: %1").arg(e.Message()));
+    }
+  }
   FDM.LogAliasHeaderPending = context.LogAliasHeaderPending;
   if (context.TargetReloadPending) FPage.SetTargetReloadPending(true);
   return result;
@@ -187,6 +204,28 @@ bool TScriptActions::SaveScriptAs() {
   if (fileName.isEmpty()) return false;
   WriteScriptLines(fileName, SplitLines(FPage.Editor().Text()));
   return true;
+}
+
+bool TScriptActions::SaveUndoScript() {
+  if (FDM.UndoScript.isEmpty() || FPage.Editor().Text() != FDM.ScriptOfUndo) {
+    TPrjMsgViewer::Instance().ShowInfo(
+        QStringLiteral("There is no undo script for this script: it is made together with the statements of the "
+                       "merge setup items, and is gone once the script is changed"));
+    return false;
+  }
+  const QString fileName = FActions.AskSaveFileName(ScriptSaveFilter());
+  if (fileName.isEmpty()) return false;
+  WriteScriptLines(fileName, FDM.UndoScript);
+  return true;
+}
+
+QString TScriptActions::UndoFileBesideLog(const QString& logFileName, const QDateTime& time) {
+  const QFileInfo log(logFileName);
+  const QString stem = log.absolutePath() + QLatin1Char('/') + log.completeBaseName() + QStringLiteral("-undo-") +
+                       time.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString name = stem + QStringLiteral(".sql");
+  for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n) name = stem + QStringLiteral("-%1.sql").arg(n);
+  return name;
 }
 
 void TScriptActions::MakeScript() {

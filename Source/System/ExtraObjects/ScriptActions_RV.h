@@ -8,6 +8,7 @@
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -59,6 +60,15 @@ public:
   bool SaveScriptAs();
   // MakeScriptAction: the Script tab when the target is open, otherwise the refusal message.
   void MakeScript();
+  // SaveUndoScriptAction: the undo script of the statements made for the Script tab (TDM::UndoScript)
+  // through the catalogue's save dialog; a message instead when the script is not (or no longer)
+  // what they made. False when nothing was saved.
+  bool SaveUndoScript();
+
+  // The file beside the execution log that keeps the undo script of a run that began at the
+  // given time: "<log name>-undo-<yyyyMMdd-hhmmss>.sql" in the log's folder (a number added
+  // while the name is taken).
+  static QString UndoFileBesideLog(const QString& logFileName, const QDateTime& time);
 
 private:
   void Note(bool visualize, const QString& text);

@@ -6,6 +6,8 @@
 #include "Library/quenbyUtils.h"
 #include "Source/Data/DbConnection_RV.h"
 #include "Source/System/ExtraObjects/MsgDlg_Prj.h"
+#include "Source/System/ExtraObjects/SQLGen_Prj.h"
+#include "Source/Data/Errors_RV.h"
 #include "Source/System/ExtraObjects/ScriptSplit_Prj.h"
 #include "Source/Utils/AliasText_Prj.h"
 
@@ -222,7 +224,33 @@ TScriptRunResult ExecuteScript(TScriptEditor& editor, TScriptRunContext& context
       if (!code.isEmpty()) {
         ++sent;
         result.FailedLine = StatementFirstLine(code);
-        const qint64 rows = db.ExecSQL(code);
+        // A guarded statement must change exactly its one row: any other count means the row was
+        // changed (or another row took its key) after the comparison, and the run stops there.
+        // Under auto-commit it runs in a transaction of its own, so that it can be taken back.
+        const QString guard = GuardOf(piece);
+        const bool ownTransaction = !guard.isEmpty() && autoCommit;
+        if (ownTransaction) db.BeginTrans();
+        qint64 rows = -1;
+        try {
+          rows = db.ExecSQL(code);
+          if (!guard.isEmpty() && rows != 1)
+            throw ERVNonFatalError(
+                rows < 0 ? QStringLiteral("the driver did not count the rows of the guarded statement for the row where %1, "
+                                          "so the guard cannot check it")
+                               .arg(guard)
+                         : QStringLiteral("the row where %1 has changed since the comparison: the guarded statement changed "
+                                          "%2 rows instead of 1")
+                               .arg(guard)
+                               .arg(rows));
+          if (ownTransaction) db.CommitTrans();
+        } catch (const Exception&) {
+          if (ownTransaction) {
+            try {
+              db.RollbackTrans();
+            } catch (const Exception&) {}
+          }
+          throw;
+        }
         if (rows >= 0) result.RowsChanged += rows;
         else result.RowsUncounted = true;
         ++result.Executed;
