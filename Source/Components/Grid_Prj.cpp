@@ -88,16 +88,7 @@ public:
           if (!(FNull[size_t(r)] = table.IsNullAt(r, field))) FTimes[size_t(r)] = table.TimeStampAt(r, field);
         break;
       case skText:
-        if (!BuildAscii(table, field, n)) {
-          FKind = kCollator;
-          QCollator collator;
-          collator.setCaseSensitivity(Qt::CaseInsensitive);
-          FCollatorKeys.reserve(size_t(n));
-          for (int r = 0; r < n; ++r) {
-            FNull[size_t(r)] = table.IsNullAt(r, field);
-            FCollatorKeys.push_back(collator.sortKey(FNull[size_t(r)] ? QString() : table.TextAt(r, field).toString()));
-          }
-        }
+        if (!BuildAscii(table, field, n)) BuildRanks(table, field, n);
         break;
       default: FKind = kNone;
     }
@@ -116,7 +107,6 @@ public:
         const int c = memcmp(FBytes.data() + FOffsets[size_t(a)], FBytes.data() + FOffsets[size_t(b)], std::min(la, lb));
         return c != 0 ? c : (la < lb ? -1 : la > lb);
       }
-      case kCollator: return FCollatorKeys[size_t(a)].compare(FCollatorKeys[size_t(b)]);
       case kNone: break;
     }
     return 0;
@@ -154,14 +144,37 @@ private:
     return true;
   }
 
-  enum { kInt, kDouble, kTime, kAscii, kCollator, kNone } FKind = kNone;
+  // Texts beyond printable ASCII: the rows are put in the collator's order once and each row
+  // keys by its place (equal texts share one).
+  void BuildRanks(const TMemData& table, int field, int n) {
+    FKind = kInt;
+    FInts.assign(size_t(n), 0);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QString> texts;
+    texts.resize(size_t(n));
+    std::vector<int> order;
+    order.reserve(size_t(n));
+    for (int r = 0; r < n; ++r) {
+      if ((FNull[size_t(r)] = table.IsNullAt(r, field))) continue;
+      texts[size_t(r)] = table.TextAt(r, field).toString();
+      order.push_back(r);
+    }
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return collator.compare(texts[size_t(a)], texts[size_t(b)]) < 0; });
+    qint64 rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (i > 0 && collator.compare(texts[size_t(order[i - 1])], texts[size_t(order[i])]) != 0) ++rank;
+      FInts[size_t(order[i])] = rank;
+    }
+  }
+
+  enum { kInt, kDouble, kTime, kAscii, kNone } FKind = kNone;
   std::vector<quint8> FNull;
   std::vector<qint64> FInts;
   std::vector<double> FDoubles;
   std::vector<TTimeStamp> FTimes;
   std::vector<char> FBytes;
   std::vector<quint32> FOffsets;
-  std::vector<QCollatorSortKey> FCollatorKeys;
 };
 
 // Whether a cell equals a filter value (an invalid value stands for NULL), without making a
