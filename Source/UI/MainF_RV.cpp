@@ -293,7 +293,8 @@ QWidget* TMainForm::CreateMergeTab() {
   auto* stats = new QHBoxLayout(statPanel);
   stats->setContentsMargins(8, 0, 0, 0);
   stats->setSpacing(0);
-  static const char* const StatNames[5] = {"InsertStatLabel", "UpdateStatLabel", "DelStatLabel", "DiffStatLabel", "LocalStatLabel"};
+  static const char* const StatNames[5] = {"InsertStatLabel", "UpdateStatLabel", "DelStatLabel", "DiffStatLabel",
+                                           "LocalStatLabel"};
   static const int StatPositions[6] = {8, 112, 232, 352, 552, 760};
   for (int i = 0; i < 5; ++i) {
     FStatLabels[i] = new QLabel(statPanel);
