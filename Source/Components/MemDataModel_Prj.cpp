@@ -18,10 +18,92 @@ void TMemDataModel::SetDataSet(TMemData* table) {
 void TMemDataModel::ReadColumns() {
   FColumns.clear();
   FRowCount = 0;
+  FMap.reset();
   if (!FTable) return;
-  for (int f = 0; f < FTable->FieldCount(); ++f)
-    if (FTable->Fields(f).Visible) FColumns.push_back(f);
+  if (FExplicit) {
+    for (const QString& name : FNames) {
+      const TField* field = FTable->FindField(name);
+      FColumns.push_back(field ? field->Index() : -1);
+    }
+  } else {
+    for (int f = 0; f < FTable->FieldCount(); ++f)
+      if (FTable->Fields(f).Visible) FColumns.push_back(f);
+  }
   FRowCount = FTable->RecordCount();
+  if (FMapper) FMap = FMapper();
+}
+
+void TMemDataModel::UseColumns(const QStringList& fieldNames) {
+  beginResetModel();
+  FExplicit = true;
+  FNames = fieldNames;
+  ReadColumns();
+  endResetModel();
+}
+
+void TMemDataModel::UseVisibleFields() {
+  beginResetModel();
+  FExplicit = false;
+  FNames.clear();
+  ReadColumns();
+  endResetModel();
+}
+
+QStringList TMemDataModel::ColumnNames() const {
+  if (FExplicit) return FNames;
+  QStringList names;
+  for (int f : FColumns) names << FTable->Fields(f).FieldName;
+  return names;
+}
+
+void TMemDataModel::SetRowMapper(TRowMapper mapper) {
+  FMapper = std::move(mapper);
+  RemapRows();
+}
+
+void TMemDataModel::DropCallbacks() {
+  FMapper = nullptr;
+  FMap.reset();
+  OnBackground = nullptr;
+  OnSetValue = nullptr;
+}
+
+void TMemDataModel::RemapRows() {
+  beginResetModel();
+  FRowCount = FTable ? FTable->RecordCount() : 0;
+  FMap = FTable && FMapper ? FMapper() : nullptr;
+  endResetModel();
+}
+
+void TMemDataModel::SetNewItemRow(bool shown) {
+  if (shown == FNewItemRow) return;
+  beginResetModel();
+  FNewItemRow = shown;
+  endResetModel();
+}
+
+bool TMemDataModel::IsGroupRow(int displayRow) const {
+  const int d = displayRow - (FNewItemRow ? 1 : 0);
+  return FMap && d >= 0 && d < int(FMap->Rows.size()) && FMap->Rows[size_t(d)] < 0;
+}
+
+int TMemDataModel::TableRowOf(int displayRow) const {
+  const int d = displayRow - (FNewItemRow ? 1 : 0);
+  if (d < 0) return -1;
+  if (FMap) return d < int(FMap->Rows.size()) ? FMap->Rows[size_t(d)] : -1;
+  if (d >= FRowCount) return -1;
+  return TableRow(d);
+}
+
+int TMemDataModel::DisplayRowOf(int tableRow) const {
+  if (tableRow < 0) return -1;
+  const int offset = FNewItemRow ? 1 : 0;
+  if (FMap) {
+    if (tableRow >= int(FMap->Position.size())) return -1;
+    const int d = FMap->Position[size_t(tableRow)];
+    return d < 0 ? -1 : d + offset;
+  }
+  return tableRow < FRowCount ? tableRow + offset : -1;
 }
 
 int TMemDataModel::FieldOfColumn(int column) const {
@@ -34,7 +116,10 @@ int TMemDataModel::ColumnOfField(int field) const {
   return -1;
 }
 
-int TMemDataModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FRowCount; }
+int TMemDataModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  return (FNewItemRow && FTable ? 1 : 0) + (FMap ? int(FMap->Rows.size()) : FRowCount);
+}
 
 int TMemDataModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(FColumns.size()); }
 
@@ -48,15 +133,29 @@ int TMemDataModel::TableRow(int row) const {
 }
 
 QVariant TMemDataModel::data(const QModelIndex& index, int role) const {
-  if (!FTable || !index.isValid() || index.row() >= FRowCount || index.column() >= int(FColumns.size())) return {};
-  if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::TextAlignmentRole) return {};
+  if (!FTable || !index.isValid() || index.row() >= rowCount() || index.column() >= int(FColumns.size())) return {};
+  if (role == Qt::BackgroundRole) return OnBackground ? OnBackground(index.row(), index.column()) : QVariant();
   const int field = FColumns[size_t(index.column())];
+  if (IsGroupRow(index.row())) {
+    if (role != Qt::DisplayRole || index.column() != GroupTextColumn) return {};
+    const int d = index.row() - (FNewItemRow ? 1 : 0);
+    return FMap->GroupTexts.value(TGridRowMap::GroupIndex(FMap->Rows[size_t(d)]));
+  }
+  if (field < 0) return {};
+  const bool check = CheckBoxes && FTable->Fields(field).DataType == ftBoolean;
   if (role == Qt::TextAlignmentRole) {
     const bool number = IsNumericFieldType(FTable->Fields(field).DataType);
     return QVariant::fromValue(Qt::Alignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter));
   }
-  const int row = TableRow(index.row());
+  if (role != Qt::DisplayRole && role != Qt::EditRole && !(check && role == Qt::CheckStateRole)) return {};
+  if (IsNewItemRow(index.row())) return {};
+  const int row = TableRowOf(index.row());
   if (row < 0 || row >= FTable->RecordCount()) return {};
+  if (check) {
+    if (role == Qt::DisplayRole) return {};
+    const bool on = !FTable->IsNullAt(row, field) && FTable->BoolAt(row, field);
+    if (role == Qt::CheckStateRole) return on ? Qt::Checked : Qt::Unchecked;
+  }
   return role == Qt::DisplayRole ? QVariant(FTable->DisplayTextAt(row, field)) : FTable->ValueAt(row, field);
 }
 
@@ -64,12 +163,32 @@ QVariant TMemDataModel::headerData(int section, Qt::Orientation orientation, int
   if (role != Qt::DisplayRole) return {};
   if (orientation == Qt::Vertical) return section + 1;
   const int field = FieldOfColumn(section);
-  return field >= 0 ? QVariant(FTable->Fields(field).DisplayName()) : QVariant();
+  if (field < 0) return FExplicit ? QVariant(FNames.value(section)) : QVariant();
+  return QVariant(FTable->Fields(field).DisplayName());
 }
 
 Qt::ItemFlags TMemDataModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  if (IsGroupRow(index.row())) return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  const int field = FieldOfColumn(index.column());
+  if (!Editable || !FTable || field <= 0 || FTable->ReadOnly()) return flags;
+  const TField& f = FTable->Fields(field);
+  if (f.ReadOnly || f.FieldKind != fkData) return flags;
+  if (CheckBoxes && f.DataType == ftBoolean) return flags | Qt::ItemIsUserCheckable;
+  return flags | Qt::ItemIsEditable;
+}
+
+bool TMemDataModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!FTable || !index.isValid() || !OnSetValue) return false;
+  const int field = FieldOfColumn(index.column());
+  if (field <= 0 || IsGroupRow(index.row())) return false;
+  QVariant v = value;
+  if (role == Qt::CheckStateRole) v = value.toInt() == Qt::Checked;
+  else if (role != Qt::EditRole) return false;
+  const int row = IsNewItemRow(index.row()) ? -1 : TableRowOf(index.row());
+  if (!IsNewItemRow(index.row()) && row < 0) return false;
+  return OnSetValue(row, field, v);
 }
 
 void TMemDataModel::DataSetChanged() {
@@ -79,10 +198,11 @@ void TMemDataModel::DataSetChanged() {
 }
 
 void TMemDataModel::RowsInserted(int firstRow, int count) {
-  if (count <= 0 || firstRow < 0 || firstRow > FRowCount) return DataSetChanged();
+  if (FMap || count <= 0 || firstRow < 0 || firstRow > FRowCount) return DataSetChanged();
+  const int offset = FNewItemRow ? 1 : 0;
   FPendingFirst = firstRow;
   FPendingCount = count;
-  beginInsertRows(QModelIndex(), firstRow, firstRow + count - 1);
+  beginInsertRows(QModelIndex(), firstRow + offset, firstRow + offset + count - 1);
   FRowCount += count;
   FPendingFirst = -1;
   FPendingCount = 0;
@@ -90,10 +210,11 @@ void TMemDataModel::RowsInserted(int firstRow, int count) {
 }
 
 void TMemDataModel::RowsRemoved(int firstRow, int count) {
-  if (count <= 0 || firstRow < 0 || firstRow + count > FRowCount) return DataSetChanged();
+  if (FMap || count <= 0 || firstRow < 0 || firstRow + count > FRowCount) return DataSetChanged();
+  const int offset = FNewItemRow ? 1 : 0;
   FPendingFirst = firstRow;
   FPendingCount = -count;
-  beginRemoveRows(QModelIndex(), firstRow, firstRow + count - 1);
+  beginRemoveRows(QModelIndex(), firstRow + offset, firstRow + offset + count - 1);
   FRowCount -= count;
   FPendingFirst = -1;
   FPendingCount = 0;
@@ -101,8 +222,9 @@ void TMemDataModel::RowsRemoved(int firstRow, int count) {
 }
 
 void TMemDataModel::RowChanged(int row) {
-  if (row < 0 || row >= FRowCount || FColumns.empty()) return;
-  Q_EMIT dataChanged(index(row, 0), index(row, int(FColumns.size()) - 1));
+  const int d = DisplayRowOf(row);
+  if (d < 0 || FColumns.empty()) return;
+  Q_EMIT dataChanged(index(d, 0), index(d, int(FColumns.size()) - 1));
 }
 
-void TMemDataModel::CursorMoved(int row) { Q_EMIT CurrentRowChanged(row); }
+void TMemDataModel::CursorMoved(int row) { Q_EMIT CurrentRowChanged(DisplayRowOf(row)); }

@@ -30,6 +30,19 @@ QColor TLegendBar::LegendColour(const QString& labelName) {
   return QColor();
 }
 
+QColor TLegendBar::LabelColour(const QString& labelName) const {
+  const QLabel* label = findChild<QLabel*>(labelName);
+  return label ? label->property("legendColour").value<QColor>() : QColor();
+}
+
+void TLegendBar::SetLabelColour(const QString& labelName, const QColor& colour) {
+  auto* label = findChild<QLabel*>(labelName);
+  if (!label) return;
+  label->setProperty("legendColour", colour);
+  label->setStyleSheet(
+      QStringLiteral("QLabel { background-color: %1; color: black; border: 1px solid #505050; }").arg(colour.name()));
+}
+
 TLegendBar::TLegendBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("LegendBar"));
   setFixedHeight(33);
@@ -46,10 +59,9 @@ TLegendBar::TLegendBar(QWidget* parent) : QWidget(parent) {
     label->setObjectName(QLatin1String(e.Name));
     label->setFixedSize(150, 27);
     label->setAlignment(Qt::AlignCenter);
-    // The legend picture: the colour the grids use, framed.
-    label->setStyleSheet(
-        QStringLiteral("QLabel { background-color: %1; color: black; border: 1px solid #505050; }").arg(e.Colour.name()));
     row->addWidget(label);
+    // The legend picture: the colour the grids use, framed.
+    SetLabelColour(QLatin1String(e.Name), e.Colour);
     if (QLatin1String(e.Name) == QLatin1String("LocalFieldLabel")) label->hide();
   }
   auto* caption = new QLabel(QStringLiteral("&Quick Locator"), group);

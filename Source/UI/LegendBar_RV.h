@@ -16,6 +16,10 @@ public:
 
   // The colour a legend label (by its name, "DiffLabel", ...) shows, which the grids use too.
   static QColor LegendColour(const QString& labelName);
+  // The colour a label of this bar shows now (invalid for an unknown name): the grids read their
+  // colours here, so that they and the legend always agree.
+  QColor LabelColour(const QString& labelName) const;
+  void SetLabelColour(const QString& labelName, const QColor& colour);
   // The editable list under "&Quick Locator".
   QComboBox* QuickLocator() const { return FLocator; }
 

@@ -5,7 +5,9 @@
 #include "Library/quenbyExceptions.h"
 #include "Library/quenbyScriptedDialogs.h"
 #include "Library/quenbyUtils.h"
+#include "Source/Components/Grid_Prj.h"
 #include "Source/Components/MemDataModel_Prj.h"
+#include "Source/Components/TargetColours_Prj.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/AppModules_RV.h"
@@ -186,8 +188,8 @@ TMainForm::~TMainForm() {
   FSchemaCommands.reset();
   FScriptActions.reset();
   FModules.AttachWindow(nullptr, nullptr);
-  for (TSide side : {sdSource, sdTarget}) FGridModel[side]->SetDataSet(nullptr);
-  FProjectModel->SetDataSet(nullptr);
+  for (TSide side : {sdSource, sdTarget}) FHandler[side]->SetDataSource(nullptr);
+  FProjectHandler->SetDataSource(nullptr);
   FItemEditors.reset();
 }
 
@@ -229,6 +231,7 @@ QWidget* TMainForm::CreateDemoPanel() {
 
 QWidget* TMainForm::CreateLegendBar() {
   auto* bar = new TLegendBar(this);
+  FLegend = bar;
   FQuickLocator = bar->QuickLocator();
   FQuickLocator->installEventFilter(this);
   connect(FQuickLocator, qOverload<int>(&QComboBox::activated), this, &TMainForm::QuickLocatorChosen);
@@ -291,18 +294,29 @@ QWidget* TMainForm::CreateMergeTab() {
   sides->setSizes({385, 600});
   layout->addWidget(sides, 1);
 
-  auto* stats = new QHBoxLayout;
-  stats->setObjectName(QStringLiteral("StatPanel"));
+  // The statistics strip: five bold labels starting at 8, 112, 232, 352 and 552 pixels; a label
+  // whose text is longer than its place pushes the next ones along rather than under it.
+  auto* statPanel = new QWidget(tab);
+  statPanel->setObjectName(QStringLiteral("StatPanel"));
+  statPanel->setFixedHeight(30);
+  auto* stats = new QHBoxLayout(statPanel);
+  stats->setContentsMargins(8, 0, 0, 0);
+  stats->setSpacing(0);
+  static const char* const StatNames[5] = {"InsertStatLabel", "UpdateStatLabel", "DelStatLabel", "DiffStatLabel",
+                                           "LocalStatLabel"};
+  static const int StatPositions[6] = {8, 112, 232, 352, 552, 760};
   for (int i = 0; i < 5; ++i) {
-    FStatLabels[i] = new QLabel(tab);
-    FStatLabels[i]->setObjectName(QStringLiteral("StatLabel%1").arg(i + 1));
+    FStatLabels[i] = new QLabel(statPanel);
+    FStatLabels[i]->setObjectName(QLatin1String(StatNames[i]));
     QFont f = FStatLabels[i]->font();
     f.setBold(true);
     FStatLabels[i]->setFont(f);
+    FStatLabels[i]->setMinimumWidth(StatPositions[i + 1] - StatPositions[i]);
+    FStatLabels[i]->setContentsMargins(0, 0, 8, 0);
     stats->addWidget(FStatLabels[i]);
   }
   stats->addStretch(1);
-  layout->addLayout(stats);
+  layout->addWidget(statPanel);
   return tab;
 }
 
@@ -314,19 +328,37 @@ QWidget* TMainForm::CreateSidePanel(TSide side) {
   FGridModel[side] = panel->Model();
   FSqlEdit[side] = panel->SqlEdit();
   FItemEditors->Bind(FModules.DM().TablesMemData, QLatin1String(SqlField[side]), FSqlEdit[side]);
-  // The table's cursor follows the grid's current row, and the other way round.
-  connect(FGrid[side]->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this, side](const QModelIndex& current) {
-    TMemData* table = FGridModel[side]->DataSet();
-    if (!table || !current.isValid() || FEventLock || FModules.DM().Busy()) return;
-    if (table->State() != dsBrowse || table->RecNo() == current.row() + 1) return;
-    Guarded([&] { table->SetRecNo(current.row() + 1); });
-  });
-  connect(FGridModel[side], &TMemDataModel::CurrentRowChanged, this, [this, side](int row) {
-    if (row < 0 || row >= FGridModel[side]->rowCount()) return;
-    const QModelIndex index = FGridModel[side]->index(row, qMax(0, FGrid[side]->currentIndex().column()));
-    if (FGrid[side]->currentIndex().row() != row)
-      FGrid[side]->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  });
+  // The table's cursor follows the grid's current row (the handler keeps them in step), and the
+  // other side's grid follows the focused row.
+  TGridHandler* grid = panel->Handler();
+  FHandler[side] = grid;
+  grid->Guard = [this](const std::function<void()>& body) { Guarded(body); };
+  grid->CursorMayFollow = [this] { return !FEventLock && !FModules.DM().Busy(); };
+  grid->LegendColour = [this](const QString& label) { return FLegend ? FLegend->LabelColour(label) : QColor(); };
+  grid->OnFocusedRowChanged = [this, side](int) { SynchroniseFrom(side); };
+  grid->ShowGroupByBox(true);
+  grid->SetFiltering(true);
+  if (side == sdSource) {
+    grid->SetNavigateOut(true);
+    grid->SetMultiSelect(true);
+    grid->SetReadOnly(true);
+  } else {
+    grid->ShowNewItemRow(true);
+    grid->SetAppendMode();
+    FTargetColours = std::make_unique<TTargetCellColours>(FModules.DM(), *grid);
+    grid->SetCustomDraw([this](TGridCell& cell) { FTargetColours->Draw(cell); });
+    grid->OnCellEdited = [this](TField& field) { TargetCellEdited(field); };
+  }
+  // What the colours looked up is stale once rows or tables change.
+  for (TMemDataModel* model : {FGridModel[side]}) {
+    const auto invalidate = [this] {
+      if (FTargetColours) FTargetColours->Invalidate();
+    };
+    connect(model, &QAbstractItemModel::modelReset, this, invalidate);
+    connect(model, &QAbstractItemModel::dataChanged, this, invalidate);
+    connect(model, &QAbstractItemModel::rowsInserted, this, invalidate);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, invalidate);
+  }
   return panel;
 }
 
@@ -345,11 +377,24 @@ QWidget* TMainForm::CreateProjectPanel() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(TSidePanel::NewTitleLabel(QStringLiteral("Project  (Merge Setup Items)"), FProjectPanel));
-  FProjectGrid = TSidePanel::NewGrid(QStringLiteral("ProjectGrid"), FProjectPanel);
-  FProjectGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  FProjectGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  FProjectModel = new TMemDataModel(&FModules.DM().TablesMemData, FProjectGrid);
-  FProjectGrid->setModel(FProjectModel);
+  FProjectHandler = new TGridHandler(FProjectPanel, QStringLiteral("ProjectGrid"));
+  FProjectHandler->Guard = [this](const std::function<void()>& body) { Guarded(body); };
+  // The item table's cursor is moved by the window itself (pending edits are stored first).
+  FProjectHandler->CursorMayFollow = [] { return false; };
+  FProjectHandler->SetMultiSelect(true);
+  FProjectHandler->SetReadOnly(true);
+  FProjectHandler->SetFiltering(true);
+  FProjectHandler->SetDataSource(&FModules.DM().TablesMemData);
+  // Suggested items ("Possible", kind 7) lavender, the others white; no banding.
+  FProjectHandler->SetCustomDraw([this](TGridCell& cell) {
+    const TMemData& table = FModules.DM().TablesMemData;
+    if (FEventLock || cell.TableRow < 0 || !table.Active() || table.IsEmpty()) return;
+    const TField* kind = table.FindField(QStringLiteral("Kind"));
+    if (!kind || cell.TableRow >= table.RecordCount() || table.IsNullAt(cell.TableRow, kind->Index())) return;
+    cell.Colour = table.Int64At(cell.TableRow, kind->Index()) == 7 ? QColor(225, 210, 255) : QColor(Qt::white);
+  });
+  FProjectGrid = FProjectHandler->View();
+  FProjectModel = FProjectHandler->Model();
   connect(FProjectGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
     if (!current.isValid() || FInLocator) return;
     Guarded([&] {
@@ -370,7 +415,7 @@ QWidget* TMainForm::CreateProjectPanel() {
   connect(FProjectModel, &QAbstractItemModel::modelReset, this, applyHiddenFilter);
   connect(FProjectModel, &QAbstractItemModel::rowsInserted, this, applyHiddenFilter);
   connect(FProjectModel, &QAbstractItemModel::dataChanged, this, applyHiddenFilter);
-  layout->addWidget(FProjectGrid, 1);
+  layout->addWidget(FProjectHandler->Widget(), 1);
   FProjectPanel->hide();
   return FProjectPanel;
 }
@@ -721,33 +766,63 @@ void TMainForm::SetStatLabels(const QStringList& texts) {
 }
 
 void TMainForm::DetachGrid(TSide side) {
-  FDetached[side] = FGridModel[side]->DataSet();
-  FGridModel[side]->SetDataSet(nullptr);
+  FDetached[side] = FHandler[side]->GetDataSet();
+  FHandler[side]->SetDataSource(nullptr);
 }
 
 void TMainForm::AttachGrid(TSide side, TMemData* table) {
+  // The columns are made again for the table as it is now: a column per visible field, RecId
+  // hidden, the widths fitted.
+  TGridHandler& grid = *FHandler[side];
   FDetached[side] = nullptr;
-  FGridModel[side]->SetDataSet(table);
-  FGrid[side]->resizeColumnsToContents();
+  grid.BeginUpdate();
+  grid.SetDataSource(nullptr);
+  grid.ClearColumns();
+  grid.SetDataSource(table);
+  if (table) {
+    grid.AddColumnsForDataSet(*table, 0);
+    grid.SetColumnVisible(QStringLiteral("RecId"), false);
+    grid.BestFit();
+  }
+  grid.EndUpdate();
 }
 
 void TMainForm::ClearGrid(TSide side) {
   FDetached[side] = nullptr;
-  FGridModel[side]->SetDataSet(nullptr);
+  FHandler[side]->SetDataSource(nullptr);
+  FHandler[side]->ClearColumns();
 }
 
 void TMainForm::RefreshGrid(TSide side) { FGrid[side]->viewport()->update(); }
 
-void TMainForm::SuspendGridUpdates(TSide side) { FGrid[side]->setUpdatesEnabled(false); }
+void TMainForm::SuspendGridUpdates(TSide side) { FHandler[side]->BeginUpdate(); }
 
-void TMainForm::ResumeGridUpdates(TSide side) { FGrid[side]->setUpdatesEnabled(true); }
+void TMainForm::ResumeGridUpdates(TSide side) { FHandler[side]->EndUpdate(); }
 
 void TMainForm::SetLargeTextColumn(TSide side, const QString& fieldName, bool found) {
-  Q_UNUSED(side);
-  Q_UNUSED(fieldName);
-  Q_UNUSED(found);
-  // The grids show large texts in their cells; the preview row under a row comes with the
-  // grid handler.
+  // The big field's text is shown under every row of the side's grid.
+  FHandler[side]->SetPreviewColumn(found ? fieldName : QString());
+  FHandler[side]->SetPreviewVisible(found && !fieldName.isEmpty());
+}
+
+void TMainForm::SynchroniseFrom(TSide side) {
+  TDM& dm = FModules.DM();
+  if (FEventLock || dm.Loading()) return;
+  FEventLock = true;
+  struct TUnlock {
+    bool& Lock;
+    ~TUnlock() { Lock = false; }
+  } unlock{FEventLock};
+  Guarded([&] {
+    if (side == sdSource) dm.SyncTargetToSource();
+    else dm.SyncSourceToTarget();
+  });
+}
+
+void TMainForm::TargetCellEdited(TField& field) {
+  TDM& dm = FModules.DM();
+  if (FBulk || dm.Loading() || field.Tag == TField::StatusTag) return;
+  dm.TargetCellEdited(field);
 }
 
 void TMainForm::SetLargeTextChoices(const QStringList& fieldNames) {
@@ -763,17 +838,7 @@ void TMainForm::SetLargeTextChoices(const QStringList& fieldNames) {
 
 void TMainForm::RefreshItemList() { FProjectGrid->viewport()->update(); }
 
-QString TMainForm::SelectedSourceRecIds() const {
-  TMemData* table = FGridModel[sdSource]->DataSet();
-  if (!table) return QString();
-  QList<int> rows;
-  for (const QModelIndex& index : FGrid[sdSource]->selectionModel()->selectedRows()) rows << index.row();
-  std::sort(rows.begin(), rows.end());
-  QStringList ids;
-  for (int row : rows)
-    if (row < table->RecordCount()) ids << QString::number(table->Int64At(row, 0));
-  return ids.join(QLatin1Char(','));
-}
+QString TMainForm::SelectedSourceRecIds() const { return FHandler[sdSource]->SelectedValues(QStringLiteral("RecId")); }
 
 QString TMainForm::ScriptTabCaption() const { return FTabs->tabText(tbScript); }
 
@@ -826,7 +891,10 @@ void TMainForm::PostKeyProblem() {
       Qt::QueuedConnection);
 }
 
-void TMainForm::Beep() { QApplication::beep(); }
+void TMainForm::Beep() {
+  QApplication::beep();
+  Q_EMIT Beeped();
+}
 
 void TMainForm::ConnectionGone(TSide side) { Q_UNUSED(side); }
 

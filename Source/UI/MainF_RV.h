@@ -34,6 +34,10 @@ class TActionMirror;
 class TAppModules;
 class TDatabaseTab;
 class TDemoPanel;
+class TField;
+class TGridHandler;
+class TLegendBar;
+class TTargetCellColours;
 class TItemEditors;
 class TMemDataModel;
 class TRVStatusBar;
@@ -82,7 +86,10 @@ public:
   TScriptTab* ScriptTab() const { return FScriptTab; }
   TRVStatusBar* RVStatusBar() const { return FStatusBar; }
   QTableView* Grid(TSide side) const { return FGrid[side]; }
+  TGridHandler* GridHandler(TSide side) const { return FHandler[side]; }
   QTableView* ProjectGrid() const { return FProjectGrid; }
+  TGridHandler* ProjectGridHandler() const { return FProjectHandler; }
+  TLegendBar* LegendBar() const { return FLegend; }
   QComboBox* AliasEdit(TSide side) const;
   QCheckBox* ConnectedBox(TSide side) const;
   QComboBox* QuickLocator() const { return FQuickLocator; }
@@ -170,6 +177,10 @@ public:
   void SetTargetReloadPending(bool pending) override { FTargetReloadPending = pending; }
   void AfterScriptRun() override;
 
+Q_SIGNALS:
+  // The window beeped (a source row without a target partner, a key field missing).
+  void Beeped();
+
 protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -218,7 +229,16 @@ private:
   QWidget* FProjectPanel = nullptr;
   QTableView* FProjectGrid = nullptr;
   TMemDataModel* FProjectModel = nullptr;
+  // The focused row of one side's grid changed: the other grid follows (focus synchronisation).
+  void SynchroniseFrom(TSide side);
+  // A value typed into the target grid.
+  void TargetCellEdited(TField& field);
+
   QTableView* FGrid[2] = {nullptr, nullptr};
+  TGridHandler* FHandler[2] = {nullptr, nullptr};
+  TGridHandler* FProjectHandler = nullptr;
+  std::unique_ptr<TTargetCellColours> FTargetColours;
+  TLegendBar* FLegend = nullptr;
   TMemDataModel* FGridModel[2] = {nullptr, nullptr};
   TMemData* FDetached[2] = {nullptr, nullptr};
   QPlainTextEdit* FSqlEdit[2] = {nullptr, nullptr};

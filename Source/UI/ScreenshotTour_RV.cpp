@@ -1,5 +1,9 @@
 #include "Source/UI/ScreenshotTour_RV.h"
 
+#include "Source/Entities/MergeItemBase_RV.h"
+#include "Source/Entities/PrjData_RV.h"
+#include "Source/System/AppModules_RV.h"
+#include "Source/System/ExtraObjects/DM_Prj.h"
 #include "Source/UI/MainF_RV.h"
 
 #include <QAction>
@@ -89,6 +93,18 @@ void StartScreenshotTour(TMainForm& form, const QString& folder, std::function<Q
       },
       [t] {
         t->Save(&t->Form, QStringLiteral("demo-script.png"));
+        // The demo's PaymentStatus item on both sides, its differing row made equal to the source.
+        t->Form.ShowMergeTab();
+        if (TPrjData* project = t->Form.Modules().DM().Project())
+          for (int i = 0; i < project->Count(); ++i)
+            if (project->GetItem(i)->Name() == QLatin1String("PaymentStatus")) t->Form.MakeCurrentItem(i);
+        t->Trigger("OpenTargetAction");
+        t->Trigger("OpenSourceAction");
+        t->Trigger("ChangeRecsWithDifferencesToEqualSourceAction");
+        t->RunNext(1500);
+      },
+      [t] {
+        t->Save(&t->Form, QStringLiteral("demo-paymentstatus-changed.png"));
         t->Form.Tabs()->setCurrentIndex(TMainForm::tbDatabase);
         t->RunNext(300);
       },

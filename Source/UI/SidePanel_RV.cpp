@@ -1,6 +1,6 @@
 #include "Source/UI/SidePanel_RV.h"
 
-#include "Source/Components/MemDataModel_Prj.h"
+#include "Source/Components/Grid_Prj.h"
 #include "Source/UI/ActionMirror_RV.h"
 
 #include <QAbstractItemView>
@@ -28,16 +28,9 @@ QLabel* TSidePanel::NewTitleLabel(const QString& caption, QWidget* parent) {
   return label;
 }
 
-QTableView* TSidePanel::NewGrid(const QString& name, QWidget* parent) {
-  auto* grid = new QTableView(parent);
-  grid->setObjectName(name);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setAlternatingRowColors(true);
-  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
-  grid->verticalHeader()->hide();
-  grid->horizontalHeader()->setHighlightSections(false);
-  return grid;
-}
+QTableView* TSidePanel::Grid() const { return FHandler->View(); }
+
+TMemDataModel* TSidePanel::Model() const { return FHandler->Model(); }
 
 TSidePanel::TSidePanel(TSide side, TActionMirror& actions, QWidget* parent) : QWidget(parent) {
   const bool source = side == sdSource;
@@ -66,11 +59,9 @@ TSidePanel::TSidePanel(TSide side, TActionMirror& actions, QWidget* parent) : QW
   titleLayout->addWidget(FCount);
   layout->addWidget(title);
 
-  FGrid = NewGrid(source ? QStringLiteral("SourceGrid") : QStringLiteral("TargetGrid"), this);
-  FModel = new TMemDataModel(nullptr, FGrid);
-  FGrid->setModel(FModel);
-  if (source) FGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  layout->addWidget(FGrid, 1);
+  FHandler = new TGridHandler(this, source ? QStringLiteral("SourceGrid") : QStringLiteral("TargetGrid"));
+  FHandler->Attach(nullptr, nullptr, QStringLiteral("RecId"));
+  layout->addWidget(FHandler->Widget(), 1);
 
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(new QLabel(source ? QStringLiteral("Source SQL Query") : QStringLiteral("Target SQL Query"), this));

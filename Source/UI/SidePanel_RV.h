@@ -1,6 +1,6 @@
 #pragma once
 // One side of the Merge tab: the grey title panel ("Merge From Source" or "Target") with the
-// side's row count, the grid over the side's row table, the side's open button (captioned with
+// side's row count, the grid handler over the side's row table, the side's open button (captioned with
 // its action's caption and short cut) and the edit of the side's SQL query.
 
 #include "Source/System/ExtraObjects/MainView_RV.h"
@@ -11,6 +11,7 @@ class QLabel;
 class QPlainTextEdit;
 class QTableView;
 class TActionMirror;
+class TGridHandler;
 class TMemDataModel;
 
 class TSidePanel : public QWidget {
@@ -21,19 +22,17 @@ public:
 
   // A grey title label with white bold italic text (the item grid's title uses it too).
   static QLabel* NewTitleLabel(const QString& caption, QWidget* parent);
-  // A grid as the window's grids look: whole rows selected, alternating rows, compact rows.
-  static QTableView* NewGrid(const QString& name, QWidget* parent);
 
   QLabel* Title() const { return FTitle; }
   QLabel* CountLabel() const { return FCount; }
-  QTableView* Grid() const { return FGrid; }
-  TMemDataModel* Model() const { return FModel; }
+  TGridHandler* Handler() const { return FHandler; }
+  QTableView* Grid() const;
+  TMemDataModel* Model() const;
   QPlainTextEdit* SqlEdit() const { return FSql; }
 
 private:
   QLabel* FTitle;
   QLabel* FCount;
-  QTableView* FGrid;
-  TMemDataModel* FModel;
+  TGridHandler* FHandler;
   QPlainTextEdit* FSql;
 };

@@ -5,6 +5,7 @@
 #include "Common/TestEnvironment.h"
 #include "Library/quenbyEditorDocHandler.h"
 #include "Library/quenbyScriptedDialogs.h"
+#include "Source/Components/Grid_Prj.h"
 #include "Source/Components/MemDataModel_Prj.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
@@ -81,6 +82,12 @@ struct TWindow {
   }
 };
 
+// The data rows a side's grid shows (the target grid's new-item line not counted).
+int DataRows(const TMainForm& form, TSide side) {
+  const TMemDataModel* model = form.GridHandler(side)->Model();
+  return model->DataRowsBefore(model->rowCount());
+}
+
 // The preferences the tests start from: nothing opened or made at start-up.
 void ResetPreferences() {
   TPreferences& p = TPreferences::Instance();
@@ -134,8 +141,8 @@ void TestMainForm::demoWorkflowThroughTheWindowsActions() {
   w.Action("OpenTargetAction")->trigger();
   w.Action("OpenSourceAction")->trigger();
   QCOMPARE(w.Dialogs.Failures(), QStringList());
-  QCOMPARE(w.Form->Grid(sdSource)->model()->rowCount(), 5);
-  QCOMPARE(w.Form->Grid(sdTarget)->model()->rowCount(), 4);
+  QCOMPARE(DataRows(*w.Form, sdSource), 5);
+  QCOMPARE(DataRows(*w.Form, sdTarget), 4);
   QCOMPARE(w.Form->CountLabel(sdTarget)->text(), QStringLiteral("4 records initially"));
 
   w.Action("CopySourceOnlyRecordsToDestAction")->trigger();
@@ -154,7 +161,7 @@ void TestMainForm::demoWorkflowThroughTheWindowsActions() {
   w.ClickTab(TMainForm::tbMerge);
   QVERIFY(!w.Form->TargetReloadPending());
   QTRY_COMPARE_WITH_TIMEOUT(w.Form->CountLabel(sdTarget)->text(), QStringLiteral("5 records initially"), 3000);
-  QCOMPARE(w.Form->Grid(sdTarget)->model()->rowCount(), 5);
+  QCOMPARE(DataRows(*w.Form, sdTarget), 5);
   const int resetsAfterReload = resets.count();
   QVERIFY(resetsAfterReload > 0);
   w.ClickTab(TMainForm::tbDatabase);
