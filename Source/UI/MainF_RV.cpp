@@ -727,6 +727,29 @@ void TMainForm::ClearGrid(TSide side) {
   FGridModel[side]->SetDataSet(nullptr);
 }
 
+std::vector<int> TMainForm::TargetGridRowOrder() const {
+  std::vector<int> rows;
+  if (!FGridModel[sdTarget]->DataSet()) return rows;
+  const int count = FGridModel[sdTarget]->rowCount();
+  rows.reserve(size_t(count));
+  for (int r = 0; r < count; ++r) rows.push_back(r);  // the model shows the table's rows in its order
+  return rows;
+}
+
+TGridShown TMainForm::TargetGridShown() const {
+  TGridShown shown;
+  if (!FGridModel[sdTarget]->DataSet()) return shown;
+  shown.Rows = TargetGridRowOrder();
+  const QHeaderView* header = FGrid[sdTarget]->horizontalHeader();
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int column = header->logicalIndex(visual);
+    if (header->isSectionHidden(column)) continue;
+    const int field = FGridModel[sdTarget]->FieldOfColumn(column);
+    if (field >= 0) shown.Fields.push_back(field);
+  }
+  return shown;
+}
+
 void TMainForm::RefreshGrid(TSide side) { FGrid[side]->viewport()->update(); }
 
 void TMainForm::SuspendGridUpdates(TSide side) { FGrid[side]->setUpdatesEnabled(false); }

@@ -81,6 +81,8 @@ public:
   TScriptTab* ScriptTab() const { return FScriptTab; }
   TRVStatusBar* RVStatusBar() const { return FStatusBar; }
   QTableView* Grid(TSide side) const { return FGrid[side]; }
+  // The target grid's rows in the order shown, as visible row positions of its table.
+  std::vector<int> TargetGridRowOrder() const;
   QTableView* ProjectGrid() const { return FProjectGrid; }
   QComboBox* AliasEdit(TSide side) const;
   QCheckBox* ConnectedBox(TSide side) const;
@@ -110,6 +112,7 @@ public:
   void RefreshGrid(TSide side) override;
   void SuspendGridUpdates(TSide side) override;
   void ResumeGridUpdates(TSide side) override;
+  TGridShown TargetGridShown() const override;
   void SetLargeTextColumn(TSide side, const QString& fieldName, bool found) override;
   void SetLargeTextChoices(const QStringList& fieldNames) override;
   void RefreshItemList() override;

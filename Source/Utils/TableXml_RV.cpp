@@ -191,6 +191,14 @@ void WriteTableXml(const TMemData& table, const std::vector<int>& rowPositions, 
     if (!f) throw ERVNonFatalError(QStringLiteral("The table has no field \"%1\".").arg(name));
     fields.push_back(f->Index());
   }
+  WriteTableXml(table, rowPositions, fields, path);
+}
+
+void WriteTableXml(const TMemData& table, const std::vector<int>& rowPositions, const std::vector<int>& fields,
+                   const QString& path) {
+  for (const int field : fields)
+    if (field < 0 || field >= table.FieldCount())
+      throw ERVNonFatalError(QStringLiteral("The table has no field number %1.").arg(field));
   const int rowCount = table.Active() ? table.RecordCount() : 0;
   for (const int row : rowPositions)
     if (row < 0 || row >= rowCount)

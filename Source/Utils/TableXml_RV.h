@@ -54,3 +54,7 @@ class TMemData;
 // file cannot be written.
 void WriteTableXml(const TMemData& table, const std::vector<int>& rowPositions, const QStringList& fieldNames,
                    const QString& path);
+// The same with the fields given by their positions in the table (a status field and a data
+// field of the same name stay apart); a position out of range raises ERVNonFatalError.
+void WriteTableXml(const TMemData& table, const std::vector<int>& rowPositions, const std::vector<int>& fields,
+                   const QString& path);

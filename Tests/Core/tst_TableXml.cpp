@@ -335,6 +335,31 @@ private Q_SLOTS:
     QCOMPARE(xml.Rows[2][1].Text, QStringLiteral("small"));
   }
 
+  // By position, a status field and the data field of the same name stay apart.
+  void fieldsByPosition() {
+    TMemData t(QStringLiteral("Target"));
+    TField& status = t.AddField(QStringLiteral("Del"), ftBoolean);
+    status.Tag = TField::StatusTag;
+    t.AddField(QStringLiteral("Del"), ftString, 10);
+    t.Open();
+    t.Append();
+    status.SetValue(true);
+    t.Fields(2).SetValue(QStringLiteral("user value"));
+    t.Post();
+    const QString file = Path(QStringLiteral("positions.xml"));
+    WriteTableXml(t, {0}, std::vector<int>{2, 1}, file);
+    const TXmlTable xml = ReadXml(file);
+    QVERIFY2(xml.Error.isEmpty(), qPrintable(xml.Error));
+    QCOMPARE(xml.Columns.size(), 2);
+    QCOMPARE(xml.Columns[0].Kind, QStringLiteral("text"));
+    QCOMPARE(xml.Columns[1].Kind, QStringLiteral("boolean"));
+    QCOMPARE(xml.Rows[0][0].Text, QStringLiteral("user value"));
+    QCOMPARE(xml.Rows[0][1].Text, QStringLiteral("true"));
+    const QString error = ErrorOf([&] { WriteTableXml(t, {0}, std::vector<int>{3}, Path(QStringLiteral("bad.xml"))); });
+    QVERIFY2(error.contains(QStringLiteral("no field number 3")), qPrintable(error));
+    QVERIFY(!QFile::exists(Path(QStringLiteral("bad.xml"))));
+  }
+
   // More rows than one write block: all of them, in order.
   void manyRowsAllWritten() {
     TMemData t(QStringLiteral("People"));
