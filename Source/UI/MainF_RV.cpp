@@ -28,6 +28,7 @@
 #include "Source/UI/ItemEditors_RV.h"
 #include "Source/UI/LegendBar_RV.h"
 #include "Source/UI/MainMenus_RV.h"
+#include "Source/UI/QueryF_Prj.h"
 #include "Source/UI/ScriptTab_RV.h"
 #include "Source/UI/SidePanel_RV.h"
 #include "Source/UI/StatusBar_Prj.h"
@@ -127,7 +128,10 @@ TMainForm::TMainForm(TAppModules& modules, QWidget* parent) : QMainWindow(parent
   FTabs->addTab(CreateDatabaseTab(), QStringLiteral("Database"));
   FQueryHost = new QWidget(FTabs);
   FQueryHost->setObjectName(QStringLiteral("QueryTabHost"));
-  new QVBoxLayout(FQueryHost);
+  auto* queryLayout = new QVBoxLayout(FQueryHost);
+  queryLayout->setContentsMargins(0, 0, 0, 0);
+  FQueryForm = std::make_unique<TQueryForm>(FModules.DM(), FModules.Actions(), ActionNamed(QStringLiteral("QueryOpenAction")));
+  queryLayout->addWidget(FQueryForm->MainPanel());  // the form itself stays hidden
   FTabs->addTab(FQueryHost, QStringLiteral("Query"));
   FTabs->addTab(new QWidget(FTabs), QStringLiteral("Templates"));
   FTabs->setTabVisible(tbTemplates, false);
@@ -176,6 +180,9 @@ TMainForm::TMainForm(TAppModules& modules, QWidget* parent) : QMainWindow(parent
 TMainForm::~TMainForm() {
   // The data modules outlive the window: they go back to their headless seams.
   FScriptActions.reset();
+  // The query form takes its panel back before it goes.
+  FQueryForm->layout()->addWidget(FQueryForm->MainPanel());
+  FQueryForm.reset();
   FModules.AttachWindow(nullptr, nullptr);
   for (TSide side : {sdSource, sdTarget}) FGridModel[side]->SetDataSet(nullptr);
   FProjectModel->SetDataSet(nullptr);
@@ -842,7 +849,7 @@ void TMainForm::PostKeyProblem() {
 
 void TMainForm::Beep() { QApplication::beep(); }
 
-void TMainForm::ConnectionGone(TSide side) { Q_UNUSED(side); }
+void TMainForm::ConnectionGone(TSide side) { FQueryForm->ConnectionGone(side); }
 
 // ---------------------------------------------------------------- TFrameSeam
 

@@ -36,6 +36,7 @@ class TDatabaseTab;
 class TDemoPanel;
 class TItemEditors;
 class TMemDataModel;
+class TQueryForm;
 class TRVStatusBar;
 class TScriptActions;
 class TScriptTab;
@@ -97,6 +98,7 @@ public:
   QLabel* CountLabel(TSide side) const { return FCountLabels[side]; }
   QMenu* RecentMenu() const { return FMenus.Reopen; }
   QWidget* QueryTabHost() const { return FQueryHost; }
+  TQueryForm* QueryForm() const { return FQueryForm.get(); }
   TAppModules& Modules() const { return FModules; }
 
   // ---- TMainViewSeam
@@ -216,6 +218,7 @@ private:
   QTabWidget* FTabs = nullptr;
   TScriptTab* FScriptTab = nullptr;
   QWidget* FQueryHost = nullptr;
+  std::unique_ptr<TQueryForm> FQueryForm;
   QWidget* FProjectPanel = nullptr;
   QTableView* FProjectGrid = nullptr;
   TMemDataModel* FProjectModel = nullptr;
