@@ -6,6 +6,7 @@
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
 #include "Source/System/ExtraObjects/StatView_RV.h"
+#include "Source/System/ExtraObjects/TargetXml_RV.h"
 #include "Source/System/MainDM_RV.h"
 #include "Source/System/PrjCommands_RV.h"
 #include "Source/System/PrjViewController_RV.h"
@@ -27,6 +28,7 @@ TAppModules::TAppModules(TModulesUse use) {
   FCommands = std::make_unique<TPrjCommands>(*FActions, *FMainDM, *FAuthoring);
   TFindLookup::RegisterActions(*FActions);
   TTextStyleCommands::RegisterActions(*FActions);
+  RegisterTargetXmlAction(*FActions);
   FActions->UpdateActions();
 }
 

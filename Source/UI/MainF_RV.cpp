@@ -33,6 +33,7 @@
 #include "Source/UI/ItemEditors_RV.h"
 #include "Source/UI/LegendBar_RV.h"
 #include "Source/UI/MainMenus_RV.h"
+#include "Source/UI/QueryF_Prj.h"
 #include "Source/UI/ScriptTab_RV.h"
 #include "Source/UI/SidePanel_RV.h"
 #include "Source/UI/StatusBar_Prj.h"
@@ -132,7 +133,10 @@ TMainForm::TMainForm(TAppModules& modules, QWidget* parent) : QMainWindow(parent
   FTabs->addTab(CreateDatabaseTab(), QStringLiteral("Database"));
   FQueryHost = new QWidget(FTabs);
   FQueryHost->setObjectName(QStringLiteral("QueryTabHost"));
-  new QVBoxLayout(FQueryHost);
+  auto* queryLayout = new QVBoxLayout(FQueryHost);
+  queryLayout->setContentsMargins(0, 0, 0, 0);
+  FQueryForm = std::make_unique<TQueryForm>(FModules.DM(), FModules.Actions(), ActionNamed(QStringLiteral("QueryOpenAction")));
+  queryLayout->addWidget(FQueryForm->MainPanel());  // the form itself stays hidden
   FTabs->addTab(FQueryHost, QStringLiteral("Query"));
   FTabs->addTab(new QWidget(FTabs), QStringLiteral("Templates"));
   FTabs->setTabVisible(tbTemplates, false);
@@ -187,6 +191,9 @@ TMainForm::~TMainForm() {
   TDeleteRecordsInTargetFrom::SetForm({});
   FSchemaCommands.reset();
   FScriptActions.reset();
+  // The query form takes its panel back before it goes.
+  FQueryForm->layout()->addWidget(FQueryForm->MainPanel());
+  FQueryForm.reset();
   FModules.AttachWindow(nullptr, nullptr);
   for (TSide side : {sdSource, sdTarget}) FHandler[side]->SetDataSource(nullptr);
   FProjectHandler->SetDataSource(nullptr);
@@ -793,6 +800,33 @@ void TMainForm::ClearGrid(TSide side) {
   FHandler[side]->ClearColumns();
 }
 
+std::vector<int> TMainForm::TargetGridRowOrder() const {
+  std::vector<int> rows;
+  if (!FGridModel[sdTarget]->DataSet()) return rows;
+  const TMemDataModel* model = FGridModel[sdTarget];
+  const int count = model->rowCount();
+  rows.reserve(size_t(count));
+  // Through the model's row map (sorted, filtered, grouped); the new-item line and group rows
+  // stand for no row of the table.
+  for (int r = 0; r < count; ++r)
+    if (const int row = model->TableRowOf(r); row >= 0) rows.push_back(row);
+  return rows;
+}
+
+TGridShown TMainForm::TargetGridShown() const {
+  TGridShown shown;
+  if (!FGridModel[sdTarget]->DataSet()) return shown;
+  shown.Rows = TargetGridRowOrder();
+  const QHeaderView* header = FGrid[sdTarget]->horizontalHeader();
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int column = header->logicalIndex(visual);
+    if (header->isSectionHidden(column)) continue;
+    const int field = FGridModel[sdTarget]->FieldOfColumn(column);
+    if (field >= 0) shown.Fields.push_back(field);
+  }
+  return shown;
+}
+
 void TMainForm::RefreshGrid(TSide side) { FGrid[side]->viewport()->update(); }
 
 void TMainForm::SuspendGridUpdates(TSide side) { FHandler[side]->BeginUpdate(); }
@@ -896,7 +930,7 @@ void TMainForm::Beep() {
   Q_EMIT Beeped();
 }
 
-void TMainForm::ConnectionGone(TSide side) { Q_UNUSED(side); }
+void TMainForm::ConnectionGone(TSide side) { FQueryForm->ConnectionGone(side); }
 
 // ---------------------------------------------------------------- TFrameSeam
 

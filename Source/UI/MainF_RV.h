@@ -40,6 +40,7 @@ class TLegendBar;
 class TTargetCellColours;
 class TItemEditors;
 class TMemDataModel;
+class TQueryForm;
 class TRVStatusBar;
 class TScriptActions;
 class TSchemaCommands;
@@ -87,6 +88,8 @@ public:
   TRVStatusBar* RVStatusBar() const { return FStatusBar; }
   QTableView* Grid(TSide side) const { return FGrid[side]; }
   TGridHandler* GridHandler(TSide side) const { return FHandler[side]; }
+  // The target grid's rows in the order shown, as visible row positions of its table.
+  std::vector<int> TargetGridRowOrder() const;
   QTableView* ProjectGrid() const { return FProjectGrid; }
   TGridHandler* ProjectGridHandler() const { return FProjectHandler; }
   TLegendBar* LegendBar() const { return FLegend; }
@@ -103,6 +106,7 @@ public:
   QLabel* CountLabel(TSide side) const { return FCountLabels[side]; }
   QMenu* RecentMenu() const { return FMenus.Reopen; }
   QWidget* QueryTabHost() const { return FQueryHost; }
+  TQueryForm* QueryForm() const { return FQueryForm.get(); }
   TAppModules& Modules() const { return FModules; }
 
   // ---- TMainViewSeam
@@ -118,6 +122,7 @@ public:
   void RefreshGrid(TSide side) override;
   void SuspendGridUpdates(TSide side) override;
   void ResumeGridUpdates(TSide side) override;
+  TGridShown TargetGridShown() const override;
   void SetLargeTextColumn(TSide side, const QString& fieldName, bool found) override;
   void SetLargeTextChoices(const QStringList& fieldNames) override;
   void RefreshItemList() override;
@@ -226,6 +231,7 @@ private:
   QTabWidget* FTabs = nullptr;
   TScriptTab* FScriptTab = nullptr;
   QWidget* FQueryHost = nullptr;
+  std::unique_ptr<TQueryForm> FQueryForm;
   QWidget* FProjectPanel = nullptr;
   QTableView* FProjectGrid = nullptr;
   TMemDataModel* FProjectModel = nullptr;

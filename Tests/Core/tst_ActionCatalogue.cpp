@@ -468,16 +468,17 @@ void TestActionCatalogue::demoPanelRule() {
 
 void TestActionCatalogue::providersAttachToDeclaredActions() {
   TModules m;
-  // Handlers of the item authoring, lookup, text style, marking and project commands.
-  for (const char* name : {"PopulateAction", "AddTableSetupAction", "QuickFillTableSetupAction", "InitializeDemoDatabasesAction",
-                           "AddLookupAction", "AutoCreateLookupDefsProjectAction", "ApplyTextStyleAction",
-                           "ChangeDataToEqualSourceAction", "PrjNewAction", "DelSlideAction", "PasteAction", "UndoAction"})
+  // Handlers of the item authoring, lookup, text style, marking, project and export commands.
+  for (const char* name :
+       {"PopulateAction", "AddTableSetupAction", "QuickFillTableSetupAction", "InitializeDemoDatabasesAction", "AddLookupAction",
+        "AutoCreateLookupDefsProjectAction", "ApplyTextStyleAction", "ChangeDataToEqualSourceAction", "PrjNewAction",
+        "DelSlideAction", "PasteAction", "UndoAction", "SaveTargetGridAsXMLAction"})
     QVERIFY2(m.action(name).HasHandler(), name);
   // Work that belongs to windows not built here has no pretend handler.
   for (const char* name :
        {"QueryOpenAction", "SaveRowvaneXMLDBDefinitionAction", "UpgradeDBFromXMLDDAction", "DeleteFromMultibleTablesAction",
-        "SaveTargetGridAsXMLAction", "BestPSystemKeyAction", "EditPrjSettingsAction", "RefreshAction", "PasteShortcutAction",
-        "InvertAction", "EditGlobalDefaultsAction", "ScriptSaveAction", "ScriptCloseAction"})
+        "BestPSystemKeyAction", "EditPrjSettingsAction", "RefreshAction", "PasteShortcutAction", "InvertAction",
+        "EditGlobalDefaultsAction", "ScriptSaveAction", "ScriptCloseAction"})
     QVERIFY2(!m.action(name).HasHandler(), name);
   // The providers' actions keep the lists of the catalogue.
   QCOMPARE(m.action("AddTableSetupAction").Category(), QStringLiteral("TableActionList"));
@@ -503,7 +504,7 @@ void TestActionCatalogue::askSaveXMLFileName() {
   TqbScopedScriptedDialogs dialogs;
   TDM dm;
   TActionsDM actions(dm);
-  QCOMPARE(TActionsDM::XMLSaveFilter(), QStringLiteral("XML files (*.XML)|*.XML"));
+  QCOMPARE(TActionsDM::XMLSaveFilter(), QStringLiteral("XML files (XML)|*.XML"));
   // An existing name: No shows the dialog again; a new name without extension gets ".XML".
   dialogs.AnswerFile(dir.filePath(QStringLiteral("Old")));
   dialogs.AnswerMessage(mrNo, false, QStringLiteral("already exists"));

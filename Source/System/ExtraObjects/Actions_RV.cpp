@@ -11,6 +11,7 @@
 #include "Source/System/ExtraObjects/FrameSeam_RV.h"
 #include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 #include "Source/System/Impl/Config_RV.h"
+#include "Source/Utils/ExtCollection_Prj.h"
 
 #include <QFileInfo>
 
@@ -409,9 +410,6 @@ QString TActionsDM::AskSaveFileName(const QString& filter) const {
   }
 }
 
-QString TActionsDM::XMLSaveFilter() {
-  const QString pattern = QStringLiteral("*.XML");
-  return QStringLiteral("%1 (%2)|%3").arg(QStringLiteral("XML files"), pattern, pattern);
-}
+QString TActionsDM::XMLSaveFilter() { return TExtCollection::XMLFilter(); }
 
 QString TActionsDM::AskSaveXMLFileName() const { return AskSaveFileName(XMLSaveFilter()); }

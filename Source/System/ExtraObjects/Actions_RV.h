@@ -173,7 +173,7 @@ public:
   // one, an existing file is replaced only after Yes (No shows the dialog again). The accepted
   // name, or empty when the dialog was cancelled.
   QString AskSaveFileName(const QString& filter) const;
-  // The same for the target contents as XML ("XML files (*.XML)|*.XML").
+  // The same for the target contents as XML ("XML files (XML)|*.XML").
   QString AskSaveXMLFileName() const;
   static QString XMLSaveFilter();
 

@@ -29,6 +29,17 @@ void THeadlessMainView::DetachGrid(TSide side) {
 
 void THeadlessMainView::AttachGrid(TSide side, TMemData* table) { Grid[side] = table; }
 
+TGridShown THeadlessMainView::TargetGridShown() const {
+  if (TargetShown) return *TargetShown;
+  TGridShown shown;
+  const TMemData* table = Grid[sdTarget];
+  if (!table || !table->Active()) return shown;
+  for (int r = 0; r < table->RecordCount(); ++r) shown.Rows.push_back(r);
+  for (int f = 0; f < table->FieldCount(); ++f)
+    if (table->Fields(f).Visible) shown.Fields.push_back(f);
+  return shown;
+}
+
 void THeadlessMainView::SetLargeTextColumn(TSide side, const QString& fieldName, bool found) {
   LargeTextField[side] = found ? fieldName : QString();
 }

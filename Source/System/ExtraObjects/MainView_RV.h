@@ -8,10 +8,21 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <vector>
 
 class TMemData;
 
 enum TSide { sdSource, sdTarget };
+
+// What a grid shows of its table: its rows as visible row positions of the table, in the order
+// shown; its visible columns as field positions, in the order shown; the field of its preview
+// row (-1 without one, or while it is hidden).
+struct TGridShown {
+  std::vector<int> Rows;
+  std::vector<int> Fields;
+  int PreviewField = -1;
+};
 
 class TMainViewSeam {
 public:
@@ -37,6 +48,8 @@ public:
   virtual void RefreshGrid(TSide side) = 0;
   virtual void SuspendGridUpdates(TSide side) = 0;
   virtual void ResumeGridUpdates(TSide side) = 0;
+  // What the target grid shows (nothing while it has no table).
+  virtual TGridShown TargetGridShown() const = 0;
   // The large-text column of a side's grid bound to fieldName (empty: none).
   virtual void SetLargeTextColumn(TSide side, const QString& fieldName, bool found) = 0;
   // The choices of the large-text field chooser.
@@ -103,6 +116,9 @@ public:
   bool EventLock = false;
   QList<QPair<int, QString>> DemoSteps;
   QList<TSide> GoneConnections;
+  // What the target grid shows when a test says so; otherwise every row of the target table in
+  // its order, the visible fields in field order, and no preview row.
+  std::optional<TGridShown> TargetShown;
   // Called when a check box is unchecked, as the window's click handler disconnects the side.
   std::function<void(TSide)> OnConnectedUnchecked;
 
@@ -118,6 +134,7 @@ public:
   void RefreshGrid(TSide) override {}
   void SuspendGridUpdates(TSide) override {}
   void ResumeGridUpdates(TSide) override {}
+  TGridShown TargetGridShown() const override;
   void SetLargeTextColumn(TSide side, const QString& fieldName, bool found) override;
   void SetLargeTextChoices(const QStringList& fieldNames) override { LargeTextChoices = fieldNames; }
   void RefreshItemList() override { ++ItemListRefreshes; }

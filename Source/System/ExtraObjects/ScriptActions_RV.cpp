@@ -10,6 +10,7 @@
 #include "Source/System/ExtraObjects/DM_Prj.h"
 #include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 #include "Source/System/ExtraObjects/Preferences_RV.h"
+#include "Source/Utils/ExtCollection_Prj.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,14 +52,7 @@ const QList<TScriptFileFormat>& ScriptFileFormats() {
   return formats;
 }
 
-QString ScriptSaveFilter() {
-  QStringList entries;
-  for (const TScriptFileFormat& f : ScriptFileFormats()) {
-    const QString pattern = QStringLiteral("*.") + f.Ext;
-    entries << QStringLiteral("%1 (%2)|%3").arg(f.Description, pattern, pattern);
-  }
-  return entries.join(QLatin1Char('|'));
-}
+QString ScriptSaveFilter() { return TExtCollection::Instance().ScriptFilter(); }
 
 QString ScriptOpenFilter() { return QStringLiteral("SQL text files|*.SQL|Text Files|*.TXT"); }
 
