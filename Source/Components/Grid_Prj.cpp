@@ -263,6 +263,12 @@ public:
   }
 
 protected:
+  // Room for the filter button beside the caption, so fitted columns show their whole caption.
+  QSize sectionSizeFromContents(int logical) const override {
+    QSize size = QHeaderView::sectionSizeFromContents(logical);
+    if (FHandler.Filtering()) size.rwidth() += qMin(14, qMax(size.height(), height()) - 4) + 6;
+    return size;
+  }
   void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
     painter->save();
     QHeaderView::paintSection(painter, rect, logical);
