@@ -2,7 +2,7 @@
 # Screenshots of the desktop program: builds rowvane, starts it under Xvfb with a home of its own
 # (so no real settings or demo databases are touched), lets it drive its main window into a few
 # states and writes one PNG per state into <build>/screenshots/ (main-empty.png,
-# demo-paymentmethod.png, demo-script.png, demo-paymentstatus-changed.png, database.png,
+# demo-paymentmethod.png, demo-script.png, demo-paymentstatus-changed.png, database.png, query.png,
 # preferences.png).
 #   ROWVANE_BUILD_DIR   the build folder (default build), as for run.sh
 set -euo pipefail

@@ -1,5 +1,8 @@
 #include "Source/UI/ScreenshotTour_RV.h"
 
+#include "Source/UI/QueryF_Prj.h"
+#include "Source/UI/QueryFr_Prj.h"
+
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/AppModules_RV.h"
@@ -10,6 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
@@ -110,6 +115,16 @@ void StartScreenshotTour(TMainForm& form, const QString& folder, std::function<Q
       },
       [t] {
         t->Save(&t->Form, QStringLiteral("database.png"));
+        // The Query tab with a query of the source opened.
+        t->Form.Tabs()->setCurrentIndex(TMainForm::tbQuery);
+        TQueryFrame* frame = t->Form.QueryForm()->Frame();
+        frame->UseSourceRadioButton->setChecked(true);
+        frame->SQLMemo->setPlainText(QStringLiteral("SELECT * FROM PaymentStatus ORDER BY StatusId"));
+        t->Trigger("QueryOpenAction");
+        t->RunNext(500);
+      },
+      [t] {
+        t->Save(&t->Form, QStringLiteral("query.png"));
         QWidget* preferences = t->ShowPreferences ? t->ShowPreferences() : nullptr;
         if (!preferences) {
           t->RunNext(0);
