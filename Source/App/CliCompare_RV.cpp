@@ -121,6 +121,37 @@ int RunItems(TCliJob& job, const QList<int>& items, TCliMode mode, const TRunOpt
 
 namespace {
 
+// The options compare and diff share: compare rules, the undo script, the guard and the key report.
+void AddComparisonOptions(TCliCommand& c) {
+  c.AddOption(QStringLiteral("ignore"),
+              QStringLiteral("Leave the column COL out of the comparison (of every item); may be repeated."),
+              QStringLiteral("COL"), true);
+  c.AddOption(QStringLiteral("rule"),
+              QStringLiteral("A compare rule for the column COL (\"*\": every column), added to the items' own;\n"
+                             "may be repeated. RULE: ignore, nocase (text without regard to case), trim (leading\n"
+                             "and trailing blanks do not count), null-empty (NULL equals empty text), abs=NUMBER,\n"
+                             "rel=NUMBER (numbers within an absolute or relative tolerance), time=s, time=ms\n"
+                             "(date-times compared to the second or millisecond); several joined by \",\".\n"
+                             "COL is everything before the last \":\". A value written to the target is always\n"
+                             "the source's own value."),
+              QStringLiteral("COL:RULE"), true);
+  c.AddOption(QStringLiteral("undo"),
+              QStringLiteral("Also write the undo script to FILE: the statements that put the target back as it\n"
+                             "was before the script ran, the inverse of each statement in reverse order. FILE is\n"
+                             "replaced only when the command succeeds and follows the rules of --output."),
+              QStringLiteral("FILE"));
+  c.AddOption(QStringLiteral("guard"),
+              QStringLiteral("Guard every item's UPDATE and DELETE statements (as the item setting does): each\n"
+                             "also requires the old values of the compared columns, and execute checks that each\n"
+                             "changed exactly one row; otherwise it rolls back and names the statement and the row."));
+  c.AddOption(QStringLiteral("allow-duplicate-keys"),
+              QStringLiteral("Go on when the key does not single out every row (a NULL key field, a key that\n"
+                             "several rows of a side have): the report goes to standard error, rows with a NULL\n"
+                             "key are left as they are and no UPDATE or DELETE is written for a key that several\n"
+                             "target rows have. Without it such rows end the command with status 2 before\n"
+                             "anything is marked."));
+}
+
 struct TCompareCommand : TCliCommand {
   TCompareCommand()
       : TCliCommand(QStringLiteral("compare"),
@@ -150,33 +181,7 @@ struct TCompareCommand : TCliCommand {
     c.AddOption(QStringLiteral("summary"),
                 QStringLiteral(
                     "One line per item on standard error:\nNAME: N inserts, N updates, N deletes, N different, N target-only"));
-    c.AddOption(QStringLiteral("ignore"),
-                QStringLiteral("Leave the column COL out of the comparison (of every item); may be repeated."),
-                QStringLiteral("COL"), true);
-    c.AddOption(QStringLiteral("rule"),
-                QStringLiteral("A compare rule for the column COL (\"*\": every column), added to the items' own;\n"
-                               "may be repeated. RULE: ignore, nocase (text without regard to case), trim (leading\n"
-                               "and trailing blanks do not count), null-empty (NULL equals empty text), abs=NUMBER,\n"
-                               "rel=NUMBER (numbers within an absolute or relative tolerance), time=s, time=ms\n"
-                               "(date-times compared to the second or millisecond); several joined by \",\".\n"
-                               "COL is everything before the last \":\". A value written to the target is always\n"
-                               "the source's own value."),
-                QStringLiteral("COL:RULE"), true);
-    c.AddOption(QStringLiteral("undo"),
-                QStringLiteral("Also write the undo script to FILE: the statements that put the target back as it\n"
-                               "was before the script ran, the inverse of each statement in reverse order. FILE is\n"
-                               "replaced only when the command succeeds and follows the rules of --output."),
-                QStringLiteral("FILE"));
-    c.AddOption(QStringLiteral("guard"),
-                QStringLiteral("Guard every item's UPDATE and DELETE statements (as the item setting does): each\n"
-                               "also requires the old values of the compared columns, and execute checks that each\n"
-                               "changed exactly one row; otherwise it rolls back and names the statement and the row."));
-    c.AddOption(QStringLiteral("allow-duplicate-keys"),
-                QStringLiteral("Go on when the key does not single out every row (a NULL key field, a key that\n"
-                               "several rows of a side have): the report goes to standard error, rows with a NULL\n"
-                               "key are left as they are and no UPDATE or DELETE is written for a key that several\n"
-                               "target rows have. Without it such rows end the command with status 2 before\n"
-                               "anything is marked."));
+    AddComparisonOptions(c);
   }
 };
 
@@ -218,33 +223,7 @@ struct TDiffCommand : TCliCommand {
                 QStringLiteral("FILE"));
     c.AddOption(QStringLiteral("summary"),
                 QStringLiteral("One line on standard error:\nNAME: N inserts, N updates, N deletes, N different, N target-only"));
-    c.AddOption(QStringLiteral("ignore"),
-                QStringLiteral("Leave the column COL out of the comparison (of every item); may be repeated."),
-                QStringLiteral("COL"), true);
-    c.AddOption(QStringLiteral("rule"),
-                QStringLiteral("A compare rule for the column COL (\"*\": every column), added to the items' own;\n"
-                               "may be repeated. RULE: ignore, nocase (text without regard to case), trim (leading\n"
-                               "and trailing blanks do not count), null-empty (NULL equals empty text), abs=NUMBER,\n"
-                               "rel=NUMBER (numbers within an absolute or relative tolerance), time=s, time=ms\n"
-                               "(date-times compared to the second or millisecond); several joined by \",\".\n"
-                               "COL is everything before the last \":\". A value written to the target is always\n"
-                               "the source's own value."),
-                QStringLiteral("COL:RULE"), true);
-    c.AddOption(QStringLiteral("undo"),
-                QStringLiteral("Also write the undo script to FILE: the statements that put the target back as it\n"
-                               "was before the script ran, the inverse of each statement in reverse order. FILE is\n"
-                               "replaced only when the command succeeds and follows the rules of --output."),
-                QStringLiteral("FILE"));
-    c.AddOption(QStringLiteral("guard"),
-                QStringLiteral("Guard every item's UPDATE and DELETE statements (as the item setting does): each\n"
-                               "also requires the old values of the compared columns, and execute checks that each\n"
-                               "changed exactly one row; otherwise it rolls back and names the statement and the row."));
-    c.AddOption(QStringLiteral("allow-duplicate-keys"),
-                QStringLiteral("Go on when the key does not single out every row (a NULL key field, a key that\n"
-                               "several rows of a side have): the report goes to standard error, rows with a NULL\n"
-                               "key are left as they are and no UPDATE or DELETE is written for a key that several\n"
-                               "target rows have. Without it such rows end the command with status 2 before\n"
-                               "anything is marked."));
+    AddComparisonOptions(c);
   }
 };
 

@@ -140,13 +140,7 @@ void TRVObject::SetModified(bool flag) {
   FValues->SetModified(false);
 }
 
-void TRVObject::AdjustBounds() {
-  TMessageRequest request;
-  request.Text = QStringLiteral("Do not call AdjustBounds");
-  request.Type = mtInformation;
-  request.Buttons = mbOK;
-  Dialogs().ShowMessage(request);
-}
+void TRVObject::AdjustBounds() { MessageDlg(QStringLiteral("Do not call AdjustBounds"), mtInformation, mbOK, mrOk); }
 
 QString TRVLookupObject::DisplayText() const {
   if (!Name().isEmpty()) return Name();

@@ -153,12 +153,7 @@ TMergeItemBase* TDeleteRecordsInTargetFrom::ItemOfRow(int row) const {
 
 void TDeleteRecordsInTargetFrom::Report(const QString& text) {
   if (!Visualize) return;
-  TMessageRequest request;
-  request.Text = text;
-  request.Type = mtCustom;
-  request.Buttons = mbOK;
-  request.DefaultResult = mrOk;
-  Dialogs().ShowMessage(request);
+  MessageDlg(text, mtCustom, mbOK, mrOk);
   FDM.View().Repaint();
 }
 

@@ -135,12 +135,7 @@ TScriptRunResult TScriptActions::ExecuteScript() {
 
 void TScriptActions::Note(bool visualize, const QString& text) {
   if (!visualize) return;
-  TMessageRequest request;
-  request.Text = text;
-  request.Type = mtCustom;
-  request.Buttons = mbOK;
-  request.DefaultResult = mrOk;
-  Dialogs().ShowMessage(request);
+  MessageDlg(text, mtCustom, mbOK, mrOk);
   FDM.View().Repaint();
 }
 

@@ -112,14 +112,7 @@ public:
   TBusyGuard& operator=(const TBusyGuard&) = delete;
 };
 
-void ShowPlainMessage(const QString& text) {
-  TMessageRequest request;
-  request.Text = text;
-  request.Type = mtCustom;
-  request.Buttons = mbOK;
-  request.DefaultResult = mrOk;
-  Dialogs().ShowMessage(request);
-}
+void ShowPlainMessage(const QString& text) { MessageDlg(text, mtCustom, mbOK, mrOk); }
 
 }  // namespace
 
