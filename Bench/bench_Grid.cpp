@@ -8,15 +8,11 @@
 // Target: 10% of the rows changed in Name, 5% of the source rows missing, 5% more of its own.
 
 #include "Bench/BenchCommon.h"
-#include "Library/quenbyScriptedDialogs.h"
+#include "Bench/BenchJob.h"
 #include "Source/Components/Grid_Prj.h"
 #include "Source/Components/TargetColours_Prj.h"
-#include "Source/Entities/MergeItemBase_RV.h"
-#include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
-#include "Source/System/ExtraObjects/MainView_RV.h"
-#include "Source/System/ExtraObjects/StatView_RV.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,28 +93,8 @@ int main(int argc, char** argv) {
   CreateTable(targetFile, n, true);
   ::sync();
 
-  TqbScopedScriptedDialogs dialogs;
-  dialogs.SetNonInteractive(true);
-  THeadlessMainView view;
-  TStatView stat{&view};
-  TPrjData project;
-  TDM dm{&view, &stat};
-  TActionsDM actions{dm};
-  view.ItemTable = &dm.TablesMemData;
-  dm.OpenItemTables(false);
-  project.SetSourceDBAlias(QStringLiteral("sqlite:") + sourceFile);
-  project.SetDestDBAlias(QStringLiteral("sqlite:") + targetFile);
-  auto item = TMergeItemBase::CreateItem(6, &project.Values(), &project);
-  item->SetName(QStringLiteral("T"));
-  item->SetDestTableName(QStringLiteral("T"));
-  item->SetPrimaryKeySpec(QStringLiteral("Id"));
-  item->SetSourceQuerySQL(QStringLiteral("SELECT * FROM T"));
-  item->SetDestQuerySQL(QStringLiteral("SELECT * FROM T"));
-  project.Add(std::move(item));
-  dm.LoadProjectIntoTables(&project);
-  dm.TablesMemData.Locate(QStringLiteral("RecId"), 1);
-  dm.ConnectSource(true, false, false);
-  dm.ConnectTarget(true, false, false);
+  TBenchJob job(sourceFile, targetFile);
+  TDM& dm = job.DM;
 
   QElapsedTimer t;
   t.start();

@@ -10,14 +10,10 @@
 // of its own. --shuffle writes the target's rows in random order.
 
 #include "Bench/BenchCommon.h"
-#include "Library/quenbyScriptedDialogs.h"
-#include "Source/Entities/MergeItemBase_RV.h"
-#include "Source/Entities/PrjData_RV.h"
+#include "Bench/BenchJob.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
-#include "Source/System/ExtraObjects/MainView_RV.h"
-#include "Source/System/ExtraObjects/StatView_RV.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -171,29 +167,9 @@ int main(int argc, char** argv) {
   QElapsedTimer t;
   const QString script = dir.filePath(QStringLiteral("sync.sql"));
   {
-    TqbScopedScriptedDialogs dialogs;
-    dialogs.SetNonInteractive(true);
-    THeadlessMainView view;
-    TStatView stat{&view};
-    TPrjData project;
-    TDM dm{&view, &stat};
-    TActionsDM actions{dm};
-    view.ItemTable = &dm.TablesMemData;
-    dm.OpenItemTables(false);
-    project.SetSourceDBAlias(QStringLiteral("sqlite:") + sourceFile);
-    project.SetDestDBAlias(QStringLiteral("sqlite:") + targetFile);
-    auto item = TMergeItemBase::CreateItem(6, &project.Values(), &project);
-    item->SetName(QStringLiteral("T"));
-    item->SetDestTableName(QStringLiteral("T"));
-    item->SetPrimaryKeySpec(QStringLiteral("Id"));
-    item->SetSourceQuerySQL(QStringLiteral("SELECT * FROM T"));
-    item->SetDestQuerySQL(QStringLiteral("SELECT * FROM T"));
-    project.Add(std::move(item));
-    dm.LoadProjectIntoTables(&project);
-    dm.TablesMemData.Locate(QStringLiteral("RecId"), 1);
-
-    dm.ConnectSource(true, false, false);
-    dm.ConnectTarget(true, false, false);
+    TBenchJob job(sourceFile, targetFile);
+    TDM& dm = job.DM;
+    TActionsDM& actions = job.Actions;
     t.start();
     dm.PrefetchTargetQuery();  // as rowvane-cli's job does
     dm.OpenSource(false);
@@ -236,9 +212,7 @@ int main(int argc, char** argv) {
     Report("statement generation to a file", double(t.nsecsElapsed()) / 1e9);
     Report("total (in process)", total);
     std::printf("statements: %d updates, %d inserts, %d deletes; %d unexpected dialogs\n", o.Updates, o.Inserts, o.Deletes,
-                dialogs.UnexpectedCount());
-    dm.CloseBoth();
-    dm.SetProject(nullptr);
+                job.Dialogs.UnexpectedCount());
   }
   if (!keep.isEmpty()) {
     QFile::remove(keep);
