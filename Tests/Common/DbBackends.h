@@ -56,6 +56,9 @@ public:
   QString TempPath() const { return FDir.path(); }
   // The scratch database's name (MariaDB), or schema's name (PostgreSQL); empty for SQLite.
   QString ScratchName() const { return FSchema.isEmpty() ? FDatabase : FSchema; }
+  // A table of the scratch area as SQL on a connection that does not start there reaches it
+  // (PostgreSQL: qualified by the schema); the name itself is a plain identifier.
+  QString TableName(const QString& name) const { return IsPostgres() ? ScratchName() + QLatin1Char('.') + name : name; }
   // Points a (re)connected connection at the scratch area (PostgreSQL: its schema; MariaDB: its
   // database, which the alias names already).
   void UseScratchArea(TDbConnection& db) const;

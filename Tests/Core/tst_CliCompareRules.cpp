@@ -19,10 +19,6 @@ namespace {
 
 TCliRun RunCli(const QStringList& args) { return RunProgram(QStringLiteral(ROWVANE_CLI), args); }
 
-QString TableOf(const TDbScratch& db, const QString& name) {
-  return db.IsPostgres() ? db.ScratchName() + QLatin1Char('.') + name : name;
-}
-
 // diff of src against dst, the rules' options after.
 TCliRun Diff(TDbScratch& db, const QStringList& rules, const QString& output = QString()) {
   QStringList args{QStringLiteral("diff"),
@@ -33,11 +29,11 @@ TCliRun Diff(TDbScratch& db, const QStringList& rules, const QString& output = Q
                    QStringLiteral("--key"),
                    QStringLiteral("id"),
                    QStringLiteral("--source-query"),
-                   QStringLiteral("SELECT * FROM ") + TableOf(db, QStringLiteral("src")),
+                   QStringLiteral("SELECT * FROM ") + db.TableName(QStringLiteral("src")),
                    QStringLiteral("--target-query"),
-                   QStringLiteral("SELECT * FROM ") + TableOf(db, QStringLiteral("dst")),
+                   QStringLiteral("SELECT * FROM ") + db.TableName(QStringLiteral("dst")),
                    QStringLiteral("--target-table"),
-                   TableOf(db, QStringLiteral("dst"))};
+                   db.TableName(QStringLiteral("dst"))};
   if (!output.isEmpty()) args << QStringLiteral("--output") << output;
   return RunCli(args + rules);
 }
@@ -137,7 +133,7 @@ void TestCliCompareRules::ruleDecidesDifference() {
   const bool pg = db.IsPostgres();
   const QString sqlType = type == "float" ? (pg ? "DOUBLE PRECISION" : "REAL") : type == "timestamp" ? "TIMESTAMP" : "TEXT";
   for (const char* table : {"src", "dst"}) {
-    const QString name = TableOf(db, QLatin1String(table));
+    const QString name = db.TableName(QLatin1String(table));
     db.Db().ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, v %2)").arg(name, sqlType));
     db.Db().ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1, %2)")
                         .arg(name, QLatin1String(table) == QLatin1String("src") ? source : target));
@@ -160,11 +156,11 @@ void TestCliCompareRules::scriptWritesSourceValues() {
   const QString floatType = db.IsPostgres() ? QStringLiteral("DOUBLE PRECISION") : QStringLiteral("REAL");
   for (const char* table : {"src", "dst"})
     db.Db().ExecSQL(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY, t TEXT, v %2, n TEXT)")
-                        .arg(TableOf(db, QLatin1String(table)), floatType));
+                        .arg(db.TableName(QLatin1String(table)), floatType));
   db.Db().ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1, 'Abc ', 0.1, 'source note'), (2, 'same', 2.5, NULL)")
-                      .arg(TableOf(db, QStringLiteral("src"))));
+                      .arg(db.TableName(QStringLiteral("src"))));
   db.Db().ExecSQL(QStringLiteral("INSERT INTO %1 VALUES (1, 'abc', 0.30000000000000004, 'target note'), (2, 'SAME', 2.5, 'x')")
-                      .arg(TableOf(db, QStringLiteral("dst"))));
+                      .arg(db.TableName(QStringLiteral("dst"))));
   const QStringList rules{QStringLiteral("--rule"), QStringLiteral("t:nocase,trim"), QStringLiteral("--ignore"),
                           QStringLiteral("n")};
   QTemporaryDir dir;
@@ -177,11 +173,11 @@ void TestCliCompareRules::scriptWritesSourceValues() {
   const QString text = db.IsPostgres() ? QStringLiteral("CAST(v AS TEXT)") : QStringLiteral("printf('%!.17g', v)");
   // v as the source has it, written exactly; t and n as the target had them.
   const QStringList sourceV =
-      QueryRows(db.Db(), QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(text, TableOf(db, QStringLiteral("src"))));
-  QCOMPARE(
-      QueryRows(db.Db(), QStringLiteral("SELECT id, t, %1, n FROM %2 ORDER BY id").arg(text, TableOf(db, QStringLiteral("dst")))),
-      (QStringList{QStringLiteral("1|abc|%1|target note").arg(sourceV.value(0)),
-                   QStringLiteral("2|SAME|%1|x").arg(sourceV.value(1))}));
+      QueryRows(db.Db(), QStringLiteral("SELECT %1 FROM %2 ORDER BY id").arg(text, db.TableName(QStringLiteral("src"))));
+  QCOMPARE(QueryRows(db.Db(),
+                     QStringLiteral("SELECT id, t, %1, n FROM %2 ORDER BY id").arg(text, db.TableName(QStringLiteral("dst")))),
+           (QStringList{QStringLiteral("1|abc|%1|target note").arg(sourceV.value(0)),
+                        QStringLiteral("2|SAME|%1|x").arg(sourceV.value(1))}));
   QCOMPARE(Diff(db, rules).Status, 0);
   // Without the rules the excused values are differences again.
   QCOMPARE(Diff(db, {}).Status, 1);

@@ -20,11 +20,6 @@ namespace {
 
 TCliRun RunCli(const QStringList& args) { return RunProgram(QStringLiteral(ROWVANE_CLI), args); }
 
-// A table name as the scripts and queries write it: in the scratch schema on PostgreSQL.
-QString TableOf(const TDbScratch& db, const QString& name) {
-  return db.IsPostgres() ? db.ScratchName() + QLatin1Char('.') + name : name;
-}
-
 QString Blob(const TDbScratch& db, const char* hex) {
   return db.IsPostgres() ? QStringLiteral("decode('%1', 'hex')").arg(QLatin1String(hex))
                          : QStringLiteral("X'%1'").arg(QLatin1String(hex));
@@ -35,7 +30,7 @@ QString Blob(const TDbScratch& db, const char* hex) {
 // row's text as COPY writes its columns.
 QStringList Dump(TDbScratch& db, const QString& table) {
   if (db.IsPostgres())
-    return QueryRows(db.Db(), QStringLiteral("SELECT CAST(d AS TEXT) FROM %1 d ORDER BY id").arg(TableOf(db, table)));
+    return QueryRows(db.Db(), QStringLiteral("SELECT CAST(d AS TEXT) FROM %1 d ORDER BY id").arg(db.TableName(table)));
   QStringList parts;
   for (const char* c : {"t", "b", "ts"})
     parts << QStringLiteral("typeof(%1) || ':' || coalesce(hex(%1), '')").arg(QLatin1String(c));
@@ -68,12 +63,12 @@ void MakeTables(TDbScratch& db, const QStringList& targets) {
       QStringLiteral("(4, '', %1, 4.9406564584124654e-324, %2, '1999-12-31 23:59:59.999999')").arg(Blob(db, ""), minInt),
       QStringLiteral("(5, 'back\\slash; semi /* c */ -- x', %1, -0.1, 0, NULL)").arg(Blob(db, "2a2f")),
   };
-  db.Db().ExecSQL(QStringLiteral("CREATE TABLE %1 %2").arg(TableOf(db, QStringLiteral("src")), columns));
+  db.Db().ExecSQL(QStringLiteral("CREATE TABLE %1 %2").arg(db.TableName(QStringLiteral("src")), columns));
   for (const QString& row : source)
-    db.Db().ExecSQL(QStringLiteral("INSERT INTO %1 VALUES %2").arg(TableOf(db, QStringLiteral("src")), row));
+    db.Db().ExecSQL(QStringLiteral("INSERT INTO %1 VALUES %2").arg(db.TableName(QStringLiteral("src")), row));
   for (const QString& name : targets) {
-    db.Db().ExecSQL(QStringLiteral("CREATE TABLE %1 %2").arg(TableOf(db, name), columns));
-    for (const QString& row : target) db.Db().ExecSQL(QStringLiteral("INSERT INTO %1 VALUES %2").arg(TableOf(db, name), row));
+    db.Db().ExecSQL(QStringLiteral("CREATE TABLE %1 %2").arg(db.TableName(name), columns));
+    for (const QString& row : target) db.Db().ExecSQL(QStringLiteral("INSERT INTO %1 VALUES %2").arg(db.TableName(name), row));
   }
 }
 
@@ -87,11 +82,11 @@ TCliRun Diff(TDbScratch& db, const QString& table, const QString& script, const 
                    QStringLiteral("--key"),
                    QStringLiteral("id"),
                    QStringLiteral("--source-query"),
-                   QStringLiteral("SELECT * FROM ") + TableOf(db, QStringLiteral("src")),
+                   QStringLiteral("SELECT * FROM ") + db.TableName(QStringLiteral("src")),
                    QStringLiteral("--target-query"),
-                   QStringLiteral("SELECT * FROM ") + TableOf(db, table),
+                   QStringLiteral("SELECT * FROM ") + db.TableName(table),
                    QStringLiteral("--target-table"),
-                   TableOf(db, table),
+                   db.TableName(table),
                    QStringLiteral("--output"),
                    script};
   if (!undo.isEmpty()) args << QStringLiteral("--undo") << undo;
@@ -203,7 +198,7 @@ void TestCliUndoGuard::guardStopsAtChangedRow() {
   const QString script = dir.filePath(QStringLiteral("sync.sql"));
   const TCliRun diff = Diff(db, QStringLiteral("dst"), script, QString(), {QStringLiteral("--guard")});
   QVERIFY2(diff.Status == 1, qPrintable(diff.Err));
-  db.Db().ExecSQL(change.arg(TableOf(db, QStringLiteral("dst"))));
+  db.Db().ExecSQL(change.arg(db.TableName(QStringLiteral("dst"))));
   const QStringList changed = Dump(db, QStringLiteral("dst"));
   const TCliRun run = Execute(db, script);
   QCOMPARE(run.Status, 2);

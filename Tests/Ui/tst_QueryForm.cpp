@@ -98,11 +98,6 @@ void ResetPreferences() {
   p.Snapshot();
 }
 
-// The table name as a query on a fresh connection reaches it.
-QString Table(const TDbScratch& db, const QString& name) {
-  return db.IsPostgres() ? db.ScratchName() + QLatin1Char('.') + name : name;
-}
-
 void MakeTable(TDbScratch& db) {
   db.Db().ExecSQL("CREATE TABLE qt_people (id INTEGER, name VARCHAR(20))");
   db.Db().ExecSQL("INSERT INTO qt_people VALUES (1, 'O''Brien'), (2, NULL), (3, 'Zoë')");
@@ -142,7 +137,7 @@ private Q_SLOTS:
     TWindow w;
     w.UseDatabase(db.Alias());
     w.DeclineScan();
-    w.Run(QStringLiteral("SELECT id, name FROM %1 ORDER BY id").arg(Table(db, "qt_people")));
+    w.Run(QStringLiteral("SELECT id, name FROM %1 ORDER BY id").arg(db.TableName("qt_people")));
     QCOMPARE(w.Dialogs.Failures(), QStringList());
     QCOMPARE(w.Frame().RecCountLabel->text(), QStringLiteral("3 records"));
     QCOMPARE(w.GridHeaders(), (QStringList{"id", "name"}));
@@ -155,7 +150,7 @@ private Q_SLOTS:
     QTest::mouseClick(w.Frame().UseSourceRadioButton, Qt::LeftButton);
     QVERIFY(w.Frame().UseSourceRadioButton->isChecked());
     w.Frame().SQLMemo->setPlainText(
-        QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE name IS NOT NULL").arg(Table(db, "qt_people")));
+        QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE name IS NOT NULL").arg(db.TableName("qt_people")));
     w.Frame().SQLMemo->setFocus();
     QTest::keyClick(w.Frame().SQLMemo, Qt::Key_F7);
     QCoreApplication::processEvents();
@@ -169,7 +164,7 @@ private Q_SLOTS:
   void failingQueryShowsTheDatabasesMessage() {
     DB_SCRATCH(db);
     MakeTable(db);
-    const QString bad = QStringLiteral("SELECT nope FROM %1").arg(Table(db, "qt_people"));
+    const QString bad = QStringLiteral("SELECT nope FROM %1").arg(db.TableName("qt_people"));
     QString expected;
     try {
       db.Db().OpenQuery(bad);
@@ -181,7 +176,7 @@ private Q_SLOTS:
     TWindow w;
     w.UseDatabase(db.Alias());
     w.DeclineScan();
-    w.Run(QStringLiteral("SELECT id FROM %1").arg(Table(db, "qt_people")));
+    w.Run(QStringLiteral("SELECT id FROM %1").arg(db.TableName("qt_people")));
     QCOMPARE(w.GridRows().size(), 3);
     const QString aliasBefore = w.DM().AliasOf(sdTarget);
     const int messages = w.Dialogs.Messages().size();
@@ -197,7 +192,7 @@ private Q_SLOTS:
     QVERIFY(w.DM().TargetConnected());
     QCOMPARE(w.DM().AliasOf(sdTarget), aliasBefore);
     QCOMPARE(w.Frame().SQLMemo->toPlainText(), bad);
-    w.Run(QStringLiteral("SELECT name FROM %1 WHERE id = 3").arg(Table(db, "qt_people")));
+    w.Run(QStringLiteral("SELECT name FROM %1 WHERE id = 3").arg(db.TableName("qt_people")));
     QCOMPARE(w.GridRows(), QStringList{"Zoë"});
   }
 
