@@ -12,8 +12,6 @@
 
 #include "Bench/BenchCommon.h"
 #include "Library/quenbyScriptedDialogs.h"
-#include "Source/Data/ChunkHeap_RV.h"
-#include "Source/Data/SqliteSplitRead_RV.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
@@ -233,9 +231,6 @@ int main(int argc, char** argv) {
     dm.CompareSourceThenTargetInPlace();
     Report("compare both in place", double(timer.nsecsElapsed()) / 1e9);
     std::printf("peak RSS with both sides loaded: %s (database files %.1f MB)\n", qPrintable(PeakRss()), double(bytes) / 1e6);
-    const TChunkHeap::TStats heap = TChunkHeap::Shared().Stats();
-    std::printf("column chunk memory: %.1f MB in use, %.1f MB freed and waiting (%.1f MB of it resident), %.1f MB mapped\n",
-                double(heap.Live) / 1e6, double(heap.Waiting) / 1e6, double(heap.Resident) / 1e6, double(heap.Regions) / 1e6);
 
     // Edits in the middle of the target, each posted and recomputed by the after-post handler.
     // The first write into a column also unshares it from the loaded snapshot (a copy of that
@@ -268,7 +263,6 @@ int main(int argc, char** argv) {
     std::printf("  labels: %s\n", qPrintable(stat.Texts().join(QStringLiteral(", "))));
   }
   if (floor > 0) std::printf("load and compare of both sides / floor: %.2f\n", load / floor);
-  std::printf("table reads split on two connections: %d\n", TSecondRead::SplitCount());
   std::printf("peak RSS at the end: %s\n", qPrintable(PeakRss()));
   return 0;
 }

@@ -3,9 +3,10 @@
 // a file) with the total and the peak memory; then, on the same pair and in the same run,
 // rowvane-cli itself (when its path is given) and "sqldiff --primarykey --table T dst.db src.db"
 // (the first file is the one its script changes).
-//   bench_Job [N] [--shuffle] [--cli PATH] [--split] [--keep FILE]
+//   bench_Job [N] [--shuffle] [--cli PATH] [--split] [--keep FILE] [--pair DIR]
 // --split runs the three commands of the sync marking one by one, each with its own time.
 // --keep copies the generated script to FILE (to compare the scripts of two builds byte for byte).
+// --pair only makes the pair, as DIR/src.db and DIR/dst.db, and ends (scripts/bench-vs-sqldiff.sh).
 // Target: 10% of the rows changed in two columns, 5% of the source rows missing, 5% more rows
 // of its own. --shuffle writes the target's rows in random order.
 
@@ -16,6 +17,7 @@
 #include "Source/System/ExtraObjects/DM_Prj.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -113,20 +115,23 @@ int main(int argc, char** argv) {
   bool split = false;
   QString cli;
   QString keep;
+  QString pairDir;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == QLatin1String("--shuffle")) shuffle = true;
     else if (args[i] == QLatin1String("--cli") && i + 1 < args.size()) cli = args[++i];
     else if (args[i] == QLatin1String("--split")) split = true;
     else if (args[i] == QLatin1String("--keep") && i + 1 < args.size()) keep = args[++i];
+    else if (args[i] == QLatin1String("--pair") && i + 1 < args.size()) pairDir = args[++i];
     else n = args[i].toLongLong();
   }
   QTemporaryDir dir;
   qputenv("APPDATA", dir.filePath(QStringLiteral("appdata")).toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
   qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-  const QString sourceFile = dir.filePath(QStringLiteral("src.db"));
-  const QString targetFile = dir.filePath(QStringLiteral("dst.db"));
+  const QString pairFolder = pairDir.isEmpty() ? dir.path() : pairDir;
+  const QString sourceFile = QDir(pairFolder).filePath(QStringLiteral("src.db"));
+  const QString targetFile = QDir(pairFolder).filePath(QStringLiteral("dst.db"));
 
   std::vector<qint64> sourceIds(static_cast<size_t>(n));
   std::iota(sourceIds.begin(), sourceIds.end(), 1);
@@ -161,6 +166,7 @@ int main(int argc, char** argv) {
   ::sync();
   std::printf("rows: source %lld, target %zu (%s)\n", static_cast<long long>(n), targetIds.size(),
               shuffle ? "shuffled" : "in order");
+  if (!pairDir.isEmpty()) return 0;
 
   // ---- The job in this process, as rowvane-cli diff --mode sync runs it.
   double total = 0;

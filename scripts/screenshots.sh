@@ -2,8 +2,12 @@
 # Screenshots of the desktop program: builds rowvane, starts it under Xvfb with a home of its own
 # (so no real settings or demo databases are touched), lets it drive its main window into a few
 # states and writes one PNG per state into <build>/screenshots/ (main-empty.png,
-# demo-paymentmethod.png, demo-script.png, demo-paymentstatus-changed.png, database.png, query.png,
-# preferences.png).
+# demo-paymentmethod.png, demo-script.png, demo-paymentstatus-changed.png, rules-menu.png, database.png,
+# query.png, preferences.png; the authoring dialogs: scan-question.png, add-item-name.png, smart-fill.png,
+# create-script-items.png, add-lookup.png, edit-lookup-advanced.png, choose-lookup.png,
+# auto-lookups.png, text-style.png, replace-substrings.png; the guide windows guide-systemkey.png,
+# guide-logging.png, guide-descriptiontables.png, guide-databaseversioning.png, guide-layering.png,
+# guide-changetracking.png; the About box about.png).
 #   ROWVANE_BUILD_DIR   the build folder (default build), as for run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QDesktopServices>
@@ -17,6 +18,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <algorithm>
 
 namespace {
 
@@ -140,6 +143,8 @@ bool TqbQtDialogs::InputQuery(const TInputRequest& request, QString& value) {
   dialog.setLabelText(request.Prompt);
   dialog.setInputMode(QInputDialog::TextInput);
   dialog.setTextValue(request.Value);
+  // Room for a name of some length, whatever the prompt's own width.
+  if (auto* edit = dialog.findChild<QLineEdit*>()) edit->setMinimumWidth(dialog.fontMetrics().averageCharWidth() * 48);
   if (dialog.exec() != QDialog::Accepted) return false;
   value = dialog.textValue();
   return true;
@@ -202,6 +207,15 @@ bool TqbQtDialogs::ChooseItems(const TChooseRequest& request, TChooseAnswer& ans
     row->setCheckState(0, i < request.Checked.size() && request.Checked.at(i) ? Qt::Checked : Qt::Unchecked);
   }
   for (int c = 0; c < list->columnCount(); ++c) list->resizeColumnToContents(c);
+  // No row looks chosen before the user picks one; the list is wide enough for its columns, as far
+  // as the screen allows.
+  list->setCurrentItem(nullptr);
+  int columnsWidth = 0;
+  for (int c = 0; c < list->columnCount(); ++c) columnsWidth += list->columnWidth(c);
+  const QScreen* screen = dialog.screen();
+  const int most = screen ? screen->availableGeometry().width() * 9 / 10 : columnsWidth;
+  list->setMinimumWidth(std::min(columnsWidth + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width() + 4,
+                                 std::max(200, most - 60)));
   groupLayout->addWidget(list);
   layout->addWidget(group);
   QCheckBox* option = nullptr;

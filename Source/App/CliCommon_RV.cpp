@@ -1,5 +1,8 @@
 #include "Source/App/CliCommon_RV.h"
 
+#include "Library/quenbyJobProgress.h"
+#include "Source/App/CliProgress_RV.h"
+
 #include "Library/quenbyExceptions.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/DMScript_Prj.h"
@@ -26,6 +29,7 @@ QString CliOneLine(const QString& text) {
 }
 
 void CliPrintError(const QString& text) {
+  CliEraseProgressLine();
   std::fprintf(stderr, "rowvane-cli: %s\n", CliOneLine(text).toUtf8().constData());
   std::fflush(stderr);
 }
@@ -294,6 +298,11 @@ void TCliJob::GoToItem(int index) {
     throw ECliError(QStringLiteral("item %1 of the project cannot be found").arg(index + 1));
 }
 
+QString TCliJob::ItemName() const {
+  const TField* name = DM.TablesMemData.FindField(QStringLiteral("Name"));
+  return name && !name->IsNull() ? name->AsString() : QString();
+}
+
 void TCliJob::CheckQuestions() const {
   if (!Scope.Dialogs.Unanswered().isEmpty()) throw ECliError(Scope.Dialogs.Unanswered());
 }
@@ -335,13 +344,20 @@ void TCliJob::OpenSide(TSide side) {
 }
 
 TCliItemSummary TCliJob::RunItem(TCliMode mode, const std::function<void(QString&&)>& sink, const TCliItemOptions& options) {
-  TCliItemSummary summary;
-  const TField* name = DM.TablesMemData.FindField(QStringLiteral("Name"));
-  summary.Name = name ? name->AsString() : QString();
   // The target's query runs on a second thread while the source loads.
   DM.PrefetchTargetQuery();
+  ReportJobProgress(ItemName() + QStringLiteral(": loading the source"), 0);
   OpenSide(sdSource);
+  ReportJobProgress(ItemName() + QStringLiteral(": loading the target"), 0);
   OpenSide(sdTarget);
+  ReportJobProgress(ItemName() + QStringLiteral(": comparing and marking"), 0);
+  return RunLoadedItem(mode, sink, options);
+}
+
+TCliItemSummary TCliJob::RunLoadedItem(TCliMode mode, const std::function<void(QString&&)>& sink, const TCliItemOptions& options,
+                                       std::function<void(TStatementGroup)> groupStarts) {
+  TCliItemSummary summary;
+  summary.Name = ItemName();
   // Rows that the key cannot single out make the statuses and the script unreliable: the
   // command stops before anything is marked, unless the user has said to go on.
   if (const QString problems = DM.KeyProblemText(); !problems.isEmpty()) {
@@ -359,8 +375,10 @@ TCliItemSummary TCliJob::RunItem(TCliMode mode, const std::function<void(QString
     // A marking command that stopped with a message (key problems) leaves no usable marks.
     if (Scope.Dialogs.Messages().size() > before) FailWithLastMessage(QString());
   }
+  ReportJobProgress(summary.Name + QStringLiteral(": writing the statements"), 0);
   const int before = Scope.Dialogs.Messages().size();
-  TStatementOutput out = GenerateCurrentItemStatements(DM, Actions, QStringLiteral("Target Table Name"), sink, options.MakeUndo);
+  TStatementOutput out = GenerateCurrentItemStatements(DM, Actions, QStringLiteral("Target Table Name"), sink, options.MakeUndo,
+                                                       std::move(groupStarts));
   CheckQuestions();
   if (out.Aborted || Scope.Dialogs.Messages().size() > before)
     FailWithLastMessage(QStringLiteral("the statements could not be made"));

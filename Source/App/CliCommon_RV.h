@@ -9,6 +9,7 @@
 #include "Source/System/ExtraObjects/DM_Prj.h"
 #include "Source/System/ExtraObjects/FrameSeam_RV.h"
 #include "Source/System/ExtraObjects/MainView_RV.h"
+#include "Source/System/ExtraObjects/SQLGen_Prj.h"
 
 #include <QCommandLineParser>
 #include <QMap>
@@ -50,6 +51,8 @@ public:
   void ClearMessages() { FMessages.clear(); }
   QString LastMessage() const { return FMessages.isEmpty() ? QString() : FMessages.last(); }
   QString Unanswered() const { return FUnanswered; }
+  // Forgets the question that went unanswered (a job that is run again from the start).
+  void ClearUnanswered() { FUnanswered.clear(); }
 
   TMessageAnswer ShowMessage(const TMessageRequest& request) override;
   bool InputQuery(const TInputRequest& request, QString& value) override;
@@ -182,6 +185,8 @@ public:
   void Load(TPrjData& project);
   // Makes item index (0-based) current.
   void GoToItem(int index);
+  // The current item's name.
+  QString ItemName() const;
   // Connects a side; a failure ends the command with the reported message.
   void ConnectSide(TSide side);
   // Loads a side; a failure ends the command with the reported message.
@@ -191,6 +196,10 @@ public:
   // report then goes to standard error and the item goes on (no UPDATE or DELETE is written for
   // a key that several target rows have, rows with a NULL key are left as they are).
   TCliItemSummary RunItem(TCliMode mode, const std::function<void(QString&&)>& sink, const TCliItemOptions& options = {});
+  // The part of RunItem after both sides are loaded: key problems, counts, marking, statements.
+  // groupStarts: TStatementInput::GroupStarts.
+  TCliItemSummary RunLoadedItem(TCliMode mode, const std::function<void(QString&&)>& sink, const TCliItemOptions& options,
+                                std::function<void(TStatementGroup)> groupStarts = {});
   // ECliError with the question's text when a question went unanswered (even if swallowed).
   void CheckQuestions() const;
   // ECliError with what the module reported last, or fallback.

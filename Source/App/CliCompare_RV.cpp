@@ -1,6 +1,9 @@
 #include "Source/App/CliCompare_RV.h"
 
 #include "Source/App/CliCommon_RV.h"
+#include "Source/App/CliProgress_RV.h"
+#include "Source/App/CliScriptOutput_RV.h"
+#include "Source/App/CliStream_RV.h"
 #include "Source/Entities/MergeItemBase_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
@@ -13,66 +16,8 @@
 
 namespace {
 
-// Where the script goes: a file replaced only when the command succeeds, or standard output.
-// Lines are collected into blocks so that a large script is written in few calls.
-class TScriptOutput {
-public:
-  explicit TScriptOutput(const QString& fileName) {
-    if (fileName.isEmpty() || fileName == QLatin1String("-")) {
-      FStdout = std::make_unique<QFile>();
-      if (!FStdout->open(stdout, QIODevice::WriteOnly)) throw ECliError(QStringLiteral("cannot write to standard output"));
-      FDevice = FStdout.get();
-    } else {
-      FFile = std::make_unique<QSaveFile>(fileName);
-      if (!FFile->open(QIODevice::WriteOnly))
-        throw ECliError(QStringLiteral("cannot write the file \"%1\": %2").arg(fileName, FFile->errorString()));
-      FDevice = FFile.get();
-    }
-    FBuffer.reserve(BlockBytes + 4096);
-  }
-
-  void Line(QString&& line) {
-    // ASCII lines, the usual kind, are narrowed straight into the block.
-    const ushort* p = line.utf16();
-    const qsizetype n = line.size();
-    ushort high = 0;
-    for (qsizetype i = 0; i < n; ++i) high |= p[i];
-    if (high < 0x80) {
-      const qsizetype at = FBuffer.size();
-      FBuffer.resize(at + n + 1);
-      char* out = FBuffer.data() + at;
-      for (qsizetype i = 0; i < n; ++i) out[i] = char(p[i]);
-      out[n] = '\n';
-    } else {
-      FBuffer += line.toUtf8();
-      FBuffer += '\n';
-    }
-    if (FBuffer.size() >= BlockBytes) Flush();
-  }
-
-  void Commit() {
-    Flush();
-    if (FFile && !FFile->commit())
-      throw ECliError(QStringLiteral("cannot write the file \"%1\": %2").arg(FFile->fileName(), FFile->errorString()));
-    if (FStdout) FStdout->flush();
-  }
-
-private:
-  void Flush() {
-    if (!FBuffer.isEmpty() && FDevice->write(FBuffer) != FBuffer.size())
-      throw ECliError(QStringLiteral("cannot write the script: %1").arg(FDevice->errorString()));
-    FBuffer.resize(0);  // the block's room is kept for the next one
-  }
-
-  static constexpr qsizetype BlockBytes = qsizetype(1) << 20;
-
-  std::unique_ptr<QFile> FStdout;
-  std::unique_ptr<QSaveFile> FFile;
-  QIODevice* FDevice = nullptr;
-  QByteArray FBuffer;
-};
-
 void PrintSummary(const TCliItemSummary& s) {
+  CliEraseProgressLine();
   std::fprintf(stderr, "%s\n", s.Line().toUtf8().constData());
   std::fflush(stderr);
 }
@@ -82,6 +27,8 @@ struct TRunOptions {
   QString Output;  // the script's file; empty or "-": standard output
   QString Undo;  // the undo script's file; empty: none
   bool Summary = false;
+  bool Progress = false;  // the progress line is drawn
+  TCliStreamMode Stream = smAuto;
   TCliItemOptions Item;
 };
 
@@ -89,6 +36,8 @@ struct TRunOptions {
 // undo script undoes the items in the reverse order of the script; both files are replaced only
 // when every item has succeeded.
 int RunItems(TCliJob& job, const QList<int>& items, TCliMode mode, const TRunOptions& options) {
+  // Ctrl+C stops the command between its steps, before anything is committed.
+  TCliProgress progress(options.Progress);
   TScriptOutput out(options.Output);
   std::unique_ptr<TScriptOutput> undo = options.Undo.isEmpty() ? nullptr : std::make_unique<TScriptOutput>(options.Undo);
   TCliItemOptions itemOptions = options.Item;
@@ -97,8 +46,14 @@ int RunItems(TCliJob& job, const QList<int>& items, TCliMode mode, const TRunOpt
   QList<QStringList> undoBlocks;
   for (int index : items) {
     job.GoToItem(index);
-    TCliItemSummary s = job.RunItem(
-        mode, [&out](QString&& line) { out.Line(std::move(line)); }, itemOptions);
+    TCliItemSummary s;
+    QString whyNot;
+    const bool streamed = options.Stream != smOff && RunItemStreamed(job, mode, out, itemOptions, s, whyNot);
+    if (!streamed && options.Stream == smRequire)
+      throw ECliError(QStringLiteral("the item \"%1\" cannot be streamed: %2").arg(job.ItemName(), whyNot));
+    if (!streamed)
+      s = job.RunItem(
+          mode, [&out](QString&& line) { out.Line(std::move(line)); }, itemOptions);
     statements += s.Inserts + s.Updates + s.Deletes;
     gaps += s.UndoGaps;
     if (undo) undoBlocks.prepend(std::move(s.Undo));
@@ -144,6 +99,19 @@ void AddComparisonOptions(TCliCommand& c) {
               QStringLiteral("Guard every item's UPDATE and DELETE statements (as the item setting does): each\n"
                              "also requires the old values of the compared columns, and execute checks that each\n"
                              "changed exactly one row; otherwise it rolls back and names the statement and the row."));
+  c.AddOption(QStringLiteral("progress"),
+              QStringLiteral("Show how far the command has come on a line of standard error (the default when\n"
+                             "standard error is a terminal). Ctrl+C stops the command: status 2, FILE of --output\n"
+                             "and --undo left as they were."));
+  c.AddOption(QStringLiteral("quiet"), QStringLiteral("No progress line."));
+  c.AddOption(QStringLiteral("stream"),
+              QStringLiteral("How the sides are read: auto (the default) streams an item when it can and reads it\n"
+                             "whole otherwise, off always reads it whole, require streams or ends the command. A\n"
+                             "streamed item's sides are read a block at a time and compared as they come, so memory\n"
+                             "stays small whatever the row count; the script is the same. An item streams when both\n"
+                             "sides come in ascending order of its key (whole numbers or texts, no NULL, no key twice)\n"
+                             "and it has no lookup fields and no --undo."),
+              QStringLiteral("MODE"));
   c.AddOption(QStringLiteral("allow-duplicate-keys"),
               QStringLiteral("Go on when the key does not single out every row (a NULL key field, a key that\n"
                              "several rows of a side have): the report goes to standard error, rows with a NULL\n"
@@ -156,8 +124,8 @@ struct TCompareCommand : TCliCommand {
   TCompareCommand()
       : TCliCommand(QStringLiteral("compare"),
                     QStringLiteral("PROJECT.RVP [--item NAME]... [--mode MODE] [--output FILE] [--summary]\n"
-                                   "       [--undo FILE] [--guard] [--allow-duplicate-keys]\n"
-                                   "       [--ignore COL]... [--rule COL:RULE]..."),
+                                   "       [--undo FILE] [--guard] [--allow-duplicate-keys] [--stream MODE] [--progress]\n"
+                                   "       [--quiet] [--ignore COL]... [--rule COL:RULE]..."),
                     QStringLiteral("For each named item (default: every item that is not hidden), in project order: connect\n"
                                    "both sides, load the source and the target, apply the marking of MODE and append the\n"
                                    "item's statements to the script."),
@@ -192,7 +160,8 @@ struct TDiffCommand : TCliCommand {
             QStringLiteral(
                 "--source ALIAS --target ALIAS --key KEYSPEC (--table NAME | --source-query SQL\n"
                 "       --target-query SQL --target-table NAME) [--identity FIELD] [--mode MODE] [--output FILE] [--summary]\n"
-                "       [--undo FILE] [--guard] [--allow-duplicate-keys] [--ignore COL]... [--rule COL:RULE]..."),
+                "       [--undo FILE] [--guard] [--allow-duplicate-keys] [--stream MODE] [--progress] [--quiet]\n"
+                "       [--ignore COL]... [--rule COL:RULE]..."),
             QStringLiteral("Compares one item given on the command line and writes the statements that make the\n"
                            "target match the source."),
             CliAliasHelp() + QStringLiteral("\nExit status: 0 when the script holds no statement, 1 when it holds at least one,\n"
@@ -252,6 +221,8 @@ TRunOptions RunOptionsOf(const TCliCommand& a, const QStringList& protectedFiles
   options.Undo = a.Value(QStringLiteral("undo"));
   options.Summary = a.Flag(QStringLiteral("summary"));
   options.Item.AllowKeyProblems = a.Flag(QStringLiteral("allow-duplicate-keys"));
+  options.Progress = CliShowsProgress(a.Flag(QStringLiteral("progress")), a.Flag(QStringLiteral("quiet")));
+  options.Stream = ParseCliStreamMode(a.Value(QStringLiteral("stream"), QStringLiteral("auto")));
   if (!ToStdout(options.Output)) CliCheckOutputFile(options.Output, protectedFiles, QStringLiteral("--output"));
   if (a.Has(QStringLiteral("undo"))) {
     if (ToStdout(options.Undo)) throw ECliError(QStringLiteral("--undo needs a file name (see --help)"));

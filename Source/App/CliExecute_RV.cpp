@@ -2,6 +2,7 @@
 
 #include "Library/quenbyEssentials.h"
 #include "Source/App/CliCommon_RV.h"
+#include "Source/App/CliProgress_RV.h"
 #include "Source/Entities/PrjData_RV.h"
 #include "Source/System/ExtraObjects/ScriptActions_RV.h"
 #include "Source/System/ExtraObjects/ScriptExec_Prj.h"
@@ -15,7 +16,8 @@ struct TExecuteCommand : TCliCommand {
   TExecuteCommand()
       : TCliCommand(
             QStringLiteral("execute"),
-            QStringLiteral("--target ALIAS [--auto-commit] [--log FILE] [--lock-timeout SECONDS] [SCRIPT]"),
+            QStringLiteral("--target ALIAS [--auto-commit] [--log FILE] [--lock-timeout SECONDS] [--progress] [--quiet]\n"
+                           "       [SCRIPT]"),
             QStringLiteral("Runs the script SCRIPT (standard input when SCRIPT is missing or \"-\") on the target,\n"
                            "statement by statement, as Execute Script does with no selection."),
             CliAliasHelp() +
@@ -38,6 +40,11 @@ struct TExecuteCommand : TCliCommand {
                              "name, neither the script nor a database of the job. The header names the target with\n"
                              "its passwords and other secrets masked."),
               QStringLiteral("FILE"));
+    AddOption(QStringLiteral("progress"),
+              QStringLiteral("Show the statements run so far on a line of standard error (the default when standard\n"
+                             "error is a terminal). Ctrl+C stops the run like a failing statement: status 2, the\n"
+                             "transaction rolled back (with --auto-commit the statements before stay committed)."));
+    AddOption(QStringLiteral("quiet"), QStringLiteral("No progress line."));
     AddOption(QStringLiteral("lock-timeout"),
               QStringLiteral("How long a statement waits for a lock another session holds before the run fails\n"
                              "naming what is locked (default 30; 0 waits without limit)."),
@@ -92,6 +99,7 @@ int RunExecuteCommand(const QStringList& args) {
   page.MemEditor.SetOptions(options);
   TScriptActions actions(job.DM, job.Actions, page);
   actions.LogFileName = [log] { return log; };
+  TCliProgress progress(CliShowsProgress(a.Flag(QStringLiteral("progress")), a.Flag(QStringLiteral("quiet"))));
   const TScriptRunResult result = actions.ExecuteScript();
   job.CheckQuestions();
   switch (result.Outcome) {

@@ -19,13 +19,18 @@ void TFieldLink::SetDataField(const QString& fieldName) {
   Show();
 }
 
+bool TFieldLink::HasRow() const {
+  // A row being inserted is the current row too, also into an empty table.
+  return FTable && FTable->Active() && (!FTable->IsEmpty() || FTable->State() == dsInsert);
+}
+
 TField* TFieldLink::Field() const { return FTable && !FFieldName.isEmpty() ? FTable->FindField(FFieldName) : nullptr; }
 
 void TFieldLink::Show() {
   if (FWriting) return;
   const TField* f = Field();
   QVariant value;
-  if (f && FTable->Active() && !FTable->IsEmpty() && !f->IsNull()) value = f->Value();
+  if (f && HasRow() && !f->IsNull()) value = f->Value();
   FShowing = true;
   FShow(value);
   FShowing = false;
@@ -33,7 +38,7 @@ void TFieldLink::Show() {
 
 bool TFieldLink::Write(const QString& text) {
   TField* f = Field();
-  if (!f || !FTable->Active() || FTable->IsEmpty() || f->ReadOnly || FTable->ReadOnly()) return false;
+  if (!f || !HasRow() || f->ReadOnly || FTable->ReadOnly()) return false;
   FWriting = true;
   const bool wasBrowsing = FTable->State() == dsBrowse;
   try {

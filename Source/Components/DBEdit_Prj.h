@@ -24,6 +24,8 @@ public:
   void SetDataField(const QString& fieldName);
   QString DataField() const { return FFieldName; }
   TField* Field() const;  // nullptr when unbound or the field is missing
+  // Whether the table has a current row to show and write (a row being inserted counts).
+  bool HasRow() const;
 
   // Writes the editor's text to the field; false (the table unchanged) when there is no field,
   // no row, the field is read-only or the text does not convert.

@@ -1,461 +1,20 @@
 #include "Source/Components/Grid_Prj.h"
 
 #include "Library/quenbyExceptions.h"
+#include "Source/Components/GridRowMap_Prj.h"
+#include "Source/Components/GridWidgets_Prj.h"
+#include "Source/Data/Errors_RV.h"
+#include "Source/Utils/TableXml_RV.h"
 
-#include <QApplication>
-#include <QCollator>
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
-#include <QPainter>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QStyledItemDelegate>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <array>
 #include <unordered_set>
-
-namespace {
-
-const char* const ColumnMime = "application/x-rowvane-grid-column";
-constexpr int PreviewLines = 2;
-
-// ---- Sort keys, computed once per row of the table.
-
-// The collation rank of each printable ASCII character in the locale's case-insensitive order:
-// for texts made of them alone, comparing ranks character by character gives the collator's
-// order (no contractions or expansions among them), without a sort key per row.
-const std::array<quint8, 128>& AsciiRanks() {
-  static const std::array<quint8, 128> ranks = [] {
-    std::array<quint8, 128> r{};
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<char16_t> chars;
-    for (char16_t c = 32; c < 127; ++c) chars.push_back(c);
-    const auto cmp = [&](char16_t a, char16_t b) { return collator.compare(QStringView(&a, 1), QStringView(&b, 1)); };
-    std::stable_sort(chars.begin(), chars.end(), [&](char16_t a, char16_t b) { return cmp(a, b) < 0; });
-    quint8 rank = 1;
-    for (size_t i = 0; i < chars.size(); ++i) {
-      if (i > 0 && cmp(chars[i - 1], chars[i]) != 0) ++rank;
-      r[chars[i]] = rank;
-    }
-    return r;
-  }();
-  return ranks;
-}
-
-class TSortKeys {
-public:
-  TSortKeys(const TMemData& table, int field) {
-    const int n = table.RecordCount();
-    FNull.assign(size_t(n), 0);
-    const TField& f = table.Fields(field);
-    switch (f.StorageKind()) {
-      case skInt64:
-      case skBool:
-        FKind = kInt;
-        FInts.resize(size_t(n));
-        for (int r = 0; r < n; ++r) {
-          if ((FNull[size_t(r)] = table.IsNullAt(r, field))) continue;
-          FInts[size_t(r)] = f.StorageKind() == skBool ? qint64(table.BoolAt(r, field)) : table.Int64At(r, field);
-        }
-        break;
-      case skDouble:
-      case skDecimal:
-        FKind = kDouble;
-        FDoubles.resize(size_t(n));
-        for (int r = 0; r < n; ++r) {
-          if ((FNull[size_t(r)] = table.IsNullAt(r, field))) continue;
-          FDoubles[size_t(r)] =
-              f.StorageKind() == skDouble ? table.DoubleAt(r, field) : table.TextAt(r, field).toString().toDouble();
-        }
-        break;
-      case skTimeStamp:
-        FKind = kTime;
-        FTimes.resize(size_t(n));
-        for (int r = 0; r < n; ++r)
-          if (!(FNull[size_t(r)] = table.IsNullAt(r, field))) FTimes[size_t(r)] = table.TimeStampAt(r, field);
-        break;
-      case skText:
-        if (!BuildAscii(table, field, n)) BuildRanks(table, field, n);
-        break;
-      default: FKind = kNone;
-    }
-  }
-  bool Sortable() const { return FKind != kNone; }
-  // <0, 0, >0; NULL before any value.
-  int Compare(int a, int b) const {
-    const bool na = FNull[size_t(a)], nb = FNull[size_t(b)];
-    if (na || nb) return int(nb) - int(na) == 0 ? 0 : (na ? -1 : 1);
-    switch (FKind) {
-      case kInt: return FInts[size_t(a)] < FInts[size_t(b)] ? -1 : FInts[size_t(a)] > FInts[size_t(b)];
-      case kDouble: return FDoubles[size_t(a)] < FDoubles[size_t(b)] ? -1 : FDoubles[size_t(a)] > FDoubles[size_t(b)];
-      case kTime: return FTimes[size_t(a)] < FTimes[size_t(b)] ? -1 : FTimes[size_t(b)] < FTimes[size_t(a)];
-      case kAscii: {
-        const quint32 la = FOffsets[size_t(a) + 1] - FOffsets[size_t(a)], lb = FOffsets[size_t(b) + 1] - FOffsets[size_t(b)];
-        const int c = memcmp(FBytes.data() + FOffsets[size_t(a)], FBytes.data() + FOffsets[size_t(b)], std::min(la, lb));
-        return c != 0 ? c : (la < lb ? -1 : la > lb);
-      }
-      case kNone: break;
-    }
-    return 0;
-  }
-
-private:
-  bool BuildAscii(const TMemData& table, int field, int n) {
-    const auto& ranks = AsciiRanks();
-    FKind = kAscii;
-    FOffsets.resize(size_t(n) + 1);
-    FBytes.reserve(size_t(n) * 8);
-    bool ascii = true;
-    for (int r = 0; r < n && ascii; ++r) {
-      FOffsets[size_t(r)] = quint32(FBytes.size());
-      if ((FNull[size_t(r)] = table.IsNullAt(r, field))) continue;
-      table.TextAt(r, field).visit([&](auto view) {
-        for (auto ch : view) {
-          uint c;
-          if constexpr (std::is_same_v<decltype(ch), QChar> || std::is_same_v<decltype(ch), QLatin1Char>) c = ch.unicode();
-          else c = uint(uchar(ch));
-          if (c < 32 || c > 126) {
-            ascii = false;
-            return;
-          }
-          FBytes.push_back(char(ranks[c]));
-        }
-      });
-    }
-    FOffsets[size_t(n)] = quint32(FBytes.size());
-    if (!ascii || FBytes.size() > 0xFFFFFFF0u) {
-      FBytes = {};
-      FOffsets = {};
-      return false;
-    }
-    return true;
-  }
-
-  // Texts beyond printable ASCII: the rows are put in the collator's order once and each row
-  // keys by its place (equal texts share one).
-  void BuildRanks(const TMemData& table, int field, int n) {
-    FKind = kInt;
-    FInts.assign(size_t(n), 0);
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<QString> texts;
-    texts.resize(size_t(n));
-    std::vector<int> order;
-    order.reserve(size_t(n));
-    for (int r = 0; r < n; ++r) {
-      if ((FNull[size_t(r)] = table.IsNullAt(r, field))) continue;
-      texts[size_t(r)] = table.TextAt(r, field).toString();
-      order.push_back(r);
-    }
-    std::sort(order.begin(), order.end(), [&](int a, int b) { return collator.compare(texts[size_t(a)], texts[size_t(b)]) < 0; });
-    qint64 rank = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-      if (i > 0 && collator.compare(texts[size_t(order[i - 1])], texts[size_t(order[i])]) != 0) ++rank;
-      FInts[size_t(order[i])] = rank;
-    }
-  }
-
-  enum { kInt, kDouble, kTime, kAscii, kNone } FKind = kNone;
-  std::vector<quint8> FNull;
-  std::vector<qint64> FInts;
-  std::vector<double> FDoubles;
-  std::vector<TTimeStamp> FTimes;
-  std::vector<char> FBytes;
-  std::vector<quint32> FOffsets;
-};
-
-// Whether a cell equals a filter value (an invalid value stands for NULL), without making a
-// value of the cell where the storage allows it.
-class TCellMatcher {
-public:
-  TCellMatcher(const TMemData& table, int field, const QVariant& value)
-      : FTable(table), FField(field), FValue(value), FKind(table.Fields(field).StorageKind()) {
-    FText = value.toString();
-    FInt = value.toLongLong();
-    FDouble = value.toDouble();
-  }
-  bool Matches(int row) const {
-    const bool null = FTable.IsNullAt(row, FField);
-    if (!FValue.isValid() || FValue.isNull()) return null;
-    if (null) return false;
-    switch (FKind) {
-      case skText: return FTable.TextAt(row, FField) == QAnyStringView(FText);
-      case skInt64: return FTable.Int64At(row, FField) == FInt;
-      case skBool: return FTable.BoolAt(row, FField) == FValue.toBool();
-      case skDouble: return FTable.DoubleAt(row, FField) == FDouble;
-      default: return FTable.ValueAt(row, FField) == FValue;
-    }
-  }
-
-private:
-  const TMemData& FTable;
-  int FField;
-  QVariant FValue;
-  TStorageKind FKind;
-  QString FText;
-  qint64 FInt = 0;
-  double FDouble = 0;
-};
-
-}  // namespace
-
-// ---- The table view: the preview band under every row.
-
-class TGridTableView : public QTableView {
-public:
-  TGridTableView(TGridHandler& handler, QWidget* parent) : QTableView(parent), FHandler(handler) {}
-
-protected:
-  void paintEvent(QPaintEvent* event) override {
-    QTableView::paintEvent(event);
-    if (!FHandler.PreviewVisible() || FHandler.PreviewField().isEmpty() || !model()) return;
-    QPainter p(viewport());
-    const int band = fontMetrics().lineSpacing() * PreviewLines;
-    const int first = rowAt(0), last = rowAt(viewport()->height() - 1);
-    if (first < 0) return;
-    const int end = last < 0 ? model()->rowCount() - 1 : last;
-    p.setPen(palette().color(QPalette::Text).lighter(160));
-    QFont f = font();
-    f.setItalic(true);
-    p.setFont(f);
-    for (int r = first; r <= end; ++r) {
-      if (isRowHidden(r) || FHandler.Model()->IsGroupRow(r) || FHandler.Model()->IsNewItemRow(r)) continue;
-      const QRect rect(0, rowViewportPosition(r) + rowHeight(r) - band, viewport()->width(), band);
-      p.fillRect(rect, palette().color(QPalette::Base));
-      const QString text = FHandler.PreviewText(r);
-      p.drawText(rect.adjusted(24, 0, -4, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                 fontMetrics().elidedText(text, Qt::ElideRight, (viewport()->width() - 28) * PreviewLines));
-    }
-  }
-
-private:
-  TGridHandler& FHandler;
-};
-
-// ---- The header: a filter button per column, and columns dragged into the grouping box.
-
-class TGridHeader : public QHeaderView {
-public:
-  TGridHeader(TGridHandler& handler, QWidget* parent) : QHeaderView(Qt::Horizontal, parent), FHandler(handler) {
-    setSectionsClickable(true);
-    setSectionsMovable(true);
-    setHighlightSections(false);
-    setSortIndicatorShown(false);
-  }
-  QRect FilterButtonRect(int logical) const {
-    const int x = sectionViewportPosition(logical);
-    const int w = sectionSize(logical);
-    const int s = qMin(14, height() - 4);
-    return QRect(x + w - s - 3, (height() - s) / 2, s, s);
-  }
-
-protected:
-  // Room for the filter button beside the caption, so fitted columns show their whole caption.
-  QSize sectionSizeFromContents(int logical) const override {
-    QSize size = QHeaderView::sectionSizeFromContents(logical);
-    if (FHandler.Filtering()) size.rwidth() += qMin(14, qMax(size.height(), height()) - 4) + 6;
-    return size;
-  }
-  void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
-    painter->save();
-    QHeaderView::paintSection(painter, rect, logical);
-    painter->restore();
-    if (!FHandler.Filtering()) return;
-    const QRect b = FilterButtonRect(logical);
-    painter->save();
-    bool active = false;
-    for (const auto& c : FHandler.FConditions)
-      if (FHandler.FindColumn(c.FieldName, true) == logical) active = true;
-    painter->setPen(active ? QColor(0, 0, 160) : palette().color(QPalette::Mid));
-    painter->setBrush(active ? QColor(0, 0, 160) : palette().color(QPalette::ButtonText));
-    const QPointF tri[3] = {QPointF(b.left() + 3, b.top() + 5), QPointF(b.right() - 3, b.top() + 5),
-                            QPointF(b.center().x() + 0.5, b.bottom() - 4)};
-    painter->drawPolygon(tri, 3);
-    painter->restore();
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    const int logical = logicalIndexAt(e->position().toPoint());
-    if (FHandler.Filtering() && logical >= 0 && e->button() == Qt::LeftButton &&
-        FilterButtonRect(logical).contains(e->position().toPoint())) {
-      QMenu* menu = FHandler.CreateFilterMenu(logical, this);
-      menu->setAttribute(Qt::WA_DeleteOnClose);
-      menu->popup(mapToGlobal(FilterButtonRect(logical).bottomLeft()));
-      return;
-    }
-    FPressed = e->button() == Qt::LeftButton ? logical : -1;
-    FPressPos = e->position().toPoint();
-    QHeaderView::mousePressEvent(e);
-  }
-  void mouseMoveEvent(QMouseEvent* e) override {
-    // A header pulled off the header row (up or down) becomes a drag the grouping box takes.
-    if (FPressed >= 0 && (e->buttons() & Qt::LeftButton) && FHandler.GroupByBoxShown() &&
-        (e->position().y() < -4 || e->position().y() > height() + 4)) {
-      const int logical = FPressed;
-      FPressed = -1;
-      auto* mime = new QMimeData;
-      mime->setData(QLatin1String(ColumnMime), FHandler.ColumnAt(logical).toUtf8());
-      auto* drag = new QDrag(this);
-      drag->setMimeData(mime);
-      QHeaderView::mouseReleaseEvent(e);  // ends the header's own move
-      drag->exec(Qt::MoveAction);
-      return;
-    }
-    QHeaderView::mouseMoveEvent(e);
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    FPressed = -1;
-    QHeaderView::mouseReleaseEvent(e);
-  }
-
-private:
-  TGridHandler& FHandler;
-  int FPressed = -1;
-  QPoint FPressPos;
-};
-
-// ---- The grouping box above the grid.
-
-class TGridGroupBox : public QFrame {
-public:
-  TGridGroupBox(TGridHandler& handler, QWidget* parent) : QFrame(parent), FHandler(handler) {
-    setObjectName(QStringLiteral("GroupByBox"));
-    setAcceptDrops(true);
-    setFrameShape(QFrame::StyledPanel);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(143, 143, 143));
-    p.setColor(QPalette::WindowText, Qt::white);
-    setPalette(p);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 3, 6, 3);
-    FLabel = new QLabel(this);
-    FLabel->setObjectName(QStringLiteral("GroupByText"));
-    FButton = new QToolButton(this);
-    FButton->setObjectName(QStringLiteral("UngroupButton"));
-    FButton->setAutoRaise(true);
-    QObject::connect(FButton, &QToolButton::clicked, [this] { FHandler.GroupBy(QString()); });
-    layout->addWidget(FButton);
-    layout->addWidget(FLabel, 1);
-    Update();
-  }
-  void Update() {
-    const QString field = FHandler.GroupedField();
-    const TMemData* table = FHandler.GetDataSet();
-    const TField* f = table && !field.isEmpty() ? table->FindField(field) : nullptr;
-    FButton->setVisible(!field.isEmpty());
-    FButton->setText(f ? f->DisplayName() + QStringLiteral("  \u2715") : field);
-    FButton->setToolTip(QStringLiteral("Click to stop grouping"));
-    FLabel->setText(field.isEmpty() ? QStringLiteral("Drag a column header here to group by that column") : QString());
-  }
-
-protected:
-  void dragEnterEvent(QDragEnterEvent* e) override {
-    if (e->mimeData()->hasFormat(QLatin1String(ColumnMime))) e->acceptProposedAction();
-  }
-  void dragMoveEvent(QDragMoveEvent* e) override {
-    if (e->mimeData()->hasFormat(QLatin1String(ColumnMime))) e->acceptProposedAction();
-  }
-  void dropEvent(QDropEvent* e) override {
-    if (!e->mimeData()->hasFormat(QLatin1String(ColumnMime))) return;
-    const QString field = QString::fromUtf8(e->mimeData()->data(QLatin1String(ColumnMime)));
-    e->acceptProposedAction();
-    FHandler.Run([&] { FHandler.GroupBy(field); });
-  }
-
-private:
-  TGridHandler& FHandler;
-  QLabel* FLabel;
-  QToolButton* FButton;
-};
-
-// ---- Cell editors: the pop-up memo, and arrow keys that leave a text editor at its ends.
-
-class TGridDelegate : public QStyledItemDelegate {
-public:
-  TGridDelegate(TGridHandler& handler, QObject* parent) : QStyledItemDelegate(parent), FHandler(handler) {}
-
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QWidget* editor = nullptr;
-    const TField* field = FieldOf(index);
-    if (field && TGridHandler::IsMemoField(*field)) {
-      auto* memo = new QPlainTextEdit(parent);
-      memo->setObjectName(QStringLiteral("MemoEditor"));
-      memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-      memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-      memo->setTabChangesFocus(false);
-      editor = memo;
-    } else {
-      editor = QStyledItemDelegate::createEditor(parent, option, index);
-    }
-    if (editor && FHandler.OnEditorInitialised) FHandler.OnEditorInitialised(editor);
-    return editor;
-  }
-  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    if (qobject_cast<QPlainTextEdit*>(editor)) {
-      // The memo drops down from the cell, larger than it.
-      QRect r = option.rect;
-      r.setWidth(qMax(r.width(), 320));
-      r.setHeight(qMax(r.height(), editor->fontMetrics().lineSpacing() * 7 + 8));
-      editor->setGeometry(r);
-      return;
-    }
-    QStyledItemDelegate::updateEditorGeometry(editor, option, index);
-  }
-
-protected:
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) {
-      auto* key = static_cast<QKeyEvent*>(event);
-      auto* editor = qobject_cast<QWidget*>(object);
-      // The memo takes Tab and Enter as text.
-      if (qobject_cast<QPlainTextEdit*>(object) &&
-          (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
-        return false;
-      if (FHandler.NavigateOut() && !FInKey && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) &&
-          key->modifiers() == Qt::NoModifier) {
-        bool leave = false;
-        if (auto* line = qobject_cast<QLineEdit*>(object)) {
-          leave = !line->hasSelectedText() &&
-                  (key->key() == Qt::Key_Left ? line->cursorPosition() == 0 : line->cursorPosition() == line->text().size());
-        } else if (editor && editor->inherits("QAbstractButton")) {
-          leave = true;
-        }
-        if (leave) {
-          FInKey = true;
-          const int step = key->key() == Qt::Key_Left ? -1 : 1;
-          Q_EMIT const_cast<TGridDelegate*>(this)->commitData(editor);
-          Q_EMIT const_cast<TGridDelegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
-          FHandler.MoveFocusColumn(step);
-          FInKey = false;
-          return true;
-        }
-      }
-    }
-    return QStyledItemDelegate::eventFilter(object, event);
-  }
-
-private:
-  const TField* FieldOf(const QModelIndex& index) const {
-    const TMemData* table = FHandler.GetDataSet();
-    const int field = FHandler.Model()->FieldOfColumn(index.column());
-    return table && field >= 0 ? &table->Fields(field) : nullptr;
-  }
-  TGridHandler& FHandler;
-  mutable bool FInKey = false;
-};
 
 // ---- TGridHandler
 
@@ -723,6 +282,12 @@ void TGridHandler::ClearFilter() {
   UpdateFilterBar();
 }
 
+bool TGridHandler::ColumnFiltered(int column) const {
+  for (const TCondition& c : FConditions)
+    if (FindColumn(c.FieldName, true) == column) return true;
+  return false;
+}
+
 QString TGridHandler::FilterText() const {
   // Conditions on one column are joined by OR, the columns by AND.
   QStringList fields, parts;
@@ -775,7 +340,7 @@ QMenu* TGridHandler::CreateFilterMenu(int column, QWidget* parent) {
     }
     if (seen.insert(table->DisplayTextAt(r, field)).second) firstRows.push_back(r);
   }
-  TSortKeys keys(*table, field);
+  TGridSortKeys keys(*table, field);
   if (keys.Sortable()) std::stable_sort(firstRows.begin(), firstRows.end(), [&](int a, int b) { return keys.Compare(a, b) < 0; });
   const auto choose = [this, fieldName, column](const QVariant& value, const QString& text) {
     Run([&] {
@@ -801,79 +366,15 @@ QMenu* TGridHandler::CreateFilterMenu(int column, QWidget* parent) {
 std::shared_ptr<const TGridRowMap> TGridHandler::BuildRowMap() const {
   const TMemData* table = FModel->DataSet();
   if (!table || !table->Active()) return nullptr;
-  const int sortField = FSortField.isEmpty() ? -1 : FModel->FieldOfColumn(FindColumn(FSortField, true));
-  const int groupField = FGroupField.isEmpty() ? -1 : FModel->FieldOfColumn(FindColumn(FGroupField, true));
-  std::vector<std::pair<int, TCondition>> conditions;
+  TGridRowOrder order;
+  order.SortField = FSortField.isEmpty() ? -1 : FModel->FieldOfColumn(FindColumn(FSortField, true));
+  order.Order = FSortOrder;
+  order.GroupField = FGroupField.isEmpty() ? -1 : FModel->FieldOfColumn(FindColumn(FGroupField, true));
   for (const TCondition& c : FConditions) {
     const int f = FModel->FieldOfColumn(FindColumn(c.FieldName, true));
-    if (f >= 0) conditions.push_back({f, c});
+    if (f >= 0) order.Conditions.push_back({f, c.Value});
   }
-  if (sortField < 0 && groupField < 0 && conditions.empty()) return nullptr;
-
-  const int n = table->RecordCount();
-  auto map = std::make_shared<TGridRowMap>();
-  std::vector<int> rows;
-  rows.reserve(size_t(n));
-  if (conditions.empty()) {
-    for (int r = 0; r < n; ++r) rows.push_back(r);
-  } else {
-    // Per column, one of its values; every column.
-    std::vector<std::vector<TCellMatcher>> byField;
-    std::vector<int> fields;
-    for (const auto& [f, c] : conditions) {
-      auto it = std::find(fields.begin(), fields.end(), f);
-      if (it == fields.end()) {
-        fields.push_back(f);
-        byField.emplace_back();
-        it = fields.end() - 1;
-      }
-      byField[size_t(it - fields.begin())].emplace_back(*table, f, c.Value);
-    }
-    for (int r = 0; r < n; ++r) {
-      bool keep = true;
-      for (const auto& alternatives : byField) {
-        bool any = false;
-        for (const TCellMatcher& m : alternatives)
-          if ((any = m.Matches(r))) break;
-        if (!(keep = any)) break;
-      }
-      if (keep) rows.push_back(r);
-    }
-  }
-  if (sortField >= 0) {
-    const TSortKeys keys(*table, sortField);
-    if (keys.Sortable()) {
-      if (FSortOrder == Qt::AscendingOrder)
-        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return keys.Compare(a, b) < 0; });
-      else std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return keys.Compare(a, b) > 0; });
-    }
-  }
-  if (groupField >= 0) {
-    const TSortKeys keys(*table, groupField);
-    if (keys.Sortable()) std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return keys.Compare(a, b) < 0; });
-    const TField& f = table->Fields(groupField);
-    map->Rows.reserve(rows.size() + 128);
-    for (size_t i = 0; i < rows.size();) {
-      size_t j = i + 1;
-      while (j < rows.size() &&
-             (keys.Sortable() ? keys.Compare(rows[i], rows[j]) == 0
-                              : table->DisplayTextAt(rows[i], groupField) == table->DisplayTextAt(rows[j], groupField)))
-        ++j;
-      const QString value =
-          table->IsNullAt(rows[i], groupField) ? QStringLiteral("(Blanks)") : table->DisplayTextAt(rows[i], groupField);
-      map->GroupTexts << QStringLiteral("%1 : %2 (%3)").arg(f.DisplayName(), value).arg(j - i);
-      map->GroupRows.push_back(int(map->Rows.size()));
-      map->Rows.push_back(-int(map->GroupTexts.size()));
-      map->Rows.insert(map->Rows.end(), rows.begin() + qsizetype(i), rows.begin() + qsizetype(j));
-      i = j;
-    }
-  } else {
-    map->Rows = std::move(rows);
-  }
-  map->Position.assign(size_t(n), -1);
-  for (size_t d = 0; d < map->Rows.size(); ++d)
-    if (map->Rows[d] >= 0) map->Position[size_t(map->Rows[d])] = int(d);
-  return map;
+  return order.Map(*table);
 }
 
 void TGridHandler::AfterReset() {
@@ -1050,7 +551,36 @@ QString TGridHandler::PreviewText(int displayRow) const {
 void TGridHandler::ApplyRowHeight() {
   const int line = FView->fontMetrics().height() + 6;
   const bool preview = FPreviewVisible && !FPreviewField.isEmpty();
-  FView->verticalHeader()->setDefaultSectionSize(line + (preview ? FView->fontMetrics().lineSpacing() * PreviewLines : 0));
+  FView->verticalHeader()->setDefaultSectionSize(
+      line + (preview ? FView->fontMetrics().lineSpacing() * TGridTableView::PreviewLines : 0));
+}
+
+// ---- What the grid shows
+
+TGridShown TGridHandler::Shown() const {
+  TGridShown shown;
+  const TMemData* table = GetDataSet();
+  if (!table || !table->Active()) return shown;
+  const int count = FModel->rowCount();
+  shown.Rows.reserve(size_t(count));
+  for (int r = 0; r < count; ++r)
+    if (const int row = FModel->TableRowOf(r); row >= 0) shown.Rows.push_back(row);
+  for (int visual = 0; visual < FHeader->count(); ++visual) {
+    const int column = FHeader->logicalIndex(visual);
+    if (FView->isColumnHidden(column)) continue;
+    if (const int field = FModel->FieldOfColumn(column); field >= 0) shown.Fields.push_back(field);
+  }
+  if (FPreviewVisible && !FPreviewField.isEmpty())
+    if (const TField* preview = table->FindField(FPreviewField)) shown.PreviewField = preview->Index();
+  return shown;
+}
+
+void TGridHandler::ExportXML(const QString& fileName) const {
+  const TMemData* table = GetDataSet();
+  if (!table || !table->Active()) throw ERVNonFatalError(QStringLiteral("The grid shows no rows to export."));
+  TGridShown shown = Shown();
+  std::erase(shown.Fields, shown.PreviewField);
+  WriteTableXml(*table, shown.Rows, shown.Fields, fileName);
 }
 
 // ---- Look
@@ -1096,6 +626,11 @@ QColor TGridHandler::Legend(const char* labelName) const {
 
 QColor TGridHandler::Darkened(const QColor& colour) {
   return QColor(colour.red() * 235 / 255, colour.green() * 235 / 255, colour.blue() * 240 / 255);
+}
+
+QColor TGridHandler::SelectedCellColour(const QColor& cell, const QColor& highlight) {
+  const auto mix = [](int c, int h) { return (c * 65 + h * 35 + 50) / 100; };
+  return QColor(mix(cell.red(), highlight.red()), mix(cell.green(), highlight.green()), mix(cell.blue(), highlight.blue()));
 }
 
 void TGridHandler::DefaultCellColour(TGridCell& cell) const {

@@ -9,10 +9,12 @@
 // (a default drawing that owners may replace).
 //
 // Sorting, filtering and grouping never copy the table: they give the model a row map (positions
-// of the table's visible rows, group rows in between), built from sort keys computed once per
-// row. Text sorts in the locale's order without regard to case.
+// of the table's visible rows, group rows in between), built by TGridRowOrder from sort keys
+// computed once per row. Text sorts in the locale's order without regard to case. The view,
+// header, grouping box and delegate it is made of are in GridWidgets_Prj.
 
 #include "Source/Components/MemDataModel_Prj.h"
+#include "Source/System/ExtraObjects/MainView_RV.h"
 
 #include <QColor>
 #include <QObject>
@@ -109,6 +111,8 @@ public:
   // column are alternatives, conditions on several columns must all hold.
   void AddFilterCondition(int column, const QVariant& value, const QString& displayText);
   void ClearFilter();
+  // Whether a condition filters the column.
+  bool ColumnFiltered(int column) const;
   // The conditions as the filter bar shows them; empty without a filter.
   QString FilterText() const;
   // The drop-down of a column's filter button: "(All)" and the column's distinct values in
@@ -139,6 +143,15 @@ public:
   bool PreviewVisible() const { return FPreviewVisible; }
   QString PreviewText(int displayRow) const;
 
+  // ---- What the grid shows.
+  // Its data rows in the order shown (group rows and the new-item line left out), its visible
+  // columns' fields in the order shown, and the field of the preview while it is shown.
+  TGridShown Shown() const;
+  // Writes the rows and columns Shown() names to fileName in the table XML format
+  // (Source/Utils/TableXml_RV.h), the preview's field left out; the file is replaced whole or
+  // not at all. ERVNonFatalError when the grid has no open table or the file cannot be written.
+  void ExportXML(const QString& fileName) const;
+
   // ---- Look.
   void BestFit();
   void BeginUpdate();
@@ -152,6 +165,10 @@ public:
   // The background of a cell as the grid paints it (invalid: the view's own).
   QColor CellColour(int displayRow, int column) const;
   static QColor Darkened(const QColor& colour);
+  // The background of a cell of a selected row: the cell's own colour (the view's base colour
+  // when it has none) mixed with the selection colour, 65 to 35, so that a cell's colour still
+  // shows on the focused row.
+  static QColor SelectedCellColour(const QColor& cell, const QColor& highlight);
   // Where legend colours are read (by label name); without it the built-in legend colours.
   std::function<QColor(const QString& labelName)> LegendColour;
   QColor Legend(const char* labelName) const;
@@ -175,10 +192,7 @@ public:
   void MoveFocusColumn(int step);
 
 private:
-  friend class TGridDelegate;
-  friend class TGridHeader;
   friend class TGridGroupBox;
-  friend class TGridTableView;
   struct TCondition {
     QString FieldName;
     QVariant Value;

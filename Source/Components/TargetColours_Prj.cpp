@@ -1,5 +1,6 @@
 #include "Source/Components/TargetColours_Prj.h"
 
+#include "Source/Data/Errors_RV.h"
 #include "Source/Engine/KeyMatch_RV.h"
 #include "Source/Engine/RowDiff_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
@@ -55,7 +56,16 @@ bool TTargetCellColours::Prepare() {
   FFields.assign(size_t(target.FieldCount()), TFieldMap());
   FFieldKnown.assign(size_t(target.FieldCount()), 0);
   FMatcher.reset();
-  if (sourceOpen) FMatcher = std::make_unique<TPartnerMatcher>(FDM.SourceMemDataCopy, target, FDM.PrimaryKeySpec(), false);
+  // Rules that cannot be read stop every comparison with a message; the colours then follow
+  // the values alone.
+  try {
+    FRules = FDM.CompareRules();
+  } catch (const ERVNonFatalError&) {
+    FRules = TCompareRules();
+  }
+  // The source table is searched (read by row number, never positioned): its key index is there
+  // from the comparison already.
+  if (sourceOpen) FMatcher = std::make_unique<TPartnerMatcher>(FDM.SourceTable(), target, FDM.PrimaryKeySpec(), false);
   FRow = -1;
   FPrepared = true;
   return true;
@@ -67,7 +77,8 @@ const TTargetCellColours::TFieldMap& TTargetCellColours::FieldsOf(int targetFiel
     const QString name = FDM.TargetTable().Fields(targetField).FieldName;
     m.Copy = NamesakeIndex(FDM.DestMemDataCopy, name, &m.CopyIsStatus);
     m.Orig = NamesakeIndex(FDM.OrigMemData, name, &m.OrigIsStatus);
-    m.Source = FSourceOpen ? NamesakeIndex(FDM.SourceMemDataCopy, name) : -1;
+    m.Source = FSourceOpen ? NamesakeIndex(FDM.SourceTable(), name) : -1;
+    m.Rule = FRules.Empty() ? TColumnRule() : FRules.For(name);
     FFieldKnown[size_t(targetField)] = 1;
   }
   return m;
@@ -102,7 +113,7 @@ void TTargetCellColours::Draw(TGridCell& cell) {
       PositionRow(cell.TableRow);
       const TMemData& copy = FDM.DestMemDataCopy;
       const TMemData& orig = FDM.OrigMemData;
-      const TMemData& source = FDM.SourceMemDataCopy;
+      const TMemData& source = FDM.SourceTable();
       const bool inCopy = FCopyRow >= 0 && m.Copy >= 0;
       const bool inOrig = FOrigRow >= 0 && m.Orig >= 0;
       const bool hasSource = FSourceRow >= 0 && m.Source >= 0;
@@ -110,12 +121,18 @@ void TTargetCellColours::Draw(TGridCell& cell) {
         return !target.IsNullAt(cell.TableRow, statusField) && target.BoolAt(cell.TableRow, statusField);
       };
       const bool onlyInDest = flag(TDM::tfOnlyInDest);
+      // Under a compare rule a value may differ from the source's and still count as equal: it
+      // is then neither red nor lime, and an ignored column is never either.
+      const bool sourceDiffers = hasSource && inCopy && ValuesDiffer(source, FSourceRow, m.Source, copy, FCopyRow, m.Copy);
+      const bool ruleDiffers =
+          !m.Rule.Any() ? sourceDiffers
+                        : hasSource && inCopy && RuleValuesDiffer(m.Rule, source, FSourceRow, m.Source, copy, FCopyRow, m.Copy);
       const char* label = nullptr;
       if (flag(TDM::tfNewField) || !inCopy) label = "NewLabel";
-      else if (!onlyInDest && hasSource && ValuesDiffer(source, FSourceRow, m.Source, copy, FCopyRow, m.Copy))
-        label = "DiffLabel";
+      else if (!onlyInDest && ruleDiffers) label = "DiffLabel";
       else if (inOrig && ValuesDiffer(orig, FOrigRow, m.Orig, copy, FCopyRow, m.Copy)) label = "DifferentFromOriginalLabel";
-      else if (inOrig && !m.OrigIsStatus && FSourceOpen && !onlyInDest && hasSource) label = "SameLabel";
+      else if (inOrig && !m.OrigIsStatus && FSourceOpen && !onlyInDest && hasSource && !sourceDiffers && !m.Rule.Ignore)
+        label = "SameLabel";
       if (label) cell.Colour = FGrid.Legend(label);
     }
   }

@@ -1,13 +1,17 @@
 #pragma once
 // The target grid's cell colours: for each data cell, whether the row is new, whether the field
 // differs from the matching source row, differs from the value first read from the target, or
-// equals both. The values are read from the comparison module's copies of the tables
-// (DestMemDataCopy by RecId, OrigMemData by RecId, SourceMemDataCopy by key), never from the
-// tables bound to the grids, so drawing never moves a grid's current row. Each look-up is a
-// position check or a hash search, and the look-ups of one row are kept for the next cell of
-// the same row.
+// equals both. The target's values are read from the comparison module's copies
+// (DestMemDataCopy by RecId, OrigMemData by RecId); the source's from the read-only source table
+// itself, by key through the hash index the comparison built on it (its copy holds the same
+// rows, and a second index over a million rows cost as much time and memory as binding the
+// grids). Nothing is positioned: rows are read by number, so drawing never moves a grid's
+// current row. Each look-up is a position check or a hash search, and the look-ups of one row
+// are kept for the next cell of the same row. The item's compare rules decide which values count
+// as different, as they do for the comparison.
 
 #include "Source/Components/Grid_Prj.h"
+#include "Source/Engine/CompareRules_RV.h"
 
 #include <memory>
 
@@ -27,6 +31,7 @@ private:
   struct TFieldMap {
     int Copy = -1, Orig = -1, Source = -1;
     bool CopyIsStatus = false, OrigIsStatus = false;
+    TColumnRule Rule;  // the item's compare rule of the field
   };
   bool Prepare();
   const TFieldMap& FieldsOf(int targetField);
@@ -35,6 +40,7 @@ private:
   TDM& FDM;
   TGridHandler& FGrid;
   std::unique_ptr<TPartnerMatcher> FMatcher;
+  TCompareRules FRules;
   bool FPrepared = false;
   int FFieldCounts[4] = {-1, -1, -1, -1};
   bool FSourceOpen = false;

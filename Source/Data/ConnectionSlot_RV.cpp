@@ -21,13 +21,11 @@ bool TConnectionSlot::Connected() const {
   return FConnection && FConnection->Connected();
 }
 
-bool TConnectionSlot::StartRead(const QString& sql, int readThreads) {
+bool TConnectionSlot::StartRead(const QString& sql) {
   DiscardRead();
   if (!FConnection || !FConnection->Connected()) return false;
   auto read = std::make_unique<TRead>();
   read->Sql = sql;
-  read->ReadThreadsBefore = FConnection->ReadThreads();
-  FConnection->SetReadThreads(readThreads);
   // The connection goes to the thread; it comes back with the outcome, or here when no thread
   // could be started (the query then runs when it is taken, as any other).
   auto going = std::make_shared<std::unique_ptr<TDbConnection>>(std::move(FConnection));
@@ -44,7 +42,6 @@ bool TConnectionSlot::StartRead(const QString& sql, int readThreads) {
     });
   } catch (const std::system_error&) {
     FConnection = std::move(*going);
-    FConnection->SetReadThreads(read->ReadThreadsBefore);
     return false;
   }
   FRead = std::move(read);
@@ -59,7 +56,6 @@ TConnectionSlot::TOutcome TConnectionSlot::Join() {
   std::unique_ptr<TRead> read = std::move(FRead);
   TOutcome out = read->Done.get();
   FConnection = std::move(out.Connection);
-  FConnection->SetReadThreads(read->ReadThreadsBefore);
   return out;
 }
 

@@ -26,11 +26,10 @@ public:
   // A connection is there and connected (a background read holds a connected one); never waits.
   bool Connected() const;
 
-  // Runs the query on the connection on a thread of its own, taking readThreads threads
-  // (TDbConnection::SetReadThreads); the connection goes with it until the read is taken or
-  // dropped. False (nothing started) without a connected connection. A read started before is
-  // dropped first.
-  bool StartRead(const QString& sql, int readThreads);
+  // Runs the query on the connection on a thread of its own; the connection goes with it until
+  // the read is taken or dropped. False (nothing started) without a connected connection. A read
+  // started before is dropped first.
+  bool StartRead(const QString& sql);
   // Whether a background read was started and not yet taken or dropped.
   bool HasRead() const { return FRead != nullptr; }
   // A background read is still running (not yet finished); never waits.
@@ -51,7 +50,6 @@ private:
   };
   struct TRead {
     QString Sql;
-    int ReadThreadsBefore = 1;
     std::future<TOutcome> Done;
   };
   // Waits for the background read and takes the connection back.

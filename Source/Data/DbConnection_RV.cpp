@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <algorithm>
-#include <thread>
 
 QString SqliteAliasFile(const QString& alias, const QString& baseFolder) {
   static const QLatin1String sqlitePrefix("sqlite:");
@@ -25,12 +24,7 @@ std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias, TD
   return std::make_unique<TOdbcConnection>(alias, access);
 }
 
-int ReadThreadsFor(int readsAtOnce) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores > 1 && unsigned(std::max(readsAtOnce, 1)) * 2 <= cores ? 2 : 1;
-}
-
-TDbConnection::TDbConnection(TDbAccess access) : FAccess(access), FReadThreads(ReadThreadsFor(1)) {}
+TDbConnection::TDbConnection(TDbAccess access) : FAccess(access) {}
 
 void TDbConnection::SetLockWait(int seconds, const QString& sideName) {
   FLockWaitSeconds = qMax(0, seconds);

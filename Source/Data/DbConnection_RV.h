@@ -25,10 +25,17 @@ enum TIdentifierCase { icUpper, icLower, icMixed };
 // comparison) can never change it: the database refuses every write with an error that says so.
 enum TDbAccess { daReadWrite, daReadOnly };
 
-// How many threads each of readsAtOnce reads running side by side may take (1 or 2): a second
-// thread pays only while the cores are not busy with the other reads (on two cores, two reads
-// of two threads each cost more than two of one).
-int ReadThreadsFor(int readsAtOnce);
+// The rows of one query read a block at a time, for a reader that keeps a block and not the whole
+// result. The connection must stay connected, and run nothing else, while the stream lives.
+class TRowStream {
+public:
+  virtual ~TRowStream() = default;
+  // The next rows (at most maxRows, at least one unless the result has ended) in a new open table
+  // whose fields are those OpenQuery gives for the query, each value read as OpenQuery reads it.
+  // An empty table once the rows have ended. Raises EDatabaseError when the rows cannot be read
+  // on, or cannot be read as OpenQuery would read them.
+  virtual std::unique_ptr<TMemData> Next(int maxRows) = 0;
+};
 
 class TDbConnection {
 public:
@@ -42,6 +49,13 @@ public:
   // column with name, type code, size, precision, scale, Required and AutoIncrement set),
   // positioned on the first row. Raises EOpenQueryError with the driver's message on failure.
   virtual std::unique_ptr<TMemData> OpenQuery(const QString& sql) = 0;
+  // The query's rows as a stream, when this connection can read them a block at a time exactly as
+  // OpenQuery reads them whole; nullptr when it cannot (the caller then reads them whole). Raises
+  // EOpenQueryError as OpenQuery does.
+  virtual std::unique_ptr<TRowStream> OpenStream(const QString& sql) {
+    Q_UNUSED(sql);
+    return nullptr;
+  }
   // Runs a statement that returns no rows; no parameter parsing (a colon is text).
   // Returns the number of rows affected, or -1 when the driver does not say.
   virtual qint64 ExecSQL(const QString& sql) = 0;
@@ -72,12 +86,6 @@ public:
   int LockWaitSeconds() const { return FLockWaitSeconds; }
   QString SideName() const { return FSideName; }
 
-  // How many threads a long read of this connection may take (1 or 2; drivers that read on one
-  // thread only ignore it). Decided by the connection's owner, which knows what else runs: a
-  // read beside another read of the same process takes what ReadThreadsFor(2) gives.
-  void SetReadThreads(int threads) { FReadThreads = threads; }
-  int ReadThreads() const { return FReadThreads; }
-
 protected:
   explicit TDbConnection(TDbAccess access = daReadWrite);
   // Sets the database's own lock wait from LockWaitSeconds(); called while connected.
@@ -91,7 +99,6 @@ private:
   TDbAccess FAccess;
   int FLockWaitSeconds = 30;
   QString FSideName;
-  int FReadThreads;
 };
 
 // A connection for an alias: "sqlite:PATH" opens that SQLite file on the embedded engine (the

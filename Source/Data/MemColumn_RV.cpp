@@ -649,12 +649,12 @@ bool NeedsWide(QAnyStringView text) {
 
 void TMemColumn::Widen(TChunk& c) {
   if (c.Wide) return;
-  TChunkVector<char16_t> arena;
+  std::vector<char16_t> arena;
   arena.reserve(c.Latin.capacity());
   const auto* p = reinterpret_cast<const unsigned char*>(c.Latin.data());
   arena.insert(arena.end(), p, p + c.Latin.size());
   c.Arena.swap(arena);
-  TChunkVector<char>().swap(c.Latin);
+  std::vector<char>().swap(c.Latin);
   c.Wide = true;
 }
 
@@ -892,7 +892,7 @@ void TMemColumn::SetCell(int row, const TCellValue& v) {
 
 void TMemColumn::Unpack(TChunk& c) {
   if (!c.Lengths.empty() || c.Count == 0) return;
-  TChunkVector<quint32> lengths(size_t(c.Count));
+  std::vector<quint32> lengths(size_t(c.Count));
   for (size_t i = 0; i < lengths.size(); ++i) lengths[i] = TextEnd(c, i) - c.Offsets[i];
   c.Lengths.swap(lengths);
 }
@@ -912,7 +912,7 @@ void TMemColumn::CompactArena(TChunk& c) {
   if (c.Wide) relay(c.Arena);
   else relay(c.Latin);
   c.Garbage = 0;
-  TChunkVector<quint32>().swap(c.Lengths);
+  std::vector<quint32>().swap(c.Lengths);
 }
 
 bool TMemColumn::CellEquals(int row, const TCellValue& v, bool ci) const {

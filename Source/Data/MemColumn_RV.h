@@ -6,7 +6,6 @@
 // std::shared_ptr: a column copied for another table (Detached) copies the chunk list only, and a
 // write copies just the chunk it lands in, so the first edit after a load costs O(chunk).
 
-#include "Source/Data/ChunkHeap_RV.h"
 #include "Source/Data/DataTypes_RV.h"
 
 #include <QByteArray>
@@ -211,20 +210,20 @@ private:
   struct TChunk {
     int Count = 0;
     std::vector<quint64> Nulls;  // ChunkRows bits once the chunk has a NULL, else empty
-    TChunkVector<qint64> Ints;
-    TChunkVector<double> Doubles;
+    std::vector<qint64> Ints;
+    std::vector<double> Doubles;
     std::vector<quint8> Bools;
     // Texts: row i is Latin[Offsets[i], end), or Arena[...] once the chunk is Wide. While the
     // rows' texts lie in the arena one after the other (as loading appends them) Lengths stays
     // empty and a text ends where the next one starts; the first edit of a text in the chunk
     // fills Lengths, a compaction empties it again. Offsets and lengths count characters.
     bool Wide = false;
-    TChunkVector<char> Latin;
-    TChunkVector<char16_t> Arena;
-    TChunkVector<quint32> Offsets;
-    TChunkVector<quint32> Lengths;
+    std::vector<char> Latin;
+    std::vector<char16_t> Arena;
+    std::vector<quint32> Offsets;
+    std::vector<quint32> Lengths;
     qint64 Garbage = 0;  // arena characters no row refers to any more
-    TChunkVector<TTimeStamp> Stamps;
+    std::vector<TTimeStamp> Stamps;
     std::vector<QByteArray> Blobs;
   };
 

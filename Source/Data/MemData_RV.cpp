@@ -168,6 +168,17 @@ TField* TMemData::FindStatusField(const QString& fieldName) const {
   return nullptr;
 }
 
+TField* TMemData::FirstMissingRequired() const {
+  if (!Active() || (IsEmpty() && State() == dsBrowse)) return nullptr;
+  for (const auto& field : d->Fields)
+    if (field->Required && (field->IsNull() || field->AsString().isEmpty())) return field.get();
+  return nullptr;
+}
+
+QString TMemData::RequiredFieldMessage(const TField& field) {
+  return QStringLiteral("Field '%1' must have a value").arg(field.DisplayName());
+}
+
 TField& TMemData::FieldByName(const QString& fieldName) const {
   TField* field = FindField(fieldName);
   if (!field) d->Raise(QStringLiteral("Field '%1' not found").arg(fieldName));

@@ -126,6 +126,11 @@ public:
   TField& FieldByName(const QString& fieldName) const;  // raises when missing
   // Only status fields (StatusTag), case-insensitive; nullptr when missing.
   TField* FindStatusField(const QString& fieldName) const;
+  // The first Required field of the current row that holds no value (NULL or empty text);
+  // nullptr when every required field is filled (or there is no row).
+  TField* FirstMissingRequired() const;
+  // "Field '<display name>' must have a value": what a required field left empty is refused with.
+  static QString RequiredFieldMessage(const TField& field);
   static bool CanStore(TFieldType type) { return CanStoreFieldType(type); }
 
   // ---- State.

@@ -66,12 +66,12 @@ private:
   bool FCaseInsensitive;
   // Chains are short (at most one row per bucket on average): removing walks the chain instead
   // of keeping back links.
-  TChunkVector<qint32> FHeads;  // bucket -> first row, -1 when empty (large: from the chunk heap)
+  std::vector<qint32> FHeads;  // bucket -> first row, -1 when empty
   struct TEntry {
     qint32 Next;  // next row in the chain, -1 at the end, -2 when the row is not linked
     quint32 Hash;  // low 32 bits of the key's hash
   };
-  TChunkVector<TEntry> FEntries;  // per physical row: one cache line holds both
+  std::vector<TEntry> FEntries;  // per physical row: one cache line holds both
   size_t FMask = 0;
   size_t FCount = 0;
 };

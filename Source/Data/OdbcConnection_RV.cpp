@@ -4,6 +4,7 @@
 #include "Source/Data/TextBytes_RV.h"
 
 #include <QRegularExpression>
+#include <limits>
 #include <QStringDecoder>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -629,143 +630,241 @@ std::unique_ptr<TMemData> TOdbcConnection::OpenQuery(const QString& sql) {
   }
 }
 
+// A query run, described and bound for block fetches: the rows are then fetched a block at a
+// time into tables made from Template.
+struct TOdbcFetch {
+  TOdbcStmt Stmt;
+  std::vector<TFetchColumn> Cols;
+  std::unique_ptr<TMemData> Template;  // closed, with the query's fields
+  SQLULEN Rows = 1;  // rows per fetch
+  SQLULEN Fetched = 0;  // rows of the fetched block
+  SQLULEN Next = 0;  // the block's first row not yet read
+  bool Ended = false;
+  int Truncated = -1;  // the column whose value did not fit its bound buffer, -1 none
+  QString TextBuffer;
+  QByteArray BytesBuffer;
+  TUtf8Text Utf8;
+};
+
+namespace {
+
+// Reads rows of the fetch into the writer's table: up to maxRows, or to the end. Stops at a value
+// that does not fit its bound buffer (f.Truncated), leaving that row out. Returns whether rows
+// may follow.
+bool FetchRows(TOdbcFetch& f, TMemDataWriter& writer, qint64 maxRows) {
+  const int count = int(f.Cols.size());
+  qint64 read = 0;
+  while (read < maxRows && !f.Ended && f.Truncated < 0) {
+    if (f.Next >= f.Fetched) {
+      const SQLRETURN rc = SQLFetch(f.Stmt.Handle());
+      if (rc == SQL_NO_DATA) {
+        f.Ended = true;
+        break;
+      }
+      f.Stmt.Check(rc, "Fetching rows");
+      f.Next = 0;
+      continue;
+    }
+    const SQLULEN r = f.Next;
+    writer.BeginRow();
+    for (int i = 0; i < count; ++i) {
+      const TFetchColumn& c = f.Cols[size_t(i)];
+      if (!c.Bound) {
+        ReadByGetData(f.Stmt, SQLUSMALLINT(i + 1), c, writer, i + 1, f.TextBuffer, f.BytesBuffer, f.Utf8);
+        continue;
+      }
+      const SQLLEN ind = c.Ind[r];
+      if ((IsTextCType(c.CType) || c.CType == SQL_C_BINARY) &&
+          (ind == SQL_NO_TOTAL || ind > c.ElemBytes - TerminatorBytes(c.CType))) {
+        f.Truncated = i;
+        break;
+      }
+      WriteValue(writer, i + 1, c, c.Data.data() + size_t(r) * size_t(c.ElemBytes), ind, f.Utf8);
+    }
+    if (f.Truncated >= 0) break;
+    writer.EndRow();
+    ++f.Next;
+    ++read;
+  }
+  return !f.Ended;
+}
+
+// The rows of one query on an ODBC connection, a block at a time; a source's read-only
+// transaction stays open while they are read and is rolled back at the end.
+class TOdbcRowStream : public TRowStream {
+public:
+  TOdbcRowStream(std::unique_ptr<TOdbcTransaction> transaction, std::unique_ptr<TOdbcFetch> fetch)
+      : FTransaction(std::move(transaction)), FFetch(std::move(fetch)) {}
+  ~TOdbcRowStream() override {
+    FFetch.reset();
+    if (FTransaction) {
+      try {
+        FTransaction->Rollback();
+      } catch (const std::exception&) {}
+    }
+  }
+  std::unique_ptr<TMemData> Next(int maxRows) override {
+    std::unique_ptr<TMemData> table = FFetch->Template->Clone(QString(), false);
+    table->Open();
+    {
+      TMemDataWriter writer(*table, maxRows);
+      FetchRows(*FFetch, writer, maxRows);
+    }
+    // A value longer than the driver said: the whole read takes the column in pieces from the
+    // start, which a stream cannot do.
+    if (FFetch->Truncated >= 0)
+      throw EDatabaseError(QStringLiteral("The column \"%1\" holds longer values than the driver reports")
+                               .arg(FFetch->Cols[size_t(FFetch->Truncated)].Name));
+    table->First();
+    return table;
+  }
+
+private:
+  std::unique_ptr<TOdbcTransaction> FTransaction;
+  std::unique_ptr<TOdbcFetch> FFetch;
+};
+
+}  // namespace
+
+void TOdbcConnection::StartFetch(TOdbcFetch& f, const QString& sql, const std::vector<bool>& forceLong) {
+  f.Stmt = TOdbcStmt::Create(FDbc, FNarrow);
+  TOdbcStmt& stmt = f.Stmt;
+  stmt.Check(ExecDirect(stmt, sql, FNarrow), "Running the query", true);
+  const int count = ResultColumnCount(stmt);
+  if (count == 0) throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
+
+  f.Template = std::make_unique<TMemData>();
+  TMemData* table = f.Template.get();
+  f.Cols.assign(static_cast<size_t>(count), TFetchColumn());
+  std::vector<TFetchColumn>& cols = f.Cols;
+  for (int i = 0; i < count; ++i) {
+    SQLWCHAR name[512] = {};
+    SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
+    SQLULEN size = 0;
+    QString columnName;
+    if (FNarrow) {
+      SQLCHAR name8[1024] = {};
+      stmt.Check(SQLDescribeCol(stmt.Handle(), SQLUSMALLINT(i + 1), name8, SQLSMALLINT(sizeof(name8)), &nameLength, &sqlType,
+                                &size, &digits, &nullable),
+                 "Describing a result column");
+      columnName = QString::fromUtf8(reinterpret_cast<const char*>(name8), qMin<qsizetype>(nameLength, 1023));
+    } else {
+      stmt.Check(SQLDescribeColW(stmt.Handle(), SQLUSMALLINT(i + 1), name, SQLSMALLINT(std::size(name)), &nameLength, &sqlType,
+                                 &size, &digits, &nullable),
+                 "Describing a result column");
+      columnName = OdbcString(name, qMin<qsizetype>(nameLength, 511));
+    }
+    SQLLEN autoUnique = SQL_FALSE, isUnsigned = SQL_FALSE;
+    SQLColAttributeW(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoUnique);
+    SQLColAttributeW(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
+    SQLWCHAR typeName[128] = {};
+    SQLSMALLINT typeNameBytes = 0;
+    SQLColAttributeW(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, typeName, sizeof(typeName), &typeNameBytes, nullptr);
+    const QString typeText = OdbcString(typeName);
+    // Numeric types answer SQL_DESC_UNSIGNED true on some drivers only when they are really unsigned.
+    const bool unsignedInt = isUnsigned == SQL_TRUE && (sqlType == SQL_INTEGER || sqlType == SQL_BIGINT);
+
+    TFetchColumn& c = cols[size_t(i)];
+    c.Name = columnName;
+    c.Type = FieldTypeOfSqlType(sqlType, typeText, unsignedInt, autoUnique == SQL_TRUE);
+    PlanColumn(c, size, i < int(forceLong.size()) && forceLong[size_t(i)], FUtf8Values, IsMySqlFamily());
+    // A time stamp with a time zone arrives as the session's wall-clock time, which is UTC
+    // (Connect): it is the instant.
+    c.Instant = c.Type == ftDateTime && FSessionInUtc && TypeNameHasTimeZone(typeText);
+
+    const QString fieldName = UniqueFieldName(*table, columnName, i + 1);
+    TField& field = table->AddField(fieldName, c.Type, 0);
+    switch (StorageKindOf(c.Type)) {
+      case skText:
+      case skBlob: field.Size = (c.Type == ftGuid) ? 38 : int(qMin<SQLULEN>(size, SQLULEN(INT_MAX))); break;
+      case skDecimal:
+        field.Precision = int(qMin<SQLULEN>(size, 1000));
+        field.Scale = digits;
+        field.Size = digits;
+        break;
+      default: break;
+    }
+    field.Required = nullable == SQL_NO_NULLS;
+    field.AutoIncrement = autoUnique == SQL_TRUE || c.Type == ftAutoInc;
+  }
+
+  // The block: column-wise binding of every column before the first piecewise one. With a
+  // piecewise column the rows come one at a time (SQLGetData needs a single-row rowset).
+  int firstLong = count;
+  for (int i = 0; i < count; ++i)
+    if (cols[size_t(i)].Long) {
+      firstLong = i;
+      break;
+    }
+  SQLULEN rowBytes = 0;
+  for (int i = 0; i < firstLong; ++i) rowBytes += SQLULEN(cols[size_t(i)].ElemBytes) + sizeof(SQLLEN);
+  SQLULEN& rows = f.Rows;
+  rows = 1;
+  if (firstLong == count)
+    rows = std::clamp<SQLULEN>(BlockBufferBytes / std::max<SQLULEN>(rowBytes, 1), MinRowsPerFetch, MaxRowsPerFetch);
+
+  stmt.Check(SQLSetStmtAttrW(stmt.Handle(), SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0),
+             "Preparing the fetch");
+  const SQLRETURN arc = SQLSetStmtAttrW(stmt.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0);
+  if (!SQL_SUCCEEDED(arc)) rows = 1;
+  SQLULEN actualRows = rows;
+  if (SQL_SUCCEEDED(SQLGetStmtAttrW(stmt.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, &actualRows, 0, nullptr)) && actualRows > 0)
+    rows = actualRows;
+  if (rows > 1 && firstLong < count) rows = 1;
+  stmt.Check(SQLSetStmtAttrW(stmt.Handle(), SQL_ATTR_ROWS_FETCHED_PTR, &f.Fetched, 0), "Preparing the fetch");
+
+  for (int i = 0; i < firstLong; ++i) {
+    TFetchColumn& c = cols[size_t(i)];
+    c.Data.resize(size_t(c.ElemBytes) * rows);
+    c.Ind.resize(rows);
+    stmt.Check(SQLBindCol(stmt.Handle(), SQLUSMALLINT(i + 1), c.CType, c.Data.data(), c.ElemBytes, c.Ind.data()),
+               "Binding a result column");
+    c.Bound = true;
+  }
+}
+
 std::unique_ptr<TMemData> TOdbcConnection::RunQuery(const QString& sql) {
   std::vector<bool> forceLong;
   // A bound value that does not fit its buffer (a driver that reports a smaller size than it
   // delivers) makes the column a piecewise one and the query runs again: nothing is cut off.
   for (;;) {
-    TOdbcStmt stmt = TOdbcStmt::Create(FDbc, FNarrow);
-    stmt.Check(ExecDirect(stmt, sql, FNarrow), "Running the query", true);
-    const int count = ResultColumnCount(stmt);
-    if (count == 0) throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
-    forceLong.resize(size_t(count), false);
-
-    auto table = std::make_unique<TMemData>();
-    std::vector<TFetchColumn> cols(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-      SQLWCHAR name[512] = {};
-      SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = SQL_NULLABLE_UNKNOWN;
-      SQLULEN size = 0;
-      QString columnName;
-      if (FNarrow) {
-        SQLCHAR name8[1024] = {};
-        stmt.Check(SQLDescribeCol(stmt.Handle(), SQLUSMALLINT(i + 1), name8, SQLSMALLINT(sizeof(name8)), &nameLength, &sqlType,
-                                  &size, &digits, &nullable),
-                   "Describing a result column");
-        columnName = QString::fromUtf8(reinterpret_cast<const char*>(name8), qMin<qsizetype>(nameLength, 1023));
-      } else {
-        stmt.Check(SQLDescribeColW(stmt.Handle(), SQLUSMALLINT(i + 1), name, SQLSMALLINT(std::size(name)), &nameLength, &sqlType,
-                                   &size, &digits, &nullable),
-                   "Describing a result column");
-        columnName = OdbcString(name, qMin<qsizetype>(nameLength, 511));
-      }
-      SQLLEN autoUnique = SQL_FALSE, isUnsigned = SQL_FALSE;
-      SQLColAttributeW(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_DESC_AUTO_UNIQUE_VALUE, nullptr, 0, nullptr, &autoUnique);
-      SQLColAttributeW(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &isUnsigned);
-      SQLWCHAR typeName[128] = {};
-      SQLSMALLINT typeNameBytes = 0;
-      SQLColAttributeW(stmt.Handle(), SQLUSMALLINT(i + 1), SQL_DESC_TYPE_NAME, typeName, sizeof(typeName), &typeNameBytes,
-                       nullptr);
-      const QString typeText = OdbcString(typeName);
-      // Numeric types answer SQL_DESC_UNSIGNED true on some drivers only when they are really unsigned.
-      const bool unsignedInt = isUnsigned == SQL_TRUE && (sqlType == SQL_INTEGER || sqlType == SQL_BIGINT);
-
-      TFetchColumn& c = cols[size_t(i)];
-      c.Name = columnName;
-      c.Type = FieldTypeOfSqlType(sqlType, typeText, unsignedInt, autoUnique == SQL_TRUE);
-      PlanColumn(c, size, forceLong[size_t(i)], FUtf8Values, IsMySqlFamily());
-      // A time stamp with a time zone arrives as the session's wall-clock time, which is UTC
-      // (Connect): it is the instant.
-      c.Instant = c.Type == ftDateTime && FSessionInUtc && TypeNameHasTimeZone(typeText);
-
-      const QString fieldName = UniqueFieldName(*table, columnName, i + 1);
-      TField& f = table->AddField(fieldName, c.Type, 0);
-      switch (StorageKindOf(c.Type)) {
-        case skText:
-        case skBlob: f.Size = (c.Type == ftGuid) ? 38 : int(qMin<SQLULEN>(size, SQLULEN(INT_MAX))); break;
-        case skDecimal:
-          f.Precision = int(qMin<SQLULEN>(size, 1000));
-          f.Scale = digits;
-          f.Size = digits;
-          break;
-        default: break;
-      }
-      f.Required = nullable == SQL_NO_NULLS;
-      f.AutoIncrement = autoUnique == SQL_TRUE || c.Type == ftAutoInc;
-    }
-
-    // The block: column-wise binding of every column before the first piecewise one. With a
-    // piecewise column the rows come one at a time (SQLGetData needs a single-row rowset).
-    int firstLong = count;
-    for (int i = 0; i < count; ++i)
-      if (cols[size_t(i)].Long) {
-        firstLong = i;
-        break;
-      }
-    SQLULEN rowBytes = 0;
-    for (int i = 0; i < firstLong; ++i) rowBytes += SQLULEN(cols[size_t(i)].ElemBytes) + sizeof(SQLLEN);
-    SQLULEN rows = 1;
-    if (firstLong == count)
-      rows = std::clamp<SQLULEN>(BlockBufferBytes / std::max<SQLULEN>(rowBytes, 1), MinRowsPerFetch, MaxRowsPerFetch);
-
-    SQLULEN fetched = 0;
-    stmt.Check(SQLSetStmtAttrW(stmt.Handle(), SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0),
-               "Preparing the fetch");
-    const SQLRETURN arc = SQLSetStmtAttrW(stmt.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0);
-    if (!SQL_SUCCEEDED(arc)) rows = 1;
-    SQLULEN actualRows = rows;
-    if (SQL_SUCCEEDED(SQLGetStmtAttrW(stmt.Handle(), SQL_ATTR_ROW_ARRAY_SIZE, &actualRows, 0, nullptr)) && actualRows > 0)
-      rows = actualRows;
-    if (rows > 1 && firstLong < count) rows = 1;
-    stmt.Check(SQLSetStmtAttrW(stmt.Handle(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), "Preparing the fetch");
-
-    for (int i = 0; i < firstLong; ++i) {
-      TFetchColumn& c = cols[size_t(i)];
-      c.Data.resize(size_t(c.ElemBytes) * rows);
-      c.Ind.resize(rows);
-      stmt.Check(SQLBindCol(stmt.Handle(), SQLUSMALLINT(i + 1), c.CType, c.Data.data(), c.ElemBytes, c.Ind.data()),
-                 "Binding a result column");
-      c.Bound = true;
-    }
-
+    TOdbcFetch f;
+    StartFetch(f, sql, forceLong);
+    forceLong.resize(f.Cols.size(), false);
+    std::unique_ptr<TMemData> table = std::move(f.Template);
     table->Open();
-    int truncatedColumn = -1;
     {
       TMemDataWriter writer(*table);
-      QString textBuffer;
-      QByteArray bytesBuffer;
-      TUtf8Text utf8;
-      for (;;) {
-        const SQLRETURN rc = SQLFetch(stmt.Handle());
-        if (rc == SQL_NO_DATA) break;
-        stmt.Check(rc, "Fetching rows");
-        for (SQLULEN r = 0; r < fetched && truncatedColumn < 0; ++r) {
-          writer.BeginRow();
-          for (int i = 0; i < count; ++i) {
-            const TFetchColumn& c = cols[size_t(i)];
-            if (!c.Bound) {
-              ReadByGetData(stmt, SQLUSMALLINT(i + 1), c, writer, i + 1, textBuffer, bytesBuffer, utf8);
-              continue;
-            }
-            const SQLLEN ind = c.Ind[r];
-            if ((IsTextCType(c.CType) || c.CType == SQL_C_BINARY) &&
-                (ind == SQL_NO_TOTAL || ind > c.ElemBytes - TerminatorBytes(c.CType))) {
-              truncatedColumn = i;
-              break;
-            }
-            WriteValue(writer, i + 1, c, c.Data.data() + size_t(r) * size_t(c.ElemBytes), ind, utf8);
-          }
-          if (truncatedColumn < 0) writer.EndRow();
-        }
-        if (truncatedColumn >= 0) break;
-      }
+      FetchRows(f, writer, std::numeric_limits<qint64>::max());
     }
-    if (truncatedColumn >= 0) {
-      forceLong[size_t(truncatedColumn)] = true;
+    if (f.Truncated >= 0) {
+      forceLong[size_t(f.Truncated)] = true;
       continue;
     }
     table->First();
     return table;
+  }
+}
+
+std::unique_ptr<TRowStream> TOdbcConnection::OpenStream(const QString& sql) {
+  try {
+    RequireConnected();
+    try {
+      // A source's rows are read in a transaction that is rolled back, as OpenQuery reads them.
+      std::unique_ptr<TOdbcTransaction> transaction;
+      if (Access() == daReadOnly && !FTransaction) {
+        try {
+          transaction = std::make_unique<TOdbcTransaction>(FDbc);
+        } catch (const EDatabaseError&) {}
+      }
+      auto fetch = std::make_unique<TOdbcFetch>();
+      StartFetch(*fetch, sql, {});
+      return std::make_unique<TOdbcRowStream>(std::move(transaction), std::move(fetch));
+    } catch (const EDatabaseError& e) {
+      Reraise(e, sql);
+    }
+  } catch (const EDatabaseError& e) {
+    throw EOpenQueryError(e.Message());
   }
 }
 

@@ -6,6 +6,9 @@
 #include "Source/Data/OdbcHandles_RV.h"
 
 #include <memory>
+#include <vector>
+
+struct TOdbcFetch;
 
 class TOdbcConnection : public TDbConnection {
 public:
@@ -24,6 +27,7 @@ public:
   bool Connected() const override;
 
   std::unique_ptr<TMemData> OpenQuery(const QString& sql) override;
+  std::unique_ptr<TRowStream> OpenStream(const QString& sql) override;
   qint64 ExecSQL(const QString& sql) override;
 
   void BeginTrans() override;
@@ -50,6 +54,8 @@ private:
   bool IsMySqlFamily() const;
   void ReadSessionSettings();
   std::unique_ptr<TMemData> RunQuery(const QString& sql);
+  // Runs the query and prepares f for FetchRows; forceLong[i]: column i is read in pieces.
+  void StartFetch(TOdbcFetch& f, const QString& sql, const std::vector<bool>& forceLong);
   void RunSetting(const QString& sql);
   // Raises e again, in words of this connection when a lock wait ran out or a read-only session
   // refused a write; 'sql' is the statement that failed.

@@ -1,5 +1,4 @@
 #include "Source/Data/SqliteConnection_RV.h"
-#include "Source/Data/SqliteReadAhead_RV.h"
 #include "Source/Data/SqliteReader_RV.h"
 
 #include <QFileInfo>
@@ -211,7 +210,7 @@ void TSqliteConnection::Connect() {
       (Access() == daReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | (FMode == omCreate ? SQLITE_OPEN_CREATE : 0)) |
       SQLITE_OPEN_NOMUTEX;
   // Table scans read ahead (one system call per block of pages rather than per page).
-  const int rc = sqlite3_open_v2(QFile::encodeName(FPath).constData(), &db, flags, ReadAheadVfsName());
+  const int rc = sqlite3_open_v2(QFile::encodeName(FPath).constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     try {
       RaiseSqliteError(db, rc, QStringLiteral("Cannot open \"%1\"").arg(FPath));
@@ -287,36 +286,46 @@ std::unique_ptr<TMemData> TSqliteConnection::OpenQuery(const QString& sql) {
   }
 }
 
-std::unique_ptr<TMemData> TSqliteConnection::RunQuery(const QString& sql) {
+namespace {
+
+// A query's statement prepared and described, stepped to its first row.
+struct TStartedQuery {
+  TSqliteStatement Stmt;
+  std::vector<TQueryColumn> Cols;
+  bool Undeclared = false;  // some column has no declared type: its values decide it
+  bool HaveRow = false;
+};
+
+void StartQuery(sqlite3* db, const QString& sql, TStartedQuery& q) {
   const QByteArray text = sql.toUtf8();
-  TSqliteStatement stmt;
+  TSqliteStatement& stmt = q.Stmt;
   const char* tail = nullptr;
-  Prepare(FDb, text.constData(), int(text.size()), stmt, &tail);
+  Prepare(db, text.constData(), int(text.size()), stmt, &tail);
   if (!stmt.S) throw EDatabaseError(QStringLiteral("The statement is empty"));
   {
     TSqliteStatement next;  // a query is one statement; only blanks and comments may follow it
     const char* end = text.constData() + text.size();
-    Prepare(FDb, tail, int(end - tail), next, nullptr);
+    Prepare(db, tail, int(end - tail), next, nullptr);
     if (next.S) throw EDatabaseError(QStringLiteral("Only one statement can be opened as a query"));
   }
   sqlite3_stmt* s = stmt.S;
   const int count = sqlite3_column_count(s);
   if (count == 0) throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
 
-  std::vector<TQueryColumn> cols(static_cast<size_t>(count));
-  bool undeclared = false;
+  q.Cols.assign(static_cast<size_t>(count), TQueryColumn());
   for (int i = 0; i < count; ++i) {
-    TQueryColumn& c = cols[size_t(i)];
+    TQueryColumn& c = q.Cols[size_t(i)];
     c.Name = QString::fromUtf8(sqlite3_column_name(s, i));
     const char* decl = sqlite3_column_decltype(s, i);
-    c.Type = decl ? FieldTypeOfDeclaredType(QString::fromUtf8(decl), &c.Size, &c.Precision, &c.Scale) : ftUnknown;
-    undeclared = undeclared || c.Type == ftUnknown;
+    c.Type =
+        decl ? TSqliteConnection::FieldTypeOfDeclaredType(QString::fromUtf8(decl), &c.Size, &c.Precision, &c.Scale) : ftUnknown;
+    q.Undeclared = q.Undeclared || c.Type == ftUnknown;
     const char* dbName = sqlite3_column_database_name(s, i);
     const char* tableName = sqlite3_column_table_name(s, i);
     const char* originName = sqlite3_column_origin_name(s, i);
     if (dbName && tableName && originName) {
       int notNull = 0, primaryKey = 0, autoinc = 0;
-      if (sqlite3_table_column_metadata(FDb, dbName, tableName, originName, nullptr, nullptr, &notNull, &primaryKey, &autoinc) ==
+      if (sqlite3_table_column_metadata(db, dbName, tableName, originName, nullptr, nullptr, &notNull, &primaryKey, &autoinc) ==
           SQLITE_OK) {
         c.Required = notNull != 0;
         c.AutoIncrement = autoinc != 0;
@@ -324,9 +333,70 @@ std::unique_ptr<TMemData> TSqliteConnection::RunQuery(const QString& sql) {
       }
     }
   }
+  q.HaveRow = Step(db, s);
+}
 
-  bool haveRow = Step(FDb, s);
-  if (undeclared) {
+// An open, empty table with a field per column (kinds and field names set in the columns and names).
+std::unique_ptr<TMemData> QueryTable(std::vector<TQueryColumn>& cols, QStringList& fieldNames) {
+  auto table = std::make_unique<TMemData>();
+  fieldNames.clear();
+  for (size_t i = 0; i < cols.size(); ++i) {
+    TQueryColumn& c = cols[i];
+    c.Kind = StorageKindOf(c.Type);
+    TField& f = table->AddField(UniqueFieldName(*table, c.Name, int(i) + 1), c.Type, 0);
+    f.Size = c.Size;
+    f.Precision = c.Precision;
+    f.Scale = c.Scale;
+    f.Required = c.Required;
+    f.AutoIncrement = c.AutoIncrement;
+    fieldNames << f.FieldName;
+  }
+  table->Open();
+  return table;
+}
+
+std::vector<TStorageKind> KindsOf(const std::vector<TQueryColumn>& cols) {
+  std::vector<TStorageKind> kinds;
+  for (const TQueryColumn& c : cols) kinds.push_back(c.Kind);
+  return kinds;
+}
+
+// The rows of a query whose every column has a declared type, a block at a time.
+class TSqliteRowStream : public TRowStream {
+public:
+  TSqliteRowStream(sqlite3* db, std::unique_ptr<TStartedQuery> query) : FDb(db), FQuery(std::move(query)) {
+    FTemplate = QueryTable(FQuery->Cols, FNames);
+    FKinds = KindsOf(FQuery->Cols);
+  }
+  std::unique_ptr<TMemData> Next(int maxRows) override {
+    std::unique_ptr<TMemData> table = FTemplate->Clone(QString(), false);
+    table->Open();
+    if (FQuery->HaveRow) {
+      TMemDataWriter writer(*table, maxRows);
+      FQuery->HaveRow = ReadSqliteRowBlock(FDb, FQuery->Stmt.S, true, FKinds, FNames, writer, maxRows);
+    }
+    table->First();
+    return table;
+  }
+
+private:
+  sqlite3* FDb;
+  std::unique_ptr<TStartedQuery> FQuery;
+  std::unique_ptr<TMemData> FTemplate;
+  QStringList FNames;
+  std::vector<TStorageKind> FKinds;
+};
+
+}  // namespace
+
+std::unique_ptr<TMemData> TSqliteConnection::RunQuery(const QString& sql) {
+  TStartedQuery q;
+  StartQuery(FDb, sql, q);
+  sqlite3_stmt* s = q.Stmt.S;
+  std::vector<TQueryColumn>& cols = q.Cols;
+  const int count = int(cols.size());
+  bool haveRow = q.HaveRow;
+  if (q.Undeclared) {
     // Expressions have no declared type: their values decide, all of them, so that a later row
     // never meets a type that cannot hold it. The statement then runs again from the start.
     std::vector<TValueClasses> classes(static_cast<size_t>(count));
@@ -339,28 +409,32 @@ std::unique_ptr<TMemData> TSqliteConnection::RunQuery(const QString& sql) {
     haveRow = Step(FDb, s);
   }
 
-  auto table = std::make_unique<TMemData>();
   QStringList fieldNames;
-  for (int i = 0; i < count; ++i) {
-    TQueryColumn& c = cols[size_t(i)];
-    c.Kind = StorageKindOf(c.Type);
-    TField& f = table->AddField(UniqueFieldName(*table, c.Name, i + 1), c.Type, 0);
-    f.Size = c.Size;
-    f.Precision = c.Precision;
-    f.Scale = c.Scale;
-    f.Required = c.Required;
-    f.AutoIncrement = c.AutoIncrement;
-    fieldNames << f.FieldName;
-  }
-  table->Open();
+  std::unique_ptr<TMemData> table = QueryTable(cols, fieldNames);
   {
     TMemDataWriter writer(*table);
-    std::vector<TStorageKind> kinds;
-    for (const TQueryColumn& c : cols) kinds.push_back(c.Kind);
-    ReadSqliteRows(FDb, s, haveRow, kinds, fieldNames, writer, ReadThreads());
+    ReadSqliteRows(FDb, s, haveRow, KindsOf(cols), fieldNames, writer);
   }
   table->First();
   return table;
+}
+
+std::unique_ptr<TRowStream> TSqliteConnection::OpenStream(const QString& sql) {
+  try {
+    RequireConnected();
+    try {
+      auto q = std::make_unique<TStartedQuery>();
+      StartQuery(FDb, sql, *q);
+      // A column without a declared type takes the type its values give, all of them: only a
+      // whole read knows it.
+      if (q->Undeclared) return nullptr;
+      return std::make_unique<TSqliteRowStream>(FDb, std::move(q));
+    } catch (const EDatabaseError& e) {
+      Reraise(e);
+    }
+  } catch (const EDatabaseError& e) {
+    throw EOpenQueryError(e.Message());
+  }
 }
 
 qint64 TSqliteConnection::ExecSQL(const QString& sql) {

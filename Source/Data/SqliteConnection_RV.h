@@ -25,6 +25,8 @@ public:
   bool Connected() const override { return FDb != nullptr; }
 
   std::unique_ptr<TMemData> OpenQuery(const QString& sql) override;
+  // Streams a query whose every column has a declared type (others are read whole).
+  std::unique_ptr<TRowStream> OpenStream(const QString& sql) override;
   // Runs every statement of the text in turn; the rows changed by all of them.
   qint64 ExecSQL(const QString& sql) override;
 

@@ -3,7 +3,6 @@
 #include "Source/Data/MemColumn_RV.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
-#include "Source/Data/SqliteSplitRead_RV.h"
 #include "Source/Data/TextBytes_RV.h"
 
 #include <QDateTime>
@@ -11,17 +10,10 @@
 #include <QStringDecoder>
 #include <sqlite3.h>
 
-#include <atomic>
 #include <bit>
-#include <climits>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 bool SqliteStep(sqlite3* db, sqlite3_stmt* s) {
@@ -400,119 +392,25 @@ void WriteBatch(const TBatch& b, const std::vector<TStorageKind>& kinds, const Q
   w.EndBlock();
 }
 
-// Reading a long result on two threads: this one steps the statement and copies each row's cells
-// into batches; a worker converts the batches into the table's columns, in order. The connection
-// is used by this thread only; the writer by the worker only, until Finish or the destructor has
-// joined it. An error of the worker (a value that does not fit) comes out of Add or Finish.
-class TRowPipeline {
-public:
-  static constexpr int AfterRows = 4096;  // rows read on one thread before a pipeline pays
+}  // namespace
 
-  TRowPipeline(const std::vector<TStorageKind>& kinds, const QStringList& names, TMemDataWriter& writer)
-      : FKinds(kinds), FNames(names), FWriter(writer), FCount(int(kinds.size())) {
-    for (int i = 0; i < Batches; ++i) {
-      FBatches[i].Reset(FCount);
-      FFree.push_back(i);
-    }
-    FWorker = std::thread([this] { Run(); });
-  }
-  ~TRowPipeline() { Stop(); }
-
-  void Add(sqlite3_stmt* s) {
-    if (FCurrent < 0) Take();
-    TBatch& b = FBatches[FCurrent];
-    b.Capture(s, FKinds);
-    if (b.Rows == TBatch::Capacity) Hand();
-  }
-
-  void Finish() {
-    if (FCurrent >= 0 && FBatches[FCurrent].Rows > 0) Hand();
-    Stop();
-    if (FError) std::rethrow_exception(FError);
-  }
-
-private:
-  static constexpr int Batches = 4;
-
-  // A free batch for this thread to fill.
-  void Take() {
-    std::unique_lock<std::mutex> lock(FMutex);
-    FFreed.wait(lock, [this] { return !FFree.empty() || FError; });
-    if (FError) {
-      lock.unlock();
-      Stop();
-      std::rethrow_exception(FError);
-    }
-    FCurrent = FFree.front();
-    FFree.pop_front();
-  }
-
-  void Hand() {
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      FReady.push_back(FCurrent);
-    }
-    FCurrent = -1;
-    FFilled.notify_one();
-  }
-
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      FDone = true;
-    }
-    FFilled.notify_one();
-    if (FWorker.joinable()) FWorker.join();
-  }
-
-  void Run() {
-    TCellReader reader;
-    for (;;) {
-      int index = -1;
-      {
-        std::unique_lock<std::mutex> lock(FMutex);
-        FFilled.wait(lock, [this] { return !FReady.empty() || FDone; });
-        if (FReady.empty() || FError) return;
-        index = FReady.front();
-        FReady.pop_front();
-      }
-      TBatch& b = FBatches[index];
-      try {
-        WriteBatch(b, FKinds, FNames, FWriter, reader);
-      } catch (...) {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FError = std::current_exception();
-        FFreed.notify_one();
-        return;
-      }
-      b.Clear();
-      {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FFree.push_back(index);
-      }
-      FFreed.notify_one();
+void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds, const QStringList& names,
+                    TMemDataWriter& writer) {
+  TCellReader reader;
+  TBatch batch;
+  batch.Reset(int(kinds.size()));
+  for (; haveRow; haveRow = SqliteStep(db, s)) {
+    batch.Capture(s, kinds);
+    if (batch.Rows == TBatch::Capacity) {
+      WriteBatch(batch, kinds, names, writer, reader);
+      batch.Clear();
     }
   }
+  if (batch.Rows > 0) WriteBatch(batch, kinds, names, writer, reader);
+}
 
-  const std::vector<TStorageKind>& FKinds;
-  const QStringList& FNames;
-  TMemDataWriter& FWriter;
-  const int FCount;
-  TBatch FBatches[Batches];
-  int FCurrent = -1;
-  std::mutex FMutex;
-  std::condition_variable FFilled, FFreed;
-  std::deque<int> FReady, FFree;
-  bool FDone = false;
-  std::exception_ptr FError;
-  std::thread FWorker;
-};
-
-// Reads on this thread from the statement's current row (when haveRow) on: to its end, until
-// maxRows rows are read (the statement then sits on the next row) or until stop is set (checked
-// between blocks of rows). Returns whether the statement sits on a row not read.
-bool ReadRowsHere(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds, const QStringList& names,
-                  TMemDataWriter& writer, const std::atomic<bool>* stop, int maxRows = INT_MAX) {
+bool ReadSqliteRowBlock(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
+                        const QStringList& names, TMemDataWriter& writer, int maxRows) {
   TCellReader reader;
   TBatch batch;
   batch.Reset(int(kinds.size()));
@@ -521,59 +419,8 @@ bool ReadRowsHere(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<
     if (batch.Rows == TBatch::Capacity) {
       WriteBatch(batch, kinds, names, writer, reader);
       batch.Clear();
-      if (stop && *stop) return haveRow;
     }
   }
   if (batch.Rows > 0) WriteBatch(batch, kinds, names, writer, reader);
   return haveRow;
-}
-
-}  // namespace
-
-void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds, const QStringList& names,
-                    TMemDataWriter& writer, int threads) {
-  // The statement may have run before (to learn the types of its expressions).
-  const qint64 scannedBefore = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0);
-  // The first rows on this thread; a longer result goes on with a second thread when allowed: a second connection reading the rows' second part when the statement allows it
-  // (SqliteSplitRead_RV.h), else a pipeline.
-  haveRow = ReadRowsHere(db, s, haveRow, kinds, names, writer, nullptr, TRowPipeline::AfterRows);
-  if (!haveRow) return;
-  if (threads < 2) {
-    ReadRowsHere(db, s, haveRow, kinds, names, writer, nullptr);
-    return;
-  }
-
-  if (std::optional<TSplitPlan> plan = PlanSplitRead(db, s)) {
-    std::unique_ptr<TMemData> part = writer.Table().Clone(QString(), false);
-    part->Open();
-    TSecondRead second(std::move(*plan), std::move(part), TBatch::Capacity,
-                       [&kinds, &names](sqlite3* db2, sqlite3_stmt* s2, TMemDataWriter& w, const std::atomic<bool>& stop) {
-                         ReadRowsHere(db2, s2, SqliteStep(db2, s2), kinds, names, w, &stop);
-                       });
-    TCellReader reader;
-    TBatch batch;
-    batch.Reset(int(kinds.size()));
-    auto flush = [&] {
-      if (batch.Rows == 0) return;
-      WriteBatch(batch, kinds, names, writer, reader);
-      batch.Clear();
-    };
-    int rows = TRowPipeline::AfterRows, limit = INT_MAX;
-    for (; haveRow; haveRow = SqliteStep(db, s)) {
-      batch.Capture(s, kinds);
-      ++rows;
-      if (batch.Rows == TBatch::Capacity || rows == limit) {
-        flush();
-        limit = second.Between(rows, sqlite3_stmt_status(s, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) - scannedBefore);
-        if (rows >= limit) break;  // the second read has the rows from here on
-      }
-    }
-    flush();
-    second.Finish(writer);
-    return;
-  }
-
-  TRowPipeline pipeline(kinds, names, writer);
-  for (; haveRow; haveRow = SqliteStep(db, s)) pipeline.Add(s);
-  pipeline.Finish();
 }

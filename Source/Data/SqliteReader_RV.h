@@ -1,9 +1,7 @@
 #pragma once
 // Reading the rows of a SQLite statement into a table. Cells are captured a block of rows at a
 // time and written a field at a time, each converted from SQLite's storage class to its field's
-// kind without loss. When the caller allows it, a long result takes a second thread: a second
-// connection reads the rows' second part when the statement allows it (SqliteSplitRead_RV.h),
-// else a worker converts the rows this thread steps to.
+// kind without loss.
 
 #include "Source/Data/DataTypes_RV.h"
 
@@ -29,7 +27,10 @@ public:
 
 // Writes the statement's rows, from its current one when haveRow and on to the end, into the
 // writer's table; kinds and names are the table's data fields 1..n in result column order. A
-// value that its field cannot hold raises, naming the value and the field. threads: 2 lets a long
-// result take a second thread, 1 reads on this one only (the caller knows what else runs).
+// value that its field cannot hold raises, naming the value and the field.
 void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds, const QStringList& names,
-                    TMemDataWriter& writer, int threads);
+                    TMemDataWriter& writer);
+// The same for at most maxRows rows: the statement then sits on the next row. Returns whether it
+// sits on a row not read yet.
+bool ReadSqliteRowBlock(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds,
+                        const QStringList& names, TMemDataWriter& writer, int maxRows);

@@ -4,6 +4,7 @@
 #include "Source/Data/MemData_RV.h"
 #include "Source/Engine/RowDiff_RV.h"
 
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -43,8 +44,8 @@ QString RuleWords(const TColumnRule& r) {
   if (r.NoCase) words << QStringLiteral("nocase");
   if (r.Trim) words << QStringLiteral("trim");
   if (r.NullIsEmpty) words << QStringLiteral("null-empty");
-  if (r.Absolute > 0) words << QStringLiteral("abs=") + QString::number(r.Absolute, 'g', 17);
-  if (r.Relative > 0) words << QStringLiteral("rel=") + QString::number(r.Relative, 'g', 17);
+  if (r.Absolute > 0) words << QStringLiteral("abs=") + QString::number(r.Absolute, 'g', QLocale::FloatingPointShortest);
+  if (r.Relative > 0) words << QStringLiteral("rel=") + QString::number(r.Relative, 'g', QLocale::FloatingPointShortest);
   if (r.TimeDigits == 0) words << QStringLiteral("time=s");
   if (r.TimeDigits == 3) words << QStringLiteral("time=ms");
   return words.join(QLatin1Char(','));
@@ -96,6 +97,29 @@ TColumnRule TCompareRules::For(const QString& column) const {
   for (const auto& [name, r] : FRules)
     if (name == QLatin1String("*") || name.compare(column, Qt::CaseInsensitive) == 0) rule.Merge(r);
   return rule;
+}
+
+TColumnRule TCompareRules::Own(const QString& column) const {
+  TColumnRule rule;
+  for (const auto& [name, r] : FRules)
+    if (name.compare(column, Qt::CaseInsensitive) == 0) rule.Merge(r);
+  return rule;
+}
+
+bool TCompareRules::Set(const QString& column, const TColumnRule& rule) {
+  if (column.isEmpty() || column.contains(QLatin1Char('\n')) || column.contains(QLatin1Char('\r'))) return false;
+  qsizetype at = -1;
+  for (qsizetype i = 0; i < FRules.size();) {
+    if (FRules[i].first.compare(column, Qt::CaseInsensitive) != 0) {
+      ++i;
+      continue;
+    }
+    if (at < 0) at = i;
+    FRules.removeAt(i);
+  }
+  if (!rule.Any()) return true;
+  FRules.insert(at < 0 ? FRules.size() : at, {column, rule});
+  return true;
 }
 
 QString TCompareRules::Text() const {

@@ -44,6 +44,12 @@ public:
   bool Empty() const { return FRules.isEmpty(); }
   // The rule of a column: those of "*" and of its name (letter case aside) merged.
   TColumnRule For(const QString& column) const;
+  // The rule written for the column's own name (letter case aside), "*" left out.
+  TColumnRule Own(const QString& column) const;
+  // Makes rule the column's own (in the place of the first line of that name, or last); a rule
+  // that rules nothing out removes the column's lines. false, nothing changed, for a name that
+  // cannot stand in the text (empty, or holding a line break).
+  bool Set(const QString& column, const TColumnRule& rule);
   // The rules as text, one line each, as Parse reads them.
   QString Text() const;
 

@@ -91,6 +91,13 @@ void TPrjCommands::AttachHandlers() {
   on("OpenSourceAction", [this] { OpenSource(); });
   on("OpenTargetAction", [this] { OpenTarget(); });
   on("OpenBothSourceAndTargetAction", [this] { OpenBoth(); });
+  // The guide windows (their menu is hidden; the actions stay).
+  on("BestPSystemKeyAction", [this] { Frame().ShowGuideWindow(F::gdSystemKey); });
+  on("BestPLoggingAction", [this] { Frame().ShowGuideWindow(F::gdLogging); });
+  on("BestPDescTablesAction", [this] { Frame().ShowGuideWindow(F::gdDescriptionTables); });
+  on("BestPDBVersioningAction", [this] { Frame().ShowGuideWindow(F::gdDatabaseVersioning); });
+  on("BestPLayerAction", [this] { Frame().ShowGuideWindow(F::gdLayering); });
+  on("BestPChangeTrackingAction", [this] { Frame().ShowGuideWindow(F::gdChangeTracking); });
   // Edit.
   on("UndoAction", [this] { Undo(); });
   on("CutAction", [this] { Cut(); });

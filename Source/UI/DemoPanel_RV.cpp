@@ -77,6 +77,7 @@ void TDemoPanel::ShowStep(int step, const QString& text, bool immediate) {
   if (FStep != 0) SetButtonsVisible(false);
   ++FStep;
   FLabel->setVisible(immediate);
+  Q_EMIT StepShown(step, text, immediate);
 }
 
 void TDemoPanel::SetButtonsVisible(bool visible) {

@@ -30,6 +30,11 @@ public:
   QToolButton* IntroButton() const { return FIntro; }
   QToolButton* ContinueButton() const { return FContinue; }
 
+Q_SIGNALS:
+  // A text was taken for its step (after the step counter advanced); immediate: it shows at once
+  // rather than fading in.
+  void StepShown(int step, const QString& text, bool immediate);
+
 protected:
   void paintEvent(QPaintEvent* event) override;
 

@@ -14,8 +14,11 @@
 #include "Source/Entities/UndoHandler_Prj.h"
 #include "Source/System/MainDM_RV.h"
 #include "Source/System/ExtraObjects/Preferences_RV.h"
+#include "Source/Components/Grid_Prj.h"
+#include "Source/UI/AuthoringDialogs_RV.h"
 #include "Source/UI/MainF_RV.h"
 #include "Source/UI/Prefs_Prj.h"
+#include "Source/UI/ProgramIcon_RV.h"
 #include "Source/UI/ScreenshotTour_RV.h"
 
 #include <QApplication>
@@ -29,7 +32,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Rowvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Rowvane"));
   QApplication::setApplicationVersion(QStringLiteral(ROWVANE_VERSION));
-  QApplication::setWindowIcon(TMainForm::ProgramIcon());
+  QApplication::setWindowIcon(RowvaneProgramIcon());
   QApplication::setDesktopFileName(QStringLiteral("rowvane"));
 
   QStringList args = QApplication::arguments();
@@ -62,6 +65,15 @@ int main(int argc, char** argv) {
   {
     TAppModules modules(TAppModules::muDesktop);
     TMainForm form(modules);
+    // The windows of the lookup and text style commands (the tour shows them by itself, without
+    // waiting for anyone); the text commands work on the target grid's focused column.
+    TAuthoringDialogs authoring(
+        modules.DM(), &form,
+        [&form] {
+          const TField* field = form.GridHandler(sdTarget)->FocusedField();
+          return field ? field->FieldName : QString();
+        },
+        shotsFolder.isEmpty());
     form.showMaximized();
     // A project named on the command line (a double-clicked .RVP) takes the place of the
     // start-up choice.

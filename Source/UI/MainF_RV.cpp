@@ -6,10 +6,6 @@
 #include "Library/quenbyScriptedDialogs.h"
 #include "Library/quenbyUtils.h"
 #include "Source/Components/Grid_Prj.h"
-#include "Source/Components/MemDataModel_Prj.h"
-#include "Source/Components/TargetColours_Prj.h"
-#include "Source/Entities/MergeItemBase_RV.h"
-#include "Source/Entities/PrjData_RV.h"
 #include "Source/System/AppModules_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
@@ -29,53 +25,39 @@
 #include "Source/UI/Prefs_Prj.h"
 #include "Source/UI/DatabaseTab_RV.h"
 #include "Source/UI/DeleteRecordsInTargetFromF_Prj.h"
+#include "Source/UI/AboutF_RV.h"
 #include "Source/UI/DemoPanel_RV.h"
+#include "Source/UI/GuideForm_RV.h"
+#include "Source/UI/InfoF_RV.h"
 #include "Source/UI/ItemEditors_RV.h"
 #include "Source/UI/LegendBar_RV.h"
 #include "Source/UI/MainMenus_RV.h"
 #include "Source/UI/QueryF_Prj.h"
+#include "Source/UI/QuickLocator_RV.h"
 #include "Source/UI/ScriptTab_RV.h"
-#include "Source/UI/SidePanel_RV.h"
 #include "Source/UI/StatusBar_Prj.h"
+#include "Source/UI/ViewDataSetsF_RV.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCompleter>
-#include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QPainter>
+#include <QMenu>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSaveFile>
-#include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextBrowser>
-#include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <sqlite3.h>
 
 namespace {
-
-const char* const SqlField[2] = {"SourceQuerySQL", "DestQuerySQL"};
-const char* const AliasField[2] = {"SourceDBAlias", "DestDBAlias"};
 
 // A caption as the guidance texts quote it: without accelerator ampersands and "...".
 QString Clean(const QString& caption) { return TqbUtils::StripAccelerators(caption).remove(QStringLiteral("...")); }
@@ -127,7 +109,10 @@ TMainForm::TMainForm(TAppModules& modules, QWidget* parent) : QMainWindow(parent
   clientLayout->addWidget(CreateLegendBar());
   FTabs = new QTabWidget(FClientArea);
   FTabs->setObjectName(QStringLiteral("PageControl"));
-  FTabs->addTab(CreateMergeTab(), QStringLiteral("Merge"));
+  FMergeTab = new TMergeTab(
+      FModules.DM(), *this, *FItemEditors, *FMirror, *FLegend, [this](const std::function<void()>& body) { Guarded(body); },
+      FTabs);
+  FTabs->addTab(FMergeTab, QStringLiteral("Merge"));
   FScriptTab = new TScriptTab(FMirror->Get(QStringLiteral("ExecuteScriptAction")), FTabs);
   FTabs->addTab(FScriptTab, QStringLiteral("Script"));
   FTabs->addTab(CreateDatabaseTab(), QStringLiteral("Database"));
@@ -195,8 +180,8 @@ TMainForm::~TMainForm() {
   FQueryForm->layout()->addWidget(FQueryForm->MainPanel());
   FQueryForm.reset();
   FModules.AttachWindow(nullptr, nullptr);
-  for (TSide side : {sdSource, sdTarget}) FHandler[side]->SetDataSource(nullptr);
-  FProjectHandler->SetDataSource(nullptr);
+  FMergeTab->Unbind();
+  FProjectPanel->Unbind();
   FItemEditors.reset();
 }
 
@@ -207,28 +192,7 @@ void TMainForm::CreateActionsAndMenus() {
   // Short cuts work whether or not their menu is shown.
   for (QObject* child : FMirror->children())
     if (auto* a = qobject_cast<QAction*>(child)) addAction(a);
-  QAction* viewDataSets = FMenus.ViewDataSets;
-  connect(viewDataSets, &QAction::triggered, this, [this] {
-    auto* dialog = new QDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("ViewDataSetsForm"));
-    auto* grid = new QGridLayout(dialog);
-    TDM& dm = FModules.DM();
-    const std::pair<const char*, TMemData*> quarters[] = {{"Source Mem Data", &dm.SourceTable()},
-                                                          {"Dest Mem Data", &dm.TargetTable()},
-                                                          {"Dest Mem Data Orig", &dm.OrigMemData},
-                                                          {"Dest Mem Data Copy", &dm.DestMemDataCopy}};
-    for (int i = 0; i < 4; ++i) {
-      auto* box = new QVBoxLayout;
-      box->addWidget(new QLabel(QLatin1String(quarters[i].first), dialog));
-      auto* view = new QTableView(dialog);
-      view->setModel(new TMemDataModel(quarters[i].second, view));
-      box->addWidget(view);
-      grid->addLayout(box, i / 2, i % 2);
-    }
-    dialog->resize(900, 600);
-    dialog->show();
-  });
+  connect(FMenus.ViewDataSets, &QAction::triggered, this, [this] { TViewDataSetsForm::Show(FModules.DM(), this); });
 }
 
 QWidget* TMainForm::CreateDemoPanel() {
@@ -240,133 +204,9 @@ QWidget* TMainForm::CreateLegendBar() {
   auto* bar = new TLegendBar(this);
   FLegend = bar;
   FQuickLocator = bar->QuickLocator();
-  FQuickLocator->installEventFilter(this);
-  connect(FQuickLocator, qOverload<int>(&QComboBox::activated), this, &TMainForm::QuickLocatorChosen);
+  FLocator = std::make_unique<TQuickLocator>(
+      *FQuickLocator, FModules, [this](const std::function<void()>& body) { Guarded(body); }, [this] { UpdateUI(); });
   return bar;
-}
-
-QWidget* TMainForm::CreateMergeTab() {
-  auto* tab = new QWidget(this);
-  tab->setObjectName(QStringLiteral("MergeTab"));
-  auto* layout = new QVBoxLayout(tab);
-  layout->setContentsMargins(4, 4, 4, 4);
-
-  TDM& dm = FModules.DM();
-  auto* strip = new QGridLayout;
-  const auto stripEdit = [&](int column, const QString& caption, const char* field, const char* name) {
-    auto* label = new QLabel(caption, tab);
-    auto* edit = new QLineEdit(tab);
-    edit->setObjectName(QLatin1String(name));
-    label->setBuddy(edit);
-    strip->addWidget(label, 0, column);
-    strip->addWidget(edit, 1, column);
-    FItemEditors->Bind(dm.TablesMemData, QLatin1String(field), edit);
-    return label;
-  };
-  stripEdit(0, QStringLiteral("Primary Key Name(s)"), "PrimaryKeySpec", "PrimaryKeyEdit");
-  QLabel* tableLabel = stripEdit(1, QStringLiteral("Destination Table Name"), "DestTableName", "DestTableNameEdit");
-  tableLabel->setObjectName(QStringLiteral("TableNameLabel"));
-  stripEdit(2, QStringLiteral("Auto Increment Key Field (optional)"), "IndentityFieldName", "IdentityFieldEdit");
-  auto* bigLabel = new QLabel(QStringLiteral("Big Field (optional)"), tab);
-  auto* big = new QComboBox(tab);
-  big->setObjectName(QStringLiteral("BigFieldEdit"));
-  big->setEditable(true);
-  big->setMinimumWidth(140);
-  bigLabel->setBuddy(big);
-  strip->addWidget(bigLabel, 0, 3);
-  strip->addWidget(big, 1, 3);
-  FItemEditors->Bind(dm.TablesMemData, QStringLiteral("BigFieldName"), big);
-  auto* name = new QLabel(tab);
-  name->setObjectName(QStringLiteral("ItemNameLabel"));
-  QFont nameFont = name->font();
-  nameFont.setPointSize(nameFont.pointSize() + 8);
-  nameFont.setBold(true);
-  nameFont.setItalic(true);
-  name->setFont(nameFont);
-  name->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  strip->addWidget(name, 0, 4, 2, 1);
-  strip->setColumnStretch(4, 1);
-  for (int c = 0; c < 4; ++c) strip->setColumnMinimumWidth(c, 150);
-  layout->addLayout(strip);
-  // The item's name follows the current row of the item table.
-  auto* nameEdit = new QLineEdit(tab);
-  nameEdit->hide();
-  connect(nameEdit, &QLineEdit::textChanged, name, &QLabel::setText);
-  FItemEditors->Bind(dm.TablesMemData, QStringLiteral("Name"), nameEdit);
-
-  auto* sides = new QSplitter(Qt::Horizontal, tab);
-  sides->setObjectName(QStringLiteral("SideSplitter"));
-  sides->addWidget(CreateSidePanel(sdSource));
-  sides->addWidget(CreateSidePanel(sdTarget));
-  sides->setSizes({385, 600});
-  layout->addWidget(sides, 1);
-
-  // The statistics strip: five bold labels starting at 8, 112, 232, 352 and 552 pixels; a label
-  // whose text is longer than its place pushes the next ones along rather than under it.
-  auto* statPanel = new QWidget(tab);
-  statPanel->setObjectName(QStringLiteral("StatPanel"));
-  statPanel->setFixedHeight(30);
-  auto* stats = new QHBoxLayout(statPanel);
-  stats->setContentsMargins(8, 0, 0, 0);
-  stats->setSpacing(0);
-  static const char* const StatNames[5] = {"InsertStatLabel", "UpdateStatLabel", "DelStatLabel", "DiffStatLabel",
-                                           "LocalStatLabel"};
-  static const int StatPositions[6] = {8, 112, 232, 352, 552, 760};
-  for (int i = 0; i < 5; ++i) {
-    FStatLabels[i] = new QLabel(statPanel);
-    FStatLabels[i]->setObjectName(QLatin1String(StatNames[i]));
-    QFont f = FStatLabels[i]->font();
-    f.setBold(true);
-    FStatLabels[i]->setFont(f);
-    FStatLabels[i]->setMinimumWidth(StatPositions[i + 1] - StatPositions[i]);
-    FStatLabels[i]->setContentsMargins(0, 0, 8, 0);
-    stats->addWidget(FStatLabels[i]);
-  }
-  stats->addStretch(1);
-  layout->addWidget(statPanel);
-  return tab;
-}
-
-QWidget* TMainForm::CreateSidePanel(TSide side) {
-  auto* panel = new TSidePanel(side, *FMirror, this);
-  FTitleLabels[side] = panel->Title();
-  FCountLabels[side] = panel->CountLabel();
-  FGrid[side] = panel->Grid();
-  FGridModel[side] = panel->Model();
-  FSqlEdit[side] = panel->SqlEdit();
-  FItemEditors->Bind(FModules.DM().TablesMemData, QLatin1String(SqlField[side]), FSqlEdit[side]);
-  // The table's cursor follows the grid's current row (the handler keeps them in step), and the
-  // other side's grid follows the focused row.
-  TGridHandler* grid = panel->Handler();
-  FHandler[side] = grid;
-  grid->Guard = [this](const std::function<void()>& body) { Guarded(body); };
-  grid->CursorMayFollow = [this] { return !FEventLock && !FModules.DM().Busy(); };
-  grid->LegendColour = [this](const QString& label) { return FLegend ? FLegend->LabelColour(label) : QColor(); };
-  grid->OnFocusedRowChanged = [this, side](int) { SynchroniseFrom(side); };
-  grid->ShowGroupByBox(true);
-  grid->SetFiltering(true);
-  if (side == sdSource) {
-    grid->SetNavigateOut(true);
-    grid->SetMultiSelect(true);
-    grid->SetReadOnly(true);
-  } else {
-    grid->ShowNewItemRow(true);
-    grid->SetAppendMode();
-    FTargetColours = std::make_unique<TTargetCellColours>(FModules.DM(), *grid);
-    grid->SetCustomDraw([this](TGridCell& cell) { FTargetColours->Draw(cell); });
-    grid->OnCellEdited = [this](TField& field) { TargetCellEdited(field); };
-  }
-  // What the colours looked up is stale once rows or tables change.
-  for (TMemDataModel* model : {FGridModel[side]}) {
-    const auto invalidate = [this] {
-      if (FTargetColours) FTargetColours->Invalidate();
-    };
-    connect(model, &QAbstractItemModel::modelReset, this, invalidate);
-    connect(model, &QAbstractItemModel::dataChanged, this, invalidate);
-    connect(model, &QAbstractItemModel::rowsInserted, this, invalidate);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, invalidate);
-  }
-  return panel;
 }
 
 QWidget* TMainForm::CreateDatabaseTab() {
@@ -377,86 +217,10 @@ QWidget* TMainForm::CreateDatabaseTab() {
 }
 
 QWidget* TMainForm::CreateProjectPanel() {
-  FProjectPanel = new QWidget(this);
-  FProjectPanel->setObjectName(QStringLiteral("ProjectPanel"));
-  FProjectPanel->setMinimumHeight(30);
-  auto* layout = new QVBoxLayout(FProjectPanel);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(TSidePanel::NewTitleLabel(QStringLiteral("Project  (Merge Setup Items)"), FProjectPanel));
-  FProjectHandler = new TGridHandler(FProjectPanel, QStringLiteral("ProjectGrid"));
-  FProjectHandler->Guard = [this](const std::function<void()>& body) { Guarded(body); };
-  // The item table's cursor is moved by the window itself (pending edits are stored first).
-  FProjectHandler->CursorMayFollow = [] { return false; };
-  FProjectHandler->SetMultiSelect(true);
-  FProjectHandler->SetReadOnly(true);
-  FProjectHandler->SetFiltering(true);
-  FProjectHandler->SetDataSource(&FModules.DM().TablesMemData);
-  // Suggested items ("Possible", kind 7) lavender, the others white; no banding.
-  FProjectHandler->SetCustomDraw([this](TGridCell& cell) {
-    const TMemData& table = FModules.DM().TablesMemData;
-    if (FEventLock || cell.TableRow < 0 || !table.Active() || table.IsEmpty()) return;
-    const TField* kind = table.FindField(QStringLiteral("Kind"));
-    if (!kind || cell.TableRow >= table.RecordCount() || table.IsNullAt(cell.TableRow, kind->Index())) return;
-    cell.Colour = table.Int64At(cell.TableRow, kind->Index()) == 7 ? QColor(225, 210, 255) : QColor(Qt::white);
-  });
-  FProjectGrid = FProjectHandler->View();
-  FProjectModel = FProjectHandler->Model();
-  connect(FProjectGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
-    if (!current.isValid() || FInLocator) return;
-    Guarded([&] {
-      TMemData& table = FModules.DM().TablesMemData;
-      if (!table.Active() || table.RecNo() == current.row() + 1) return;
-      FModules.DM().CommitPendingEdits(false);
-      table.SetRecNo(current.row() + 1);
-      UpdateUI();
-    });
-  });
-  connect(FProjectModel, &TMemDataModel::CurrentRowChanged, this, [this](int row) {
-    if (row < 0 || row >= FProjectModel->rowCount() || FProjectGrid->currentIndex().row() == row) return;
-    FProjectGrid->selectionModel()->setCurrentIndex(FProjectModel->index(row, qMax(0, FProjectGrid->currentIndex().column())),
-                                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  });
-  const auto applyHiddenFilter = [this] { SetProjectGridHiddenFilter(); };
-  connect(FProjectModel, &QAbstractItemModel::modelReset, this, [this] { ArrangeProjectGrid(); });
-  connect(FProjectModel, &QAbstractItemModel::modelReset, this, applyHiddenFilter);
-  connect(FProjectModel, &QAbstractItemModel::rowsInserted, this, applyHiddenFilter);
-  connect(FProjectModel, &QAbstractItemModel::dataChanged, this, applyHiddenFilter);
-  layout->addWidget(FProjectHandler->Widget(), 1);
-  FProjectPanel->hide();
+  FProjectPanel = new TProjectPanel(
+      FModules.DM(), *this, [this](const std::function<void()>& body) { Guarded(body); },
+      [this] { return FLocator && FLocator->Busy(); }, [this] { UpdateUI(); }, this);
   return FProjectPanel;
-}
-
-void TMainForm::ArrangeProjectGrid() {
-  // The item grid's columns, in this order; the item table's other fields stay out of it.
-  static const char* const Columns[] = {"DisplayOrder",
-                                        "KindLookup",
-                                        "Name",
-                                        "PrimaryKeySpec",
-                                        "DestTableName",
-                                        "HasLookups",
-                                        "SourceTableName",
-                                        "SourcePrimaryKeyFieldName",
-                                        "DestPrimaryKeyFieldName",
-                                        "Hidden"};
-  const TMemData& table = FModules.DM().TablesMemData;
-  QHeaderView* header = FProjectGrid->horizontalHeader();
-  for (int c = 0; c < FProjectModel->columnCount(); ++c) FProjectGrid->setColumnHidden(c, true);
-  int visual = 0;
-  for (const char* name : Columns) {
-    const TField* field = table.FindField(QLatin1String(name));
-    const int column = field ? FProjectModel->ColumnOfField(field->Index()) : -1;
-    if (column < 0) continue;
-    FProjectGrid->setColumnHidden(column, QLatin1String(name) == QLatin1String("Hidden") && !FModules.DM().HiddenItemsVisible);
-    header->moveSection(header->visualIndex(column), visual++);
-  }
-  FProjectGrid->resizeColumnsToContents();
-  for (int c = 0; c < FProjectModel->columnCount(); ++c)
-    if (FProjectGrid->columnWidth(c) > 260) FProjectGrid->setColumnWidth(c, 260);
-  if (const TField* hidden = table.FindField(QStringLiteral("Hidden"))) {
-    const int column = FProjectModel->ColumnOfField(hidden->Index());
-    if (column >= 0) FProjectGrid->setColumnWidth(column, 150);
-  }
 }
 
 // ---------------------------------------------------------------- running commands
@@ -629,11 +393,6 @@ void TMainForm::ShowMergeTab() { ActivatePage(pgMerge); }
 
 // ---------------------------------------------------------------- events
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == FQuickLocator && event->type() == QEvent::FocusIn) QuickLocatorFocused();
-  return QMainWindow::eventFilter(watched, event);
-}
-
 void TMainForm::resizeEvent(QResizeEvent* event) { QMainWindow::resizeEvent(event); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -686,41 +445,6 @@ void TMainForm::SaveWindowState() { FViewController->Snapshot(); }
 
 QString TMainForm::AliasListFile(TSide side) { return TDatabaseTab::ListFile(side); }
 
-// ---------------------------------------------------------------- quick locator
-
-void TMainForm::QuickLocatorFocused() {
-  if (FInLocator) return;
-  FInLocator = true;
-  const QString previous = FQuickLocator->currentText();
-  FQuickLocator->clear();
-  if (TPrjData* project = FModules.MainDM().CurrentProject()) {
-    std::vector<std::pair<QString, int>> entries;
-    for (int i = 0; i < project->Count(); ++i) entries.emplace_back(project->GetItem(i)->Name(), i + 1);
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
-    for (const auto& [name, key] : entries) FQuickLocator->addItem(name, key);
-  }
-  const int keep = FQuickLocator->findText(previous, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-  FQuickLocator->setCurrentIndex(keep);
-  if (keep < 0) FQuickLocator->setEditText(QString());
-  FInLocator = false;
-}
-
-void TMainForm::QuickLocatorChosen(int index) {
-  if (FInLocator || index < 0 || FQuickLocator->count() == 0) return;
-  const int key = FQuickLocator->itemData(index).toInt();
-  if (key <= 0) return;
-  FInLocator = true;
-  Guarded([&] {
-    if (TProjectViewController* controller = FModules.MainDM().Controller()) {
-      FModules.DM().CommitPendingEdits(false);
-      controller->SelectIndex(key - 1);
-    }
-  });
-  FInLocator = false;
-  UpdateUI();
-}
-
 // ---------------------------------------------------------------- recent files
 
 void TMainForm::RecentFilesChanged(const QStringList& files) {
@@ -749,9 +473,9 @@ void TMainForm::OpenRecentFile(const QString& fileName) {
 
 // ---------------------------------------------------------------- TMainViewSeam
 
-QString TMainForm::QueryEditorText(TSide side) const { return FSqlEdit[side]->toPlainText(); }
+QString TMainForm::QueryEditorText(TSide side) const { return SqlEdit(side)->toPlainText(); }
 
-QString TMainForm::QueryEditorLines(TSide side) const { return FSqlEdit[side]->toPlainText(); }
+QString TMainForm::QueryEditorLines(TSide side) const { return SqlEdit(side)->toPlainText(); }
 
 bool TMainForm::ConnectedCheckBox(TSide side) const { return FDatabaseTab->ConnectedBox(side)->isChecked(); }
 
@@ -766,125 +490,39 @@ void TMainForm::SetConnectedCheckBox(TSide side, bool checked) {
   }
 }
 
-void TMainForm::SetCountLabel(TSide side, const QString& text) { FCountLabels[side]->setText(text); }
+void TMainForm::SetCountLabel(TSide side, const QString& text) { CountLabel(side)->setText(text); }
 
-void TMainForm::SetStatLabels(const QStringList& texts) {
-  for (int i = 0; i < 5; ++i) FStatLabels[i]->setText(i < texts.size() ? texts[i] : QString());
-}
+void TMainForm::SetStatLabels(const QStringList& texts) { FMergeTab->SetStatLabels(texts); }
 
-void TMainForm::DetachGrid(TSide side) {
-  FDetached[side] = FHandler[side]->GetDataSet();
-  FHandler[side]->SetDataSource(nullptr);
-}
+void TMainForm::DetachGrid(TSide side) { FMergeTab->DetachGrid(side); }
 
-void TMainForm::AttachGrid(TSide side, TMemData* table) {
-  // The columns are made again for the table as it is now: a column per visible field, RecId
-  // hidden, the widths fitted.
-  TGridHandler& grid = *FHandler[side];
-  FDetached[side] = nullptr;
-  grid.BeginUpdate();
-  grid.SetDataSource(nullptr);
-  grid.ClearColumns();
-  grid.SetDataSource(table);
-  if (table) {
-    grid.AddColumnsForDataSet(*table, 0);
-    grid.SetColumnVisible(QStringLiteral("RecId"), false);
-    grid.BestFit();
-  }
-  grid.EndUpdate();
-}
+void TMainForm::AttachGrid(TSide side, TMemData* table) { FMergeTab->AttachGrid(side, table); }
 
-void TMainForm::ClearGrid(TSide side) {
-  FDetached[side] = nullptr;
-  FHandler[side]->SetDataSource(nullptr);
-  FHandler[side]->ClearColumns();
-}
+void TMainForm::ClearGrid(TSide side) { FMergeTab->ClearGrid(side); }
 
-std::vector<int> TMainForm::TargetGridRowOrder() const {
-  std::vector<int> rows;
-  if (!FGridModel[sdTarget]->DataSet()) return rows;
-  const TMemDataModel* model = FGridModel[sdTarget];
-  const int count = model->rowCount();
-  rows.reserve(size_t(count));
-  // Through the model's row map (sorted, filtered, grouped); the new-item line and group rows
-  // stand for no row of the table.
-  for (int r = 0; r < count; ++r)
-    if (const int row = model->TableRowOf(r); row >= 0) rows.push_back(row);
-  return rows;
-}
+TGridShown TMainForm::TargetGridShown() const { return FMergeTab->TargetGridShown(); }
 
-TGridShown TMainForm::TargetGridShown() const {
-  TGridShown shown;
-  if (!FGridModel[sdTarget]->DataSet()) return shown;
-  shown.Rows = TargetGridRowOrder();
-  const QHeaderView* header = FGrid[sdTarget]->horizontalHeader();
-  for (int visual = 0; visual < header->count(); ++visual) {
-    const int column = header->logicalIndex(visual);
-    if (header->isSectionHidden(column)) continue;
-    const int field = FGridModel[sdTarget]->FieldOfColumn(column);
-    if (field >= 0) shown.Fields.push_back(field);
-  }
-  return shown;
-}
+void TMainForm::RefreshGrid(TSide side) { Grid(side)->viewport()->update(); }
 
-void TMainForm::RefreshGrid(TSide side) { FGrid[side]->viewport()->update(); }
+void TMainForm::SuspendGridUpdates(TSide side) { GridHandler(side)->BeginUpdate(); }
 
-void TMainForm::SuspendGridUpdates(TSide side) { FHandler[side]->BeginUpdate(); }
-
-void TMainForm::ResumeGridUpdates(TSide side) { FHandler[side]->EndUpdate(); }
+void TMainForm::ResumeGridUpdates(TSide side) { GridHandler(side)->EndUpdate(); }
 
 void TMainForm::SetLargeTextColumn(TSide side, const QString& fieldName, bool found) {
-  // The big field's text is shown under every row of the side's grid.
-  FHandler[side]->SetPreviewColumn(found ? fieldName : QString());
-  FHandler[side]->SetPreviewVisible(found && !fieldName.isEmpty());
+  FMergeTab->SetLargeTextColumn(side, fieldName, found);
 }
 
-void TMainForm::SynchroniseFrom(TSide side) {
-  TDM& dm = FModules.DM();
-  if (FEventLock || dm.Loading()) return;
-  FEventLock = true;
-  struct TUnlock {
-    bool& Lock;
-    ~TUnlock() { Lock = false; }
-  } unlock{FEventLock};
-  Guarded([&] {
-    if (side == sdSource) dm.SyncTargetToSource();
-    else dm.SyncSourceToTarget();
-  });
-}
+void TMainForm::SetLargeTextChoices(const QStringList& fieldNames) { FMergeTab->SetLargeTextChoices(fieldNames); }
 
-void TMainForm::TargetCellEdited(TField& field) {
-  TDM& dm = FModules.DM();
-  if (FBulk || dm.Loading() || field.Tag == TField::StatusTag) return;
-  dm.TargetCellEdited(field);
-}
+void TMainForm::RefreshItemList() { ProjectGrid()->viewport()->update(); }
 
-void TMainForm::SetLargeTextChoices(const QStringList& fieldNames) {
-  auto* big = findChild<QComboBox*>(QStringLiteral("BigFieldEdit"));
-  const bool lock = FEventLock;
-  FEventLock = true;
-  const QString current = big->currentText();
-  big->clear();
-  big->addItems(fieldNames);
-  big->setCurrentText(current);
-  FEventLock = lock;
-}
-
-void TMainForm::RefreshItemList() { FProjectGrid->viewport()->update(); }
-
-QString TMainForm::SelectedSourceRecIds() const { return FHandler[sdSource]->SelectedValues(QStringLiteral("RecId")); }
+QString TMainForm::SelectedSourceRecIds() const { return FMergeTab->SelectedSourceRecIds(); }
 
 QString TMainForm::ScriptTabCaption() const { return FTabs->tabText(tbScript); }
 
-QString TMainForm::TitlePanelCaption(TSide side) const { return FTitleLabels[side]->text(); }
+QString TMainForm::TitlePanelCaption(TSide side) const { return FMergeTab->TitleLabel(side)->text(); }
 
-QString TMainForm::TargetColumnCaption(const QString& fieldName) const {
-  if (TMemData* table = FGridModel[sdTarget]->DataSet()) {
-    if (const TField* field = table->FindStatusField(fieldName)) return field->DisplayName();
-    if (const TField* field = table->FindField(fieldName)) return field->DisplayName();
-  }
-  return fieldName;
-}
+QString TMainForm::TargetColumnCaption(const QString& fieldName) const { return FMergeTab->TargetColumnCaption(fieldName); }
 
 void TMainForm::Repaint() { repaint(); }
 
@@ -992,62 +630,23 @@ void TMainForm::Relayout() {
   if (centralWidget() && centralWidget()->layout()) centralWidget()->layout()->activate();
 }
 
-void TMainForm::ShowHiddenItems(bool show) {
-  const int column = FProjectModel->ColumnOfField(FModules.DM().TablesMemData.FindField(QStringLiteral("Hidden"))
-                                                      ? FModules.DM().TablesMemData.FieldByName(QStringLiteral("Hidden")).Index()
-                                                      : -1);
-  if (column >= 0) FProjectGrid->setColumnHidden(column, !show);
-}
+void TMainForm::ShowHiddenItems(bool show) { FProjectPanel->ShowHiddenItems(show); }
 
-QList<int> TMainForm::ProjectGridSelectedRecIds() const {
-  QList<int> ids;
-  const TMemData& table = FModules.DM().TablesMemData;
-  if (!table.Active()) return ids;
-  for (const QModelIndex& index : FProjectGrid->selectionModel()->selectedRows())
-    if (index.row() < table.RecordCount()) ids << int(table.Int64At(index.row(), 0));
-  return ids;
-}
+QList<int> TMainForm::ProjectGridSelectedRecIds() const { return FProjectPanel->SelectedRecIds(); }
 
-void TMainForm::SetProjectGridHiddenFilter() {
-  const TMemData& table = FModules.DM().TablesMemData;
-  const TField* hidden = table.Active() ? table.FindField(QStringLiteral("Hidden")) : nullptr;
-  const bool showAll = FModules.DM().HiddenItemsVisible;
-  for (int row = 0; row < FProjectModel->rowCount(); ++row) {
-    const bool hide = !showAll && hidden && row < table.RecordCount() && !table.IsNullAt(row, hidden->Index()) &&
-                      table.ValueAt(row, hidden->Index()).toBool();
-    FProjectGrid->setRowHidden(row, hide);
-  }
-}
+void TMainForm::SetProjectGridHiddenFilter() { FProjectPanel->ApplyHiddenFilter(); }
 
-void TMainForm::MakeProjectGridCurrentRowVisible() {
-  if (FProjectGrid->currentIndex().isValid()) FProjectGrid->scrollTo(FProjectGrid->currentIndex());
-}
+void TMainForm::MakeProjectGridCurrentRowVisible() { FProjectPanel->MakeCurrentRowVisible(); }
 
 bool TMainForm::ShowPreferencesDialog() { return TOptionsForm::Execute(this); }
 
-void TMainForm::ShowAboutWindow() {
-  QMessageBox::about(
-      this, QStringLiteral("About Rowvane"),
-      QStringLiteral("<h3>Rowvane %1</h3><p>Compares the rows of two databases and makes the target match the "
-                     "source.</p><p>Built with Qt %2 (LGPL v3), SQLite %3 (public domain) and unixODBC (LGPL "
-                     "v2.1).</p>")
-          .arg(FModules.MainDM().Version(), QString::fromLatin1(qVersion()), QString::fromLatin1(sqlite3_libversion())));
-}
+void TMainForm::ShowAboutWindow() { TAboutForm::Execute(this, FModules.MainDM().Version()); }
 
 void TMainForm::ShowInformationWindow(const QString& title, int width, int height, const QString& documentFile) {
-  QDialog dialog(this);
-  dialog.setWindowTitle(title);
-  dialog.resize(width, height);
-  auto* layout = new QVBoxLayout(&dialog);
-  auto* view = new QTextBrowser(&dialog);
-  view->setOpenExternalLinks(true);
-  if (!documentFile.isEmpty()) view->setSource(QUrl::fromLocalFile(documentFile));
-  layout->addWidget(view);
-  auto* close = new QPushButton(QStringLiteral("&Close"), &dialog);
-  connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
-  layout->addWidget(close, 0, Qt::AlignRight);
-  dialog.exec();
+  TInfoForm::Execute(this, title, width, height, documentFile);
 }
+
+void TMainForm::ShowGuideWindow(TGuide guide) { TGuideForm::Execute(guide, this); }
 
 void TMainForm::CloseMainWindow() { close(); }
 
@@ -1086,33 +685,6 @@ void TMainForm::MakeCurrentItem(int index) {
 void TMainForm::AfterScriptRun() {
   ShowDemoStep(8, DemoStepText(8), false);
   ShowDemoStep(13, DemoStepText(13), false);
-}
-
-QIcon TMainForm::ProgramIcon() {
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal u = size / 16.0;
-    // Two tables, the source behind, the target in front, and the arrow between them.
-    p.setPen(QPen(QColor(30, 60, 110), qMax<qreal>(1, u * 0.6)));
-    p.setBrush(QColor(120, 170, 230));
-    p.drawRoundedRect(QRectF(u * 1, u * 1, u * 8, u * 9), u, u);
-    p.setBrush(QColor(250, 220, 90));
-    p.drawRoundedRect(QRectF(u * 7, u * 6, u * 8, u * 9), u, u);
-    p.setPen(QPen(QColor(30, 60, 110), qMax<qreal>(1, u * 0.5)));
-    for (int row = 1; row < 3; ++row) {
-      p.drawLine(QPointF(u * 1, u * (1 + row * 3)), QPointF(u * 9, u * (1 + row * 3)));
-      p.drawLine(QPointF(u * 7, u * (6 + row * 3)), QPointF(u * 15, u * (6 + row * 3)));
-    }
-    p.setPen(QPen(QColor(200, 30, 30), qMax<qreal>(1, u * 1.2), Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(u * 4, u * 12.5), QPointF(u * 6, u * 12.5));
-    p.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
 }
 
 int TMainForm::DemoStep() const { return FDemo->Step(); }

@@ -10,6 +10,8 @@
 #include "Source/System/ExtraObjects/FrameSeam_RV.h"
 #include "Source/System/ExtraObjects/MainView_RV.h"
 #include "Source/UI/MainMenus_RV.h"
+#include "Source/UI/MergeTab_RV.h"
+#include "Source/UI/ProjectPanel_RV.h"
 
 #include <QIcon>
 #include <QMainWindow>
@@ -34,13 +36,11 @@ class TActionMirror;
 class TAppModules;
 class TDatabaseTab;
 class TDemoPanel;
-class TField;
 class TGridHandler;
 class TLegendBar;
-class TTargetCellColours;
 class TItemEditors;
-class TMemDataModel;
 class TQueryForm;
+class TQuickLocator;
 class TRVStatusBar;
 class TScriptActions;
 class TSchemaCommands;
@@ -61,8 +61,6 @@ public:
   // (or projectFile, when given), the alias lists. An error ends the program after
   // "Failed during init (%s)"; answers false then.
   bool FormShow(const QString& projectFile = QString());
-  // The program's icon, drawn here so that it paints without an icon theme.
-  static QIcon ProgramIcon();
   // Refreshes caption, item count, demonstration panel and the actions' states.
   void UpdateUI();
   // Shows one guidance text of the demonstration (nothing when step is not the next one).
@@ -86,12 +84,12 @@ public:
   QTabWidget* Tabs() const { return FTabs; }
   TScriptTab* ScriptTab() const { return FScriptTab; }
   TRVStatusBar* RVStatusBar() const { return FStatusBar; }
-  QTableView* Grid(TSide side) const { return FGrid[side]; }
-  TGridHandler* GridHandler(TSide side) const { return FHandler[side]; }
+  QTableView* Grid(TSide side) const { return FMergeTab->Grid(side); }
+  TGridHandler* GridHandler(TSide side) const { return FMergeTab->Handler(side); }
   // The target grid's rows in the order shown, as visible row positions of its table.
-  std::vector<int> TargetGridRowOrder() const;
-  QTableView* ProjectGrid() const { return FProjectGrid; }
-  TGridHandler* ProjectGridHandler() const { return FProjectHandler; }
+  std::vector<int> TargetGridRowOrder() const { return FMergeTab->TargetGridRowOrder(); }
+  QTableView* ProjectGrid() const { return FProjectPanel->Grid(); }
+  TGridHandler* ProjectGridHandler() const { return FProjectPanel->Handler(); }
   TLegendBar* LegendBar() const { return FLegend; }
   QComboBox* AliasEdit(TSide side) const;
   QCheckBox* ConnectedBox(TSide side) const;
@@ -101,9 +99,9 @@ public:
   QToolButton* ContinueDemoButton() const;
   QWidget* DemoPanel() const;
   QWidget* ProjectPanel() const { return FProjectPanel; }
-  QPlainTextEdit* SqlEdit(TSide side) const { return FSqlEdit[side]; }
-  QLabel* StatLabel(int index) const { return FStatLabels[index]; }
-  QLabel* CountLabel(TSide side) const { return FCountLabels[side]; }
+  QPlainTextEdit* SqlEdit(TSide side) const { return FMergeTab->SqlEdit(side); }
+  QLabel* StatLabel(int index) const { return FMergeTab->StatLabel(index); }
+  QLabel* CountLabel(TSide side) const { return FMergeTab->CountLabel(side); }
   QMenu* RecentMenu() const { return FMenus.Reopen; }
   QWidget* QueryTabHost() const { return FQueryHost; }
   TQueryForm* QueryForm() const { return FQueryForm.get(); }
@@ -165,6 +163,7 @@ public:
   bool ShowPreferencesDialog() override;
   void ShowAboutWindow() override;
   void ShowInformationWindow(const QString& title, int width, int height, const QString& documentFile) override;
+  void ShowGuideWindow(TGuide guide) override;
   void CloseMainWindow() override;
 
   // ---- TScriptPage
@@ -189,14 +188,11 @@ Q_SIGNALS:
 protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void CreateActionsAndMenus();
   QWidget* CreateDemoPanel();
   QWidget* CreateLegendBar();
-  QWidget* CreateMergeTab();
-  QWidget* CreateSidePanel(TSide side);
   QWidget* CreateDatabaseTab();
   QWidget* CreateProjectPanel();
   void RunAction(TAction& action);
@@ -204,8 +200,6 @@ private:
   void Guarded(const std::function<void()>& body);
   void TabChanged(int index);
   void ReloadTargetAfterPause();
-  void QuickLocatorFocused();
-  void QuickLocatorChosen(int index);
   void ItemTableCursorMoved();
   void ShowItemCount();
   void OpenRecentFile(const QString& fileName);
@@ -214,8 +208,6 @@ private:
   bool FormCloseQuery();
   void FormClose();
   void RestoreWindowState();
-  // The item grid's columns: the shown ones in their order, fitted to their contents.
-  void ArrangeProjectGrid();
   void SaveWindowState();
 
   TAppModules& FModules;
@@ -232,25 +224,10 @@ private:
   TScriptTab* FScriptTab = nullptr;
   QWidget* FQueryHost = nullptr;
   std::unique_ptr<TQueryForm> FQueryForm;
-  QWidget* FProjectPanel = nullptr;
-  QTableView* FProjectGrid = nullptr;
-  TMemDataModel* FProjectModel = nullptr;
-  // The focused row of one side's grid changed: the other grid follows (focus synchronisation).
-  void SynchroniseFrom(TSide side);
-  // A value typed into the target grid.
-  void TargetCellEdited(TField& field);
-
-  QTableView* FGrid[2] = {nullptr, nullptr};
-  TGridHandler* FHandler[2] = {nullptr, nullptr};
-  TGridHandler* FProjectHandler = nullptr;
-  std::unique_ptr<TTargetCellColours> FTargetColours;
+  TProjectPanel* FProjectPanel = nullptr;
+  TMergeTab* FMergeTab = nullptr;
   TLegendBar* FLegend = nullptr;
-  TMemDataModel* FGridModel[2] = {nullptr, nullptr};
-  TMemData* FDetached[2] = {nullptr, nullptr};
-  QPlainTextEdit* FSqlEdit[2] = {nullptr, nullptr};
-  QLabel* FCountLabels[2] = {nullptr, nullptr};
-  QLabel* FTitleLabels[2] = {nullptr, nullptr};
-  QLabel* FStatLabels[5] = {};
+  std::unique_ptr<TQuickLocator> FLocator;
   TDatabaseTab* FDatabaseTab = nullptr;
   QLineEdit* FFocusSink = nullptr;
   QPointer<QWidget> FFocusBefore;
@@ -263,7 +240,6 @@ private:
   bool FEventLock = false;
   bool FPageHandlerAttached = true;
   bool FChangingByCommand = false;
-  bool FInLocator = false;
   bool FShown = false;
   bool FClosing = false;
   int FScreenLocks = 0;

@@ -46,8 +46,8 @@ TMainMenus BuildMainMenus(QMainWindow& window, TActionMirror& actions) {
                   "CopySelectedSourceOnlyRecordsToDestinationAction", "DeleteAllRecordsFromDestinationAction", "",
                   "ApplyTextStyleAction", "ReplaceSubStringAction"});
   m.BestPractices = bar->addMenu(QStringLiteral("Best Pratices"));
-  add(m.BestPractices, {"BestPLoggingAction", "BestPSystemKeyAction", "BestPDescTablesAction", "BestPLayerAction",
-                        "BestPDBVersioningAction", "BestPChangeTrackingAction"});
+  add(m.BestPractices, {"BestPSystemKeyAction", "BestPLoggingAction", "BestPDescTablesAction", "BestPDBVersioningAction",
+                        "BestPLayerAction", "BestPChangeTrackingAction"});
   m.BestPractices->menuAction()->setVisible(false);
   m.Help = bar->addMenu(QStringLiteral("&Help"));
   add(m.Help, {"HelpContentsAction", "", "WWWProductAction", "WWWQuenbyAction", "", "AboutAction"});

@@ -1,7 +1,7 @@
 #include "Source/UI/QueryF_Prj.h"
 
 #include "Library/quenbyExceptions.h"
-#include "Source/Components/MemDataModel_Prj.h"
+#include "Source/Components/Grid_Prj.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
@@ -11,7 +11,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -43,12 +42,15 @@ TQueryForm::TQueryForm(TDM& dm, TActionsDM& actions, QAction* openAction, QWidge
 
 TQueryForm::~TQueryForm() {
   FActions.Action(OpenActionName).SetHandler(nullptr);
-  FFrame->Model->SetDataSet(nullptr);
+  FFrame->GridHandler->SetDataSource(nullptr);
 }
 
 void TQueryForm::RunQuery(const QString& sql) {
-  // The previous result goes first: a failing query leaves an empty grid.
-  FFrame->Model->SetDataSet(nullptr);
+  // The previous result goes first, with its columns (and the sorting and filters on them): a
+  // failing query leaves an empty grid.
+  TGridHandler& grid = *FFrame->GridHandler;
+  grid.SetDataSource(nullptr);
+  grid.ClearColumns();
   FResult.reset();
   const bool source = FFrame->UseSourceRadioButton->isChecked();
   QB_ASSERT(source || FFrame->UseTargetRadioButton->isChecked());
@@ -60,8 +62,11 @@ void TQueryForm::RunQuery(const QString& sql) {
   result->Fields(0).Visible = false;  // RecId is the table's, not the query's
   FFrame->RecCountLabel->setText(QStringLiteral("%1 records").arg(result->RecordCount()));
   FResult = std::move(result);
-  FFrame->Model->SetDataSet(FResult.get());
-  FFrame->Grid->resizeColumnsToContents();
+  grid.BeginUpdate();
+  grid.SetDataSource(FResult.get());
+  grid.AddColumnsForDataSet(*FResult, 0);
+  grid.BestFit();
+  grid.EndUpdate();
 }
 
 void TQueryForm::ConnectionGone(TSide side) {

@@ -1,5 +1,6 @@
 #include "Source/UI/QueryFr_Prj.h"
 
+#include "Source/Components/Grid_Prj.h"
 #include "Source/Components/MemDataModel_Prj.h"
 
 #include <QButtonGroup>
@@ -70,13 +71,13 @@ TQueryFrame::TQueryFrame(QWidget* parent) : QWidget(parent) {
   Panel8 = Named(new QWidget(this), "Panel8");
   auto* grid = new QVBoxLayout(Panel8);
   grid->setContentsMargins(0, 0, 0, 0);
-  Grid = Named(new QTableView(Panel8), "QueryGrid");
-  Model = new TMemDataModel(nullptr, Grid);
-  Grid->setModel(Model);
-  Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 4);
-  grid->addWidget(Grid);
+  GridHandler = new TGridHandler(Panel8, QStringLiteral("QueryGrid"));
+  GridHandler->SetReadOnly(true);
+  GridHandler->SetMultiSelect(true);
+  GridHandler->SetFiltering(true);
+  Grid = GridHandler->View();
+  Model = GridHandler->Model();
+  grid->addWidget(GridHandler->Widget());
   layout->addWidget(Panel8, 1);
 
   Panel12 = Named(new QWidget(this), "Panel12");

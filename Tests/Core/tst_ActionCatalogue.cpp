@@ -472,12 +472,12 @@ void TestActionCatalogue::providersAttachToDeclaredActions() {
   for (const char* name :
        {"PopulateAction", "AddTableSetupAction", "QuickFillTableSetupAction", "InitializeDemoDatabasesAction", "AddLookupAction",
         "AutoCreateLookupDefsProjectAction", "ApplyTextStyleAction", "ChangeDataToEqualSourceAction", "PrjNewAction",
-        "DelSlideAction", "PasteAction", "UndoAction", "SaveTargetGridAsXMLAction"})
+        "DelSlideAction", "PasteAction", "UndoAction", "SaveTargetGridAsXMLAction", "BestPSystemKeyAction"})
     QVERIFY2(m.action(name).HasHandler(), name);
   // Work that belongs to windows not built here has no pretend handler.
   for (const char* name :
        {"QueryOpenAction", "SaveRowvaneXMLDBDefinitionAction", "UpgradeDBFromXMLDDAction", "DeleteFromMultibleTablesAction",
-        "BestPSystemKeyAction", "EditPrjSettingsAction", "RefreshAction", "PasteShortcutAction", "InvertAction",
+        "EditPrjSettingsAction", "RefreshAction", "PasteShortcutAction", "InvertAction",
         "EditGlobalDefaultsAction", "ScriptSaveAction", "ScriptCloseAction"})
     QVERIFY2(!m.action(name).HasHandler(), name);
   // The providers' actions keep the lists of the catalogue.

@@ -1,38 +1,13 @@
 // Column storage below the table: text chunks that are appended in order and later edited, cut
-// and copied, checked against a plain list after every step; and the chunk heap that serves the
-// chunks' buffers, with blocks reused, split, freed from other threads and never overlapping.
+// and copied, checked against a plain list after every step.
 
-#include "Source/Data/ChunkHeap_RV.h"
 #include "Source/Data/MemColumn_RV.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
-#include <cstring>
 #include <optional>
-#include <thread>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ROWVANE_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ROWVANE_TEST_ASAN 1
-#endif
-#endif
-#ifdef ROWVANE_TEST_ASAN
-#include <sanitizer/asan_interface.h>
-#endif
 
 namespace {
-
-// Whether AddressSanitizer holds the byte for not addressable (false in a build without it).
-bool Poisoned(const void* p) {
-#ifdef ROWVANE_TEST_ASAN
-  return __asan_address_is_poisoned(p) != 0;
-#else
-  (void)p;
-  return false;
-#endif
-}
 
 using TReference = std::vector<std::optional<QString>>;
 
@@ -339,119 +314,6 @@ private Q_SLOTS:
     cut.emplace_back();
     QCOMPARE(FirstDifference(column, cut), -1);
     QCOMPARE(FirstDifference(*copy, reference), -1);
-  }
-
-  // Blocks of many sizes taken and given back on two threads at once: every block keeps what its
-  // owner wrote into it, and once all are back nothing counts as in use.
-  void heapBlocksNeverOverlap() {
-    TChunkHeap heap;
-    auto work = [&heap](quint32 seed, bool* ok) {
-      QRandomGenerator rng(seed);
-      struct TBlock {
-        unsigned char* P;
-        size_t Bytes;
-        unsigned char Mark;
-      };
-      std::vector<TBlock> blocks;
-      auto check = [&](const TBlock& b) {
-        for (size_t k = 0; k < b.Bytes; k += 4093)
-          if (b.P[k] != b.Mark) return false;
-        return b.P[b.Bytes - 1] == b.Mark;
-      };
-      for (int step = 0; step < 400; ++step) {
-        if (!blocks.empty() && rng.bounded(3) == 0) {
-          const size_t i = rng.bounded(quint32(blocks.size()));
-          if (!check(blocks[i])) *ok = false;
-          heap.Free(blocks[i].P, blocks[i].Bytes);
-          blocks[i] = blocks.back();
-          blocks.pop_back();
-          continue;
-        }
-        // Mostly the sizes of chunk buffers, sometimes one larger than half a region.
-        const size_t bytes =
-            rng.bounded(40) == 0 ? TChunkHeap::RegionBytes / 2 + 12345 : size_t(rng.bounded(1, 48)) * 30000 + rng.bounded(100);
-        TBlock b{static_cast<unsigned char*>(heap.Allocate(bytes)), bytes, static_cast<unsigned char>(rng.bounded(256))};
-        std::memset(b.P, b.Mark, bytes);
-        blocks.push_back(b);
-      }
-      for (const TBlock& b : blocks) {
-        if (!check(b)) *ok = false;
-        heap.Free(b.P, b.Bytes);
-      }
-    };
-    bool ok1 = true, ok2 = true;
-    std::thread other(work, 11u, &ok2);
-    work(12u, &ok1);
-    other.join();
-    QVERIFY(ok1);
-    QVERIFY(ok2);
-    const TChunkHeap::TStats after = heap.Stats();
-    QCOMPARE(after.Live, size_t(0));
-    QVERIFY(after.Waiting > 0);
-    QVERIFY(after.Resident <= after.Waiting);
-  }
-
-  // A freed block serves a smaller request, and the rest of it the next one.
-  void freedBlocksAreSplitForSmallerOnes() {
-    TChunkHeap heap;
-    const size_t g = TChunkHeap::GranuleBytes;
-    char* big = static_cast<char*>(heap.Allocate(5 * g));
-    char* next = static_cast<char*>(heap.Allocate(g));
-    heap.Free(big, 5 * g);
-    char* first = static_cast<char*>(heap.Allocate(2 * g - 100));
-    char* second = static_cast<char*>(heap.Allocate(3 * g));
-    QCOMPARE(static_cast<void*>(first), static_cast<void*>(big));  // the pointers, not C strings
-    QCOMPARE(static_cast<void*>(second), static_cast<void*>(big + 2 * g));
-    QCOMPARE(heap.Stats().Waiting, size_t(0));
-    QCOMPARE(heap.Stats().Live, 6 * g);
-    heap.Free(first, 2 * g - 100);
-    heap.Free(second, 3 * g);
-    heap.Free(next, g);
-    QCOMPARE(heap.Stats().Live, size_t(0));
-  }
-
-  // Built with AddressSanitizer, the bytes of a region that no buffer holds are not addressable:
-  // a buffer's own bytes are, the bytes past its end up to the next granule are not, nor a freed
-  // block (until it serves again), nor the untouched rest of the region; a buffer of its own
-  // mapping ends likewise.
-  void freeBytesAreNotAddressable_data() {
-    QTest::addColumn<size_t>("bytes");
-    const size_t g = TChunkHeap::GranuleBytes;
-    QTest::newRow("one granule exactly") << g;
-    QTest::newRow("a granule and a byte") << g + 1;
-    QTest::newRow("two granules less an odd few bytes") << 2 * g - 13;
-    QTest::newRow("own mapping, not a whole page") << TChunkHeap::RegionBytes / 2 + 12345;
-  }
-
-  void freeBytesAreNotAddressable() {
-#ifndef ROWVANE_TEST_ASAN
-    QSKIP("Only built with AddressSanitizer");
-#endif
-    QFETCH(size_t, bytes);
-    const size_t g = TChunkHeap::GranuleBytes;
-    TChunkHeap heap;
-    char* p = static_cast<char*>(heap.Allocate(bytes));
-    const size_t granules = (bytes + g - 1) / g;
-    QVERIFY(!Poisoned(p));
-    QVERIFY(!Poisoned(p + bytes - 1));
-    QVERIFY(Poisoned(p + bytes + 7));  // past the end
-    if (bytes % g != 0) QVERIFY(Poisoned(p + granules * g - 1));
-    std::memset(p, 0x5a, bytes);  // every byte asked for may be written
-    const bool ownMapping = granules > TChunkHeap::RegionBytes / g / 2;
-    if (!ownMapping) {
-      QVERIFY(Poisoned(p + granules * g));  // the region's rest, not handed out yet
-      heap.Free(p, bytes);
-      QVERIFY(Poisoned(p));
-      QVERIFY(Poisoned(p + bytes - 1));
-      char* again = static_cast<char*>(heap.Allocate(bytes));
-      QCOMPARE(static_cast<void*>(again), static_cast<void*>(p));
-      QVERIFY(!Poisoned(again));
-      QVERIFY(!Poisoned(again + bytes - 1));
-      heap.Free(again, bytes);
-    } else {
-      heap.Free(p, bytes);
-    }
-    QCOMPARE(heap.Stats().Live, size_t(0));
   }
 };
 

@@ -5,7 +5,6 @@
 #include "Source/Data/OdbcConnection_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
 #include "Source/Data/SqliteReader_RV.h"
-#include "Source/Data/SqliteSplitRead_RV.h"
 #include "Source/Data/TextBytes_RV.h"
 
 #include <QFile>
@@ -128,39 +127,6 @@ void MakeBigTable(TSqliteConnection& db) {
           .arg(BigRows));
 }
 
-// Reads the query on one thread, as a read beside another on two cores does.
-std::unique_ptr<TMemData> ReadOnOneThread(TSqliteConnection& db, const QString& sql) {
-  const int before = db.ReadThreads();
-  db.SetReadThreads(1);
-  std::unique_ptr<TMemData> rows = db.OpenQuery(sql);
-  db.SetReadThreads(before);
-  return rows;
-}
-
-// Every row, RecId and cell of the two tables alike (typed, and NULL where NULL).
-void CompareTables(const TMemData& a, const TMemData& b) {
-  QCOMPARE(a.FieldCount(), b.FieldCount());
-  QCOMPARE(a.RecordCount(), b.RecordCount());
-  for (int r = 0; r < a.RecordCount(); ++r) {
-    if (a.RecIdAt(r) != b.RecIdAt(r)) QFAIL(qPrintable(QStringLiteral("RecId of row %1").arg(r)));
-    for (int f = 1; f < a.FieldCount(); ++f) {
-      const bool same = a.IsNullAt(r, f)
-                            ? b.IsNullAt(r, f)
-                            : !b.IsNullAt(r, f) && a.SameCellAt(r, f, b, r, f) && a.DisplayTextAt(r, f) == b.DisplayTextAt(r, f);
-      if (!same)
-        QFAIL(qPrintable(QStringLiteral("row %1, field %2: %3 / %4")
-                             .arg(r)
-                             .arg(a.Fields(f).FieldName, a.DisplayTextAt(r, f), b.DisplayTextAt(r, f))));
-    }
-  }
-}
-
-// While it lives, a read that may be split waits for the decision (see TSecondRead).
-struct TDecideFirst {
-  TDecideFirst() { TSecondRead::SetDecideFirst(true); }
-  ~TDecideFirst() { TSecondRead::SetDecideFirst(false); }
-};
-
 }  // namespace
 
 class TDbAccessTest : public QObject {
@@ -198,12 +164,6 @@ private Q_SLOTS:
   void declaredTypes();
   void valueThatDoesNotFit();
   void storageClassesMixedOverManyRows();
-  void readAheadSeesEveryWrite_data();
-  void readAheadSeesEveryWrite();
-  void splitRead_data();
-  void splitRead();
-  void splitReadRaisesAsOneThreadDoes_data();
-  void splitReadRaisesAsOneThreadDoes();
   void timeStampText_data();
   void timeStampText();
   void plainDecimalText_data();
@@ -214,10 +174,6 @@ private Q_SLOTS:
   void engineCatalogue();
   void readOnlyConnectionChangesNothing_data();
   void readOnlyConnectionChangesNothing();
-  void splitReadOnReadOnlyConnection();
-  void splitNeedsAKnownProgram_data();
-  void splitNeedsAKnownProgram();
-  void programOfUnknownLayoutIsNotRead();
   void backgroundReadOwnsTheConnection_data() { AddDbBackendRows(); }
   void backgroundReadOwnsTheConnection();
   void readsAreSnapshotsWhileAWriterCommits();
@@ -994,169 +950,6 @@ void TDbAccessTest::storageClassesMixedOverManyRows() {
   }
 }
 
-// Table scans read ahead a block of pages at a time; what is held must never outlive the
-// transaction: a write by another connection (rollback journal or WAL) or by the reading one
-// itself shows in the next read, also in pages the block held before.
-void TDbAccessTest::readAheadSeesEveryWrite_data() {
-  QTest::addColumn<QString>("journal");
-  QTest::newRow("rollback journal") << "DELETE";
-  QTest::newRow("write-ahead log") << "WAL";
-}
-
-void TDbAccessTest::readAheadSeesEveryWrite() {
-  QFETCH(QString, journal);
-  QTemporaryDir dir;
-  const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("ra.db")));
-  sqlite3* other = nullptr;
-  QCOMPARE(sqlite3_open(path.constData(), &other), SQLITE_OK);
-  auto exec = [&](const QByteArray& sql) {
-    char* error = nullptr;
-    const int rc = sqlite3_exec(other, sql.constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    return rc == SQLITE_OK ? QString() : message;
-  };
-  QCOMPARE(exec("PRAGMA journal_mode = " + journal.toLatin1()), QString());
-  // About 3 MB: several blocks of pages.
-  QCOMPARE(exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v INTEGER, s TEXT); BEGIN; "
-                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-                "INSERT INTO t SELECT i, i, printf('%0150d', i) FROM n; COMMIT;"),
-           QString());
-  TSqliteConnection db(QString::fromLocal8Bit(path));
-  db.Connect();
-  auto sums = [&](qint64& v, qint64& rows) {
-    const std::unique_ptr<TMemData> t = db.OpenQuery(QStringLiteral("SELECT v, s FROM t"));
-    v = 0;
-    rows = t->RecordCount();
-    for (int r = 0; r < t->RecordCount(); ++r) {
-      v += t->Int64At(r, 1);
-      if (t->TextAt(r, 2).toString().toLongLong() != t->Int64At(r, 1)) QFAIL(qPrintable(QStringLiteral("row %1").arg(r)));
-    }
-  };
-  qint64 v = 0, rows = 0;
-  sums(v, rows);
-  QCOMPARE(rows, qint64(20000));
-  QCOMPARE(v, qint64(20000) * 20001 / 2);
-  // Another connection changes every row and adds some.
-  QCOMPARE(exec("BEGIN; UPDATE t SET v = v + 1, s = printf('%0150d', v + 1); "
-                "INSERT INTO t SELECT id + 20000, id + 20000, printf('%0150d', id + 20000) FROM t WHERE id <= 100; COMMIT;"),
-           QString());
-  sums(v, rows);
-  QCOMPARE(rows, qint64(20100));
-  QCOMPARE(v, qint64(20000) * 20001 / 2 + 20000 + (qint64(20100) * 20101 / 2 - qint64(20000) * 20001 / 2));
-  // The reading connection writes itself.
-  db.ExecSQL(QStringLiteral("UPDATE t SET v = v - 1, s = printf('%0150d', v - 1) WHERE id % 2 = 0"));
-  sums(v, rows);
-  QCOMPARE(v, qint64(20000) * 20001 / 2 + 20000 + (qint64(20100) * 20101 / 2 - qint64(20000) * 20001 / 2) - 10050);
-  db.Disconnect();
-  sqlite3_close(other);
-}
-
-// A long scan of one table is read on two connections at once, the second reading from a row past
-// the middle on; the table must be the one a read on one thread gives, row for row. Statements
-// whose rows another connection could give otherwise (sorted, limited, joined, grouped, per
-// connection, inside the reader's own transaction, from the temporary schema, in WAL mode) are
-// not split.
-void TDbAccessTest::splitRead_data() {
-  QTest::addColumn<QString>("setup");
-  QTest::addColumn<QString>("query");
-  QTest::addColumn<QString>("cleanup");
-  QTest::addColumn<bool>("split");
-  QTest::newRow("whole table") << ""
-                               << "SELECT * FROM big"
-                               << "" << true;
-  QTest::newRow("filtered, with computed columns") << ""
-                                                   << "SELECT id, upper(t) AS u, n * 2 AS n2, d FROM big WHERE n % 3 <> 1;"
-                                                   << "" << true;
-  QTest::newRow("through a view") << ""
-                                  << "SELECT * FROM bigview"
-                                  << "" << true;
-  QTest::newRow("in the order of the integer key") << ""
-                                                   << "SELECT t, id FROM big ORDER BY id -- by rowid"
-                                                   << "" << true;
-  QTest::newRow("covering index") << ""
-                                  << "SELECT t FROM big INDEXED BY big_t"
-                                  << "" << true;
-  QTest::newRow("sorted") << ""
-                          << "SELECT * FROM big ORDER BY t DESC"
-                          << "" << false;
-  QTest::newRow("limited") << ""
-                           << "SELECT * FROM big LIMIT 90000"
-                           << "" << false;
-  QTest::newRow("joined") << ""
-                          << "SELECT a.id, b.t FROM big a JOIN big b ON b.id = a.id"
-                          << "" << false;
-  QTest::newRow("subquery") << ""
-                            << "SELECT id, (SELECT max(id) FROM big) AS top FROM big"
-                            << "" << false;
-  QTest::newRow("per connection function") << "UPDATE big SET r = r WHERE id < 10"
-                                           << "SELECT id, changes() AS c FROM big"
-                                           << "" << false;
-  QTest::newRow("own transaction") << "BEGIN; INSERT INTO big (id, n) VALUES (200000, 1)"
-                                   << "SELECT * FROM big"
-                                   << "ROLLBACK" << false;
-  QTest::newRow("temporary table of the same name") << "CREATE TEMP TABLE big AS SELECT * FROM main.big WHERE id > 10"
-                                                    << "SELECT * FROM big"
-                                                    << "DROP TABLE temp.big" << false;
-  QTest::newRow("write-ahead log") << "PRAGMA journal_mode = WAL"
-                                   << "SELECT * FROM big"
-                                   << "PRAGMA journal_mode = DELETE" << false;
-}
-
-void TDbAccessTest::splitRead() {
-  QFETCH(QString, setup);
-  QFETCH(QString, query);
-  QFETCH(QString, cleanup);
-  QFETCH(bool, split);
-  QTemporaryDir dir;
-  TSqliteConnection db(dir.filePath(QStringLiteral("big.db")), TSqliteConnection::omCreate);
-  db.Connect();
-  MakeBigTable(db);
-  if (!setup.isEmpty()) db.ExecSQL(setup);
-  const std::unique_ptr<TMemData> expected = ReadOnOneThread(db, query);
-  QVERIFY(expected->RecordCount() > 40000);
-  const int before = TSecondRead::SplitCount();
-  std::unique_ptr<TMemData> read;
-  {
-    const TDecideFirst decide;
-    read = db.OpenQuery(query);
-  }
-  if (std::thread::hardware_concurrency() > 1) QCOMPARE(TSecondRead::SplitCount() - before, split ? 1 : 0);
-  CompareTables(*read, *expected);
-  if (!cleanup.isEmpty()) db.ExecSQL(cleanup);
-}
-
-// A value that its field cannot hold fails the read with the message a read on one thread gives:
-// the first such value in row order, whichever part holds it.
-void TDbAccessTest::splitReadRaisesAsOneThreadDoes_data() {
-  QTest::addColumn<QList<int>>("badRows");
-  QTest::newRow("in the second part") << QList<int>{90000};
-  QTest::newRow("in the first part") << QList<int>{20000};
-  QTest::newRow("in both parts") << QList<int>{20000, 90000};
-}
-
-void TDbAccessTest::splitReadRaisesAsOneThreadDoes() {
-  QFETCH(QList<int>, badRows);
-  QTemporaryDir dir;
-  TSqliteConnection db(dir.filePath(QStringLiteral("big.db")), TSqliteConnection::omCreate);
-  db.Connect();
-  MakeBigTable(db);
-  for (int row : badRows) db.ExecSQL(QStringLiteral("UPDATE big SET n = 'bad%1' WHERE id = %1").arg(row));
-  auto message = [&](bool oneThread) {
-    try {
-      const TDecideFirst decide;
-      if (oneThread) ReadOnOneThread(db, QStringLiteral("SELECT * FROM big"));
-      else db.OpenQuery(QStringLiteral("SELECT * FROM big"));
-    } catch (const EOpenQueryError& e) {
-      return e.Message();
-    }
-    return QStringLiteral("no error");
-  };
-  const QString expected = message(true);
-  QVERIFY2(expected.contains(QStringLiteral("bad%1").arg(badRows.first())), qPrintable(expected));
-  QCOMPARE(message(false), expected);
-}
-
 void TDbAccessTest::timeStampText_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<bool>("valid");
@@ -1366,106 +1159,10 @@ void TDbAccessTest::readOnlyConnectionChangesNothing() {
   QCOMPARE(QueryRows(*source, "SELECT count(*) FROM ro"), QStringList{"2"});
 }
 
-// A long read on a read-only connection is still read on two connections at once.
-void TDbAccessTest::splitReadOnReadOnlyConnection() {
-  QTemporaryDir dir;
-  const QString file = dir.filePath(QStringLiteral("big.db"));
-  TSqliteConnection db(file, TSqliteConnection::omCreate);
-  db.Connect();
-  MakeBigTable(db);
-  const std::unique_ptr<TMemData> expected = ReadOnOneThread(db, QStringLiteral("SELECT * FROM big"));
-  TSqliteConnection source(file, TSqliteConnection::omExisting, daReadOnly);
-  source.Connect();
-  const int before = TSecondRead::SplitCount();
-  std::unique_ptr<TMemData> read;
-  {
-    const TDecideFirst decide;
-    read = source.OpenQuery(QStringLiteral("SELECT * FROM big"));
-  }
-  if (std::thread::hardware_concurrency() > 1) QCOMPARE(TSecondRead::SplitCount() - before, 1);
-  CompareTables(*read, *expected);
-}
-
-// Which programs are taken for a plain scan: one forward scan of one b-tree of the main database
-// made of known instructions; an instruction not known (as a newer SQLite may write), a second
-// cursor, another database or a function of the connection keeps the statement whole.
-void TDbAccessTest::splitNeedsAKnownProgram_data() {
-  QTest::addColumn<QByteArrayList>("opcodes");  // "OpenRead:root:db" for OpenRead, "Function:name(1)" for functions
-  QTest::addColumn<bool>("wrapped");
-  QTest::addColumn<int>("root");  // -1: not a plain scan
-  const QByteArrayList scan{"Init", "OpenRead:7:0", "Rewind", "Column", "ResultRow", "Next", "Halt", "Transaction", "Goto"};
-  QTest::newRow("a plain scan") << scan << false << 7;
-  QTest::newRow("a plain scan with a pure function") << (QByteArrayList(scan) << "Function:upper(1)") << false << 7;
-  QTest::newRow("an instruction not known") << (QByteArrayList(scan) << "ScanFaster") << false << -1;
-  QTest::newRow("an instruction renamed") << QByteArrayList{"Init",      "OpenReadEx:7:0", "Rewind", "Column",
-                                                            "ResultRow", "Next",           "Halt"}
-                                          << false << -1;
-  QTest::newRow("no cursor at all") << QByteArrayList{"Init", "Integer", "ResultRow", "Halt"} << false << -1;
-  QTest::newRow("two cursors") << (QByteArrayList(scan) << "OpenRead:9:0") << false << -1;
-  QTest::newRow("another database") << QByteArrayList{"Init", "OpenRead:7:2", "Rewind", "Column", "ResultRow", "Next", "Halt"}
-                                    << false << -1;
-  QTest::newRow("a sorter") << (QByteArrayList(scan) << "SorterOpen"
-                                                     << "SorterSort")
-                            << false << -1;
-  QTest::newRow("a seek") << (QByteArrayList(scan) << "SeekGE") << false << -1;
-  QTest::newRow("a function of the connection") << (QByteArrayList(scan) << "Function:random(0)") << false << -1;
-  QTest::newRow("a function not named") << (QByteArrayList(scan) << "Function") << false << -1;
-  QTest::newRow("an offset, not wrapped") << (QByteArrayList(scan) << "OffsetLimit") << false << -1;
-  QTest::newRow("an offset, wrapped") << (QByteArrayList(scan) << "Variable"
-                                                               << "OffsetLimit"
-                                                               << "IfPos")
-                                      << true << 7;
-}
-
-void TDbAccessTest::splitNeedsAKnownProgram() {
-  QFETCH(QByteArrayList, opcodes);
-  QFETCH(bool, wrapped);
-  QFETCH(int, root);
-  std::vector<TProgramStep> program;
-  for (const QByteArray& text : opcodes) {
-    TProgramStep step;
-    const QByteArrayList parts = text.split(':');
-    step.Opcode = parts[0];
-    if (step.Opcode == "OpenRead" || step.Opcode == "OpenReadEx") {
-      step.P2 = parts[1].toInt();
-      step.P3 = parts[2].toInt();
-    } else if (parts.size() > 1) {
-      step.P4 = parts[1];
-    }
-    program.push_back(step);
-  }
-  int found = -1;
-  const bool plain = IsPlainScanProgram(program, wrapped, found);
-  QCOMPARE(plain, root >= 0);
-  if (plain) QCOMPARE(found, root);
-}
-
-// The program is read from EXPLAIN's columns by their names: a listing whose columns are not the
-// known ones gives no program (the statement is then read whole), the real one a plain scan.
-void TDbAccessTest::programOfUnknownLayoutIsNotRead() {
-  QTemporaryDir dir;
-  TSqliteConnection db(dir.filePath(QStringLiteral("big.db")), TSqliteConnection::omCreate);
-  db.Connect();
-  MakeBigTable(db);
-  auto program = [&](const char* sql) {
-    TSqliteStatement stmt;
-    if (sqlite3_prepare_v2(db.Handle(), sql, -1, &stmt.S, nullptr) != SQLITE_OK) qFatal("%s", sqlite3_errmsg(db.Handle()));
-    return ReadProgram(stmt.S);
-  };
-  const auto real = program("EXPLAIN SELECT * FROM big");
-  QVERIFY(real);
-  int root = -1;
-  QVERIFY(IsPlainScanProgram(*real, false, root));
-  QVERIFY(root > 0);
-  QVERIFY(!program("SELECT 0 AS addr, 'OpenRead' AS op, 0 AS p1, 2 AS p2, 0 AS p3, NULL AS p4"));
-  QVERIFY(!program("SELECT 0 AS addr, 'OpenRead' AS opcode, 0 AS p1, 2 AS p2, 0 AS p3"));
-  QVERIFY(!program("SELECT 0 AS addr, 'OpenRead' AS opcode, 0 AS p1, 2 AS p3, 0 AS p2, NULL AS p4"));
-}
-
 // While a background read runs, its connection is out of reach: every way to the connection
 // waits for the read first. The rows of the read, or its error, are taken with its SQL; another
 // SQL, a use of the connection or a new connection drops them; the connection comes back in
-// every case, with the threads it had.
+// every case.
 void TDbAccessTest::backgroundReadOwnsTheConnection() {
   DB_SCRATCH(s);
   s.Db().ExecSQL("CREATE TABLE bg (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(10))");
@@ -1480,15 +1177,14 @@ void TDbAccessTest::backgroundReadOwnsTheConnection() {
   };
 
   TConnectionSlot slot;
-  QVERIFY(!slot.StartRead(sql, 1));  // no connection
+  QVERIFY(!slot.StartRead(sql));  // no connection
   QVERIFY(!slot.HasRead());
   slot.Reset(s.NewConnection());
   TDbConnection* db = slot.Get();
   QVERIFY(db);
-  db->SetReadThreads(2);
 
   // Taken with its SQL: the rows a read in the foreground gives.
-  QVERIFY(slot.StartRead(sql, 1));
+  QVERIFY(slot.StartRead(sql));
   QVERIFY(slot.HasRead());
   QVERIFY(slot.Connected());
   std::unique_ptr<TMemData> rows = slot.TakeRead(sql);
@@ -1497,43 +1193,42 @@ void TDbAccessTest::backgroundReadOwnsTheConnection() {
   QCOMPARE(rowsOf(*rows), QueryRows(s.Db(), sql));
   QCOMPARE(rows->RecordCount(), 300);
   QCOMPARE(slot.Get(), db);
-  QCOMPARE(db->ReadThreads(), 2);
 
   // Another SQL: the read is dropped, nothing is returned, and the connection is back.
-  QVERIFY(slot.StartRead(sql, 1));
+  QVERIFY(slot.StartRead(sql));
   QVERIFY(!slot.TakeRead("SELECT id FROM bg"));
   QVERIFY(!slot.HasRead());
   QCOMPARE(slot.Get(), db);
 
   // A use of the connection waits for the read and drops it: a change made then is what the
   // next read sees.
-  QVERIFY(slot.StartRead(sql, 1));
+  QVERIFY(slot.StartRead(sql));
   TDbConnection* again = slot.Get();
   QCOMPARE(again, db);
   QVERIFY(!slot.HasRead());
   QVERIFY(!slot.ReadRunning());
   again->ExecSQL("UPDATE bg SET v = 'changed' WHERE id = 1");
-  QVERIFY(slot.StartRead(sql, 1));
+  QVERIFY(slot.StartRead(sql));
   rows = slot.TakeRead(sql);
   QCOMPARE(rowsOf(*rows).first(), QString("1|changed"));
 
   // A failing read raises its error when taken; the connection is back and works.
-  QVERIFY(slot.StartRead("SELECT * FROM bg_missing", 1));
+  QVERIFY(slot.StartRead("SELECT * FROM bg_missing"));
   QVERIFY_THROWS_EXCEPTION(EOpenQueryError, slot.TakeRead("SELECT * FROM bg_missing"));
   QCOMPARE(slot.Get(), db);
   QCOMPARE(QueryRows(*slot.Get(), "SELECT count(*) FROM bg"), QStringList{"300"});
 
   // A new connection drops a running read; the slot going drops one too.
-  QVERIFY(slot.StartRead(sql, 1));
+  QVERIFY(slot.StartRead(sql));
   slot.Reset(s.NewConnection());
   QVERIFY(!slot.HasRead());
   QVERIFY(slot.Connected());
-  QVERIFY(slot.StartRead(sql, 1));
+  QVERIFY(slot.StartRead(sql));
 }
 
-// A writer commits to the file again and again while a long read of it is split over two
-// connections and another read of it runs in the background (the target's query read ahead):
-// each read gives the rows of one commit, never a mix of two, and none fails.
+// A writer commits to the file again and again while a long read of it runs in the foreground and
+// another in the background (the target's query read ahead): each read gives the rows of one
+// commit, never a mix of two, and none fails.
 void TDbAccessTest::readsAreSnapshotsWhileAWriterCommits() {
   QTemporaryDir dir;
   const QString file = dir.filePath(QStringLiteral("big.db"));
@@ -1583,18 +1278,14 @@ void TDbAccessTest::readsAreSnapshotsWhileAWriterCommits() {
         QFAIL(qPrintable(QStringLiteral("row %1 of generation %2, row 0 of %3").arg(r).arg(t.Int64At(r, g)).arg(first)));
   };
   const QString sql = QStringLiteral("SELECT * FROM big");
-  const int splitsBefore = TSecondRead::SplitCount();
-  // Rounds until a read was split beside the writer (it gives up on the file while the writer
-  // waits to commit, and reads alone then).
-  for (int round = 0; round < 30 && !writerFailed && (round < 3 || TSecondRead::SplitCount() == splitsBefore); ++round) {
+  for (int round = 0; round < 3 && !writerFailed; ++round) {
     TConnectionSlot ahead;
     ahead.Reset(std::make_unique<TSqliteConnection>(file));
     ahead.Get()->Connect();
-    QVERIFY(ahead.StartRead(sql, 2));
+    QVERIFY(ahead.StartRead(sql));
     TSqliteConnection source(file, TSqliteConnection::omExisting, daReadOnly);
     source.SetLockWait(60, QStringLiteral("source"));
     source.Connect();
-    source.SetReadThreads(2);
     const std::unique_ptr<TMemData> read = source.OpenQuery(sql);
     const std::unique_ptr<TMemData> readAhead = ahead.TakeRead(sql);
     checkSnapshot(*read);
@@ -1605,7 +1296,6 @@ void TDbAccessTest::readsAreSnapshotsWhileAWriterCommits() {
   writer.join();
   if (writerError) std::rethrow_exception(writerError);
   QVERIFY(commits > 1);
-  if (std::thread::hardware_concurrency() > 1) QVERIFY(TSecondRead::SplitCount() > splitsBefore);
 }
 
 // A source read that waits for a lock another session holds gives up after the lock wait and

@@ -2,8 +2,9 @@
 // scripted dialogs: new project (declined, accepted with its first "Possible" item), deleting
 // selected items with the current-item rule and undo, moving with beeps at the ends, hiding,
 // Ctrl+P pasting of copied items and Cut, the web and mail failure messages, the view toggles,
-// preferences with the demo panel question, closing the demo panel, the information window,
-// and the three open commands on real SQLite files with their guidance steps.
+// preferences with the demo panel question, closing the demo panel, the information window, the
+// About box, the manual and the guide windows asked of the window, and the three open commands on
+// real SQLite files with their guidance steps.
 
 #include "Common/TestEnvironment.h"
 
@@ -489,6 +490,13 @@ void TestPrjCommands::windowRequests() {
   m.dialogs.AnswerUrl(true);
   m.execute("HelpContentsAction");
   QCOMPARE(m.dialogs.OpenedUrls().last(), QUrl::fromLocalFile(m.modules.MainDM().HelpFile()));
+  // Each guide command opens its own guide window.
+  for (const char* guide : {"BestPSystemKeyAction", "BestPLoggingAction", "BestPDescTablesAction", "BestPDBVersioningAction",
+                            "BestPLayerAction", "BestPChangeTrackingAction"})
+    m.execute(guide);
+  QCOMPARE(m.frame.GuidesShown,
+           QList<TFrameSeam::TGuide>({TFrameSeam::gdSystemKey, TFrameSeam::gdLogging, TFrameSeam::gdDescriptionTables,
+                                      TFrameSeam::gdDatabaseVersioning, TFrameSeam::gdLayering, TFrameSeam::gdChangeTracking}));
 }
 
 void TestPrjCommands::openCommandsOfferGuidance() {

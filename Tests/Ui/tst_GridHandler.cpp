@@ -1,10 +1,11 @@
 // The grid handler over an in-memory table, driven through its view and header: columns built
 // from the fields, FindColumn, sorting in the locale's order without regard to case, column
 // filters, grouping, the order of selected values, arrow keys in cell editors, editing through
-// the model, the default cell colours.
+// the model, the default cell colours, the XML export of what the grid shows.
 
 #include "Library/quenbyExceptions.h"
 #include "Source/Components/Grid_Prj.h"
+#include "Source/Data/Errors_RV.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -15,8 +16,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QToolButton>
+#include <QXmlStreamReader>
 #include <QtTest>
 #include <memory>
 
@@ -97,6 +100,36 @@ struct TGrid {
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
   }
 };
+
+// An exported file read back by an XML parser: the column names, then each row's cells joined
+// by "|" (NULL as "<null>").
+QStringList ReadExport(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("cannot open: ") + file.errorString()};
+  QXmlStreamReader xml(&file);
+  QStringList columns, rows, row;
+  bool inRow = false;
+  while (!xml.atEnd()) {
+    xml.readNext();
+    if (xml.isEndElement() && xml.name() == u"row") {
+      rows << row.join(QLatin1Char('|'));
+      inRow = false;
+    }
+    if (!xml.isStartElement()) continue;
+    if (xml.name() == u"column") {
+      columns << xml.readElementText();
+    } else if (xml.name() == u"row") {
+      row.clear();
+      inRow = true;
+    } else if (xml.name() == u"c" && inRow) {
+      const bool null = xml.attributes().value(QLatin1String("null")) == u"true";
+      const QString text = xml.readElementText();
+      row << (null ? QStringLiteral("<null>") : text);
+    }
+  }
+  if (xml.hasError()) return {QStringLiteral("XML error: ") + xml.errorString()};
+  return QStringList{columns.join(QLatin1Char('|'))} + rows;
+}
 
 }  // namespace
 
@@ -214,6 +247,54 @@ private Q_SLOTS:
     g.Owner.findChild<QToolButton*>(QStringLiteral("ClearFilterButton"))->click();
     QCOMPARE(g.Column(QStringLiteral("Name")).size(), 6);
     QVERIFY(!bar->isVisible());
+  }
+
+  // ExportXML writes the rows the grid shows in its order (filtered, sorted) and its visible
+  // columns in their visual order, the preview's field and hidden columns left out, NULL apart.
+  void exportXmlWritesWhatTheGridShows() {
+    TGrid g;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("grid.xml"));
+    g.Handler->SetFiltering(true);
+    const int city = g.Handler->FindColumn(QStringLiteral("City"));
+    g.Handler->AddFilterCondition(city, QStringLiteral("Oslo"), QStringLiteral("Oslo"));
+    g.Handler->AddFilterCondition(city, QStringLiteral("Bern"), QStringLiteral("Bern"));
+    g.ClickHeader(QStringLiteral("Score"));
+    g.ClickHeader(QStringLiteral("Score"));  // descending
+    QHeaderView* header = g.View()->horizontalHeader();
+    header->moveSection(header->visualIndex(g.Handler->FindColumn(QStringLiteral("Score"))), 0);
+    g.Handler->SetColumnVisible(QStringLiteral("Note"), false);
+    g.Handler->SetPreviewColumn(QStringLiteral("Memo"));
+    g.Handler->SetPreviewVisible(true);
+    g.Handler->ExportXML(path);
+    QCOMPARE(ReadExport(path), (QStringList{"Score|Name|City", "6|<null>|Bern", "5|alpha|Oslo", "3|beta|Oslo", "2|gamma|Oslo"}));
+    // Grouped: the group rows are no rows of the file; the grouped column is hidden and so left out.
+    g.Handler->ClearFilter();
+    g.Handler->SetPreviewVisible(false);
+    g.Handler->GroupBy(QStringLiteral("City"));
+    g.Handler->ExportXML(path);
+    QCOMPARE(ReadExport(path), (QStringList{"Score|Name|Memo", "6|<null>|line one", "5|alpha|line one", "3|beta|line one",
+                                            "2|gamma|line one", "4|Beta|line one", "1|Alpha|line one"}));
+    // Without a table there is nothing to export, and the last file stays.
+    g.Handler->SetDataSource(nullptr);
+    QVERIFY_THROWS_EXCEPTION(ERVNonFatalError, g.Handler->ExportXML(path));
+    QCOMPARE(ReadExport(path).size(), 7);
+  }
+
+  // BestFit makes every column wide enough for its widest text (at most 300 pixels), check box
+  // columns for their box.
+  void bestFitShowsWholeTexts() {
+    TGrid g({{"a rather long name for one person", "Oslo", 1}, {"Bo", "a town with a very, very, very, very, very long name", 2}});
+    g.Handler->BestFit();
+    QTableView* view = g.View();
+    const QFontMetricsF metrics(view->font());
+    const int name = g.Handler->FindColumn(QStringLiteral("Name"));
+    QVERIFY(view->columnWidth(name) >= metrics.horizontalAdvance(QStringLiteral("a rather long name for one person")) + 2);
+    QVERIFY(view->columnWidth(name) <= 300);
+    QCOMPARE(view->columnWidth(g.Handler->FindColumn(QStringLiteral("City"))), 300);
+    // The text is drawn whole: the view does not elide it.
+    const QRect cell = view->visualRect(g.Model()->index(0, name));
+    QVERIFY(cell.width() >= metrics.horizontalAdvance(QStringLiteral("a rather long name for one person")));
   }
 
   // The header's filter button lists the distinct values; choosing one filters on it alone.

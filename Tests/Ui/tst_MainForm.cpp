@@ -2,6 +2,7 @@
 // workflow from the demo databases to the executed script and the reloaded target, the status
 // bar, closing a modified project, the alias edits and lists, the quick locator, the guidance
 // steps and the start-up choices.
+#include "Common/MainWindowFixture.h"
 #include "Common/TestEnvironment.h"
 #include "Library/quenbyEditorDocHandler.h"
 #include "Library/quenbyScriptedDialogs.h"
@@ -48,39 +49,7 @@ QByteArray ReadAll(const QString& fileName) {
 }
 
 // The modules and the window, created as the program creates them, over scripted dialogs.
-struct TWindow {
-  TqbScopedScriptedDialogs Dialogs;
-  std::unique_ptr<TAppModules> Modules;
-  std::unique_ptr<TMainForm> Form;
-
-  // prepare gets the scripted dialogs before the window is made (for questions at start-up).
-  explicit TWindow(const QString& projectFile = QString(), const std::function<void(TqbScriptedDialogs&)>& prepare = {}) {
-    if (prepare) prepare(Dialogs);
-    Modules = std::make_unique<TAppModules>(TAppModules::muDesktop);
-    Form = std::make_unique<TMainForm>(*Modules);
-    Form->resize(1280, 900);
-    Form->show();
-    Form->FormShow(projectFile);
-    QCoreApplication::processEvents();
-  }
-  ~TWindow() {
-    Form.reset();
-    Modules.reset();
-  }
-  QAction* Action(const char* name) const { return Form->ActionNamed(QLatin1String(name)); }
-  TDM& DM() const { return Modules->DM(); }
-  QString Status(int panel) const { return Form->RVStatusBar()->PanelText(panel); }
-  // A click on a tab, as the user changes it.
-  void ClickTab(int index) {
-    QTabBar* bar = Form->Tabs()->tabBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
-    QCoreApplication::processEvents();
-  }
-  QString CurrentItemName() const {
-    TMergeItemBase* item = Modules->MainDM().CurrentMergeItem();
-    return item ? item->Name() : QString();
-  }
-};
+using TWindow = TMainWindowFixture;
 
 // The data rows a side's grid shows (the target grid's new-item line not counted).
 int DataRows(const TMainForm& form, TSide side) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -124,7 +125,8 @@ private Q_SLOTS:
     QString filters;
     WhenShown<QFileDialog>([&](QFileDialog* dialog) {
       filters = dialog->nameFilters().join(QStringLiteral(";;"));
-      dialog->selectFile(QStringLiteral("merge"));
+      // Typed into the name box: selectFile is lost while the dialog still reads its folder.
+      if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(QStringLiteral("merge"));
       QMetaObject::invokeMethod(dialog, "accept");
     });
     TFileRequest request;

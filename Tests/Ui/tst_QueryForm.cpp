@@ -1,9 +1,11 @@
 // The Query tab of the main window, driven through its own controls: a query on the chosen
 // database fills the grid and the count; a failing one shows the database's message and leaves
-// the rest alone; the count forgets a connection that goes. On every database backend.
+// the rest alone; the count forgets a connection that goes; the result grid sorts and filters as
+// the other grids do. On every database backend.
 #include "Common/DbBackends.h"
 #include "Common/TestEnvironment.h"
 #include "Library/quenbyScriptedDialogs.h"
+#include "Source/Components/Grid_Prj.h"
 #include "Source/Components/MemDataModel_Prj.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/System/AppModules_RV.h"
@@ -16,7 +18,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -158,6 +162,44 @@ private Q_SLOTS:
     QVERIFY(w.DM().SourceConnected());
     QCOMPARE(w.Frame().RecCountLabel->text(), QStringLiteral("1 records"));
     QCOMPARE(w.GridRows(), QStringList{"2"});
+  }
+
+  // The result grid is a grid like the others: a header click sorts (again: the other way
+  // round), a column filter keeps the rows of one value; the next query starts afresh.
+  void resultGridSortsAndFilters_data() { AddDbBackendRows(); }
+  void resultGridSortsAndFilters() {
+    DB_SCRATCH(db);
+    MakeTable(db);
+    TWindow w;
+    w.UseDatabase(db.Alias());
+    w.DeclineScan();
+    const QString sql = QStringLiteral("SELECT id, name FROM %1 ORDER BY id").arg(db.TableName("qt_people"));
+    w.Run(sql);
+    QCOMPARE(w.Dialogs.Failures(), QStringList());
+    TGridHandler& grid = *w.Frame().GridHandler;
+    QCOMPARE(grid.View(), w.Frame().Grid);
+    QHeaderView* header = w.Frame().Grid->horizontalHeader();
+    const int name = grid.FindColumn(QStringLiteral("name"));
+    const auto clickName = [&] {
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                        QPoint(header->sectionViewportPosition(name) + 6, header->height() / 2));
+    };
+    clickName();
+    QCOMPARE(w.GridRows(), (QStringList{"2|", "1|O'Brien", "3|Zoë"}));
+    clickName();
+    QCOMPARE(w.GridRows(), (QStringList{"3|Zoë", "1|O'Brien", "2|"}));
+    std::unique_ptr<QMenu> menu(grid.CreateFilterMenu(name, nullptr));
+    QAction* zoe = nullptr;
+    for (QAction* a : menu->actions())
+      if (a->text() == QStringLiteral("Zoë")) zoe = a;
+    QVERIFY(zoe);
+    zoe->trigger();
+    QCOMPARE(w.GridRows(), QStringList{"3|Zoë"});
+    QCOMPARE(grid.FilterText(), QStringLiteral("name = 'Zoë'"));
+    w.Run(sql);
+    QCOMPARE(grid.FilterText(), QString());
+    QCOMPARE(grid.SortedField(), QString());
+    QCOMPARE(w.GridRows(), (QStringList{"1|O'Brien", "2|", "3|Zoë"}));
   }
 
   void failingQueryShowsTheDatabasesMessage_data() { AddDbBackendRows(); }

@@ -1,7 +1,8 @@
 // The result grids of the main window over a real pair of SQLite databases on the embedded
 // engine: the target grid's cell colours after marking, copying and typing, the project grid's
-// colours, the focus of the source grid moving the target grid, and the statistics strip after
-// each posted edit.
+// colours, the colours kept on the selected row, the focus of the source grid moving the target
+// grid, the statistics strip after each posted edit, and compare rules set from the grids' column
+// menus and the item's settings.
 
 #include "Common/TestEnvironment.h"
 #include "Library/quenbyScriptedDialogs.h"
@@ -15,13 +16,19 @@
 #include "Source/System/ExtraObjects/Preferences_RV.h"
 #include "Source/System/MainDM_RV.h"
 #include "Source/UI/LegendBar_RV.h"
+#include "Source/UI/CompareRulesDlg_RV.h"
 #include "Source/UI/MainF_RV.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -50,7 +57,9 @@ struct TPairWindow {
   std::unique_ptr<TAppModules> Modules;
   std::unique_ptr<TMainForm> Form;
 
-  TPairWindow() {
+  // targetChanges: SQL run on the target after it was filled; without lookup, StatusId shows no
+  // caption column.
+  explicit TPairWindow(const QString& targetChanges = QString(), bool lookup = true) {
     TPreferences& p = TPreferences::Instance();
     p.SetLoadLastPrjAtStartup(false);
     p.SetAutoCreateEmptyPrjAtStartup(false);
@@ -67,6 +76,7 @@ struct TPairWindow {
                        "Extra VARCHAR(10)); INSERT INTO People VALUES (1, 'Alice', 'A', 1, 'x'); "
                        "INSERT INTO People VALUES (2, 'Bobby', 'B', 1, 'y'); INSERT INTO People VALUES (3, 'Carl', 'C', "
                        "2, 'z'); INSERT INTO People VALUES (4, 'Dan', 'D', 1, 'w')"));
+    if (!targetChanges.isEmpty()) Run(target, targetChanges);
     Modules = std::make_unique<TAppModules>(TAppModules::muDesktop);
     Form = std::make_unique<TMainForm>(*Modules);
     Form->resize(1280, 900);
@@ -86,12 +96,14 @@ struct TPairWindow {
     item.SetDestQuerySQL(QStringLiteral("SELECT * FROM People"));
     item.SetPrimaryKeySpec(QStringLiteral("Id"));
     item.SetDestTableName(QStringLiteral("People"));
-    auto* lookup = static_cast<TRVLookupObject*>(static_cast<TMergeSetupItem&>(item).AddLookup(RVObjectType::Lookup));
-    lookup->SetLookupName(QStringLiteral("S"));
-    lookup->SetFieldName(QStringLiteral("StatusId"));
-    lookup->SetLookupTableName(QStringLiteral("Status"));
-    lookup->SetLookupKeyFieldName(QStringLiteral("StatusId"));
-    lookup->SetLookupDisplayFieldName(QStringLiteral("Caption"));
+    if (lookup) {
+      auto* l = static_cast<TRVLookupObject*>(static_cast<TMergeSetupItem&>(item).AddLookup(RVObjectType::Lookup));
+      l->SetLookupName(QStringLiteral("S"));
+      l->SetFieldName(QStringLiteral("StatusId"));
+      l->SetLookupTableName(QStringLiteral("Status"));
+      l->SetLookupKeyFieldName(QStringLiteral("StatusId"));
+      l->SetLookupDisplayFieldName(QStringLiteral("Caption"));
+    }
     dm.LoadProjectIntoTables(&project);
     dm.TablesMemData.Locate(QStringLiteral("RecId"), project.Count());
     Action("OpenTargetAction")->trigger();
@@ -137,6 +149,37 @@ struct TPairWindow {
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(QApplication::focusWidget() != editor);
   }
+  // The compare rules menu of a column of a side's grid, opened by a right click on its header.
+  QMenu* RulesMenu(TSide side, const QString& field) {
+    QHeaderView* header = Grid(side).View()->horizontalHeader();
+    const int column = Grid(side).FindColumn(field);
+    const QPoint pos(header->sectionViewportPosition(column) + 4, header->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, header->viewport()->mapToGlobal(pos));
+    QApplication::sendEvent(header->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu && menu->objectName() != QLatin1String("CompareRulesMenu")) menu = nullptr;
+    return menu;
+  }
+  // Chooses an entry of a column's rules menu, as the user does.
+  void ChooseRule(TSide side, const QString& field, const QString& actionName) {
+    QMenu* menu = RulesMenu(side, field);
+    QVERIFY2(menu, qPrintable(field));
+    QAction* action = menu->findChild<QAction*>(actionName);
+    QVERIFY2(action && action->isEnabled(), qPrintable(actionName));
+    menu->setActiveAction(action);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+  }
+  // The background of a target cell as the model gives it (invalid: none of its own).
+  QColor TargetColour(int id, const QString& field) const {
+    TGridHandler& grid = Grid(sdTarget);
+    return grid.Model()
+        ->data(grid.Model()->index(RowOf(sdTarget, id), grid.FindColumn(field)), Qt::BackgroundRole)
+        .value<QColor>();
+  }
+  // The colour a cell of the target grid should have for a legend label (empty: none of its own).
+  QColor Expected(int id, const QString& label, bool statusColumn) const;
+  TMergeSetupItem& Item() const { return static_cast<TMergeSetupItem&>(*Modules->DM().CurrentMergeItem()); }
   QStringList Strip() const {
     QStringList texts;
     for (int i = 0; i < 5; ++i) texts << Form->StatLabel(i)->text();
@@ -146,12 +189,43 @@ struct TPairWindow {
 
 QColor Darker(const QColor& c) { return QColor(c.red() * 235 / 255, c.green() * 235 / 255, c.blue() * 240 / 255); }
 
+QColor TPairWindow::Expected(int id, const QString& label, bool statusColumn) const {
+  TGridHandler& grid = Grid(sdTarget);
+  const bool odd = grid.Model()->DataRowsBefore(RowOf(sdTarget, id)) % 2 == 1;
+  QColor expected = label.isEmpty() ? QColor() : Form->LegendBar()->LabelColour(label);
+  if (odd && !statusColumn) expected = Darker(expected.isValid() ? expected : grid.View()->palette().color(QPalette::Base));
+  return expected;
+}
+
+// The pair of compare rule tests (made without the lookup, whose caption column would differ
+// with StatusId): row 1 differs in StatusId (1 against 2), row 2 in Name ("Bob" against
+// "Bobby"), row 3 in Code ("C" against "c ").
+const char* const RuleChanges = "UPDATE People SET Code = 'c ' WHERE Id = 3; UPDATE People SET StatusId = 2 WHERE Id = 1";
+
 }  // namespace
 
 class TestResultGrids : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TPairWindow> FMarked;
+
+  // The pair after "Change 'difference' records", "Copy 'source only' records" and two typed
+  // values (made once, shared by the colour tables).
+  void MakeMarked() {
+    if (!FMarked) {
+      FMarked = std::make_unique<TPairWindow>();
+      TPairWindow& w = *FMarked;
+      w.Action("ChangeRecsWithDifferencesToEqualSourceAction")->trigger();
+      w.Action("CopySourceOnlyRecordsToDestAction")->trigger();
+      w.Type(3, QStringLiteral("Code"), QStringLiteral("Q"));
+      w.Type(4, QStringLiteral("Name"), QStringLiteral("Daniel"));
+      QCOMPARE(w.Dialogs.Failures(), QStringList());
+      // The typed value turned the row's Upd. on; so did the marking of the differing row.
+      const TMemData& t = w.Modules->DM().TargetTable();
+      for (int row : {1, 2, 3}) QVERIFY2(t.BoolAt(row, TDM::tfUpdateField), qPrintable(QString::number(row)));
+      QCOMPARE(w.Strip().mid(0, 2), (QStringList{"Inserts: 1", "Updates: 3"}));
+    }
+  }
 
 private Q_SLOTS:
   void initTestCase() {
@@ -226,33 +300,197 @@ private Q_SLOTS:
     QFETCH(QString, field);
     QFETCH(QString, label);
     QFETCH(bool, statusColumn);
-    if (!FMarked) {
-      FMarked = std::make_unique<TPairWindow>();
-      TPairWindow& w = *FMarked;
-      w.Action("ChangeRecsWithDifferencesToEqualSourceAction")->trigger();
-      w.Action("CopySourceOnlyRecordsToDestAction")->trigger();
-      w.Type(3, QStringLiteral("Code"), QStringLiteral("Q"));
-      w.Type(4, QStringLiteral("Name"), QStringLiteral("Daniel"));
-      QCOMPARE(w.Dialogs.Failures(), QStringList());
-      // The typed value turned the row's Upd. on; so did the marking of the differing row.
-      const TMemData& t = w.Modules->DM().TargetTable();
-      for (int row : {1, 2, 3}) QVERIFY2(t.BoolAt(row, TDM::tfUpdateField), qPrintable(QString::number(row)));
-      QCOMPARE(w.Strip().mid(0, 2), (QStringList{"Inserts: 1", "Updates: 3"}));
-    }
+    MakeMarked();
+    if (QTest::currentTestFailed()) return;
     TPairWindow& w = *FMarked;
     TGridHandler& grid = w.Grid(sdTarget);
     const int row = w.RowOf(sdTarget, id);
     QVERIFY(row >= 0);
     const int column = grid.FindColumn(field);
-    const bool odd = grid.Model()->DataRowsBefore(row) % 2 == 1;
-    QColor expected = label.isEmpty() ? QColor() : w.Form->LegendBar()->LabelColour(label);
-    if (odd && !statusColumn) expected = Darker(expected.isValid() ? expected : grid.View()->palette().color(QPalette::Base));
+    const QColor expected = w.Expected(id, label, statusColumn);
     const QColor actual = grid.Model()->data(grid.Model()->index(row, column), Qt::BackgroundRole).value<QColor>();
     QCOMPARE(actual.isValid(), expected.isValid());
     if (expected.isValid()) QCOMPARE(actual.name(), expected.name());
     // Drawing moved no grid and left the lock clear.
     QVERIFY(!w.Form->UIEventLock());
     QCOMPARE(w.Modules->DM().TargetTable().State(), dsBrowse);
+  }
+
+  void selectedRowKeepsItsColours_data() { targetCellColours_data(); }
+  // On the focused, selected row the cells keep their colour, tinted by the selection colour, as
+  // the grid paints them: the differences stay visible where the user is.
+  void selectedRowKeepsItsColours() {
+    QFETCH(int, id);
+    QFETCH(QString, field);
+    QFETCH(QString, label);
+    QFETCH(bool, statusColumn);
+    MakeMarked();
+    if (QTest::currentTestFailed()) return;
+    TPairWindow& w = *FMarked;
+    TGridHandler& grid = w.Grid(sdTarget);
+    QTableView* view = grid.View();
+    const int row = w.RowOf(sdTarget, id);
+    view->selectionModel()->setCurrentIndex(view->model()->index(row, grid.FindColumn(QStringLiteral("Id"))),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QVERIFY(view->selectionModel()->isRowSelected(row));
+    const QModelIndex cell = view->model()->index(row, grid.FindColumn(field));
+    view->scrollTo(cell);
+    const QImage image = view->viewport()->grab().toImage();
+    const QRect rect = view->visualRect(cell);
+    const QColor painted = image.pixelColor(rect.center().x(), rect.top() + 1);
+    const QColor highlight = view->palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor own = w.Expected(id, label, statusColumn);
+    const QColor base = view->palette().color(QPalette::Base);
+    QCOMPARE(painted.name(), TGridHandler::SelectedCellColour(own.isValid() ? own : base, highlight).name());
+    // A cell with a colour of its own stands out from the plain cells of the selected row.
+    if (!label.isEmpty()) QVERIFY(painted != TGridHandler::SelectedCellColour(base, highlight));
+  }
+
+  // Compare rules chosen on a column's context menu: stored in the item (project modified), the
+  // sides compared again, the counts and the colours following.
+  void compareRulesFromTheColumnMenu_data() {
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QStringList>("actions");  // chosen in this order
+    QTest::addColumn<QString>("answer");  // typed into the tolerance prompt
+    QTest::addColumn<QString>("rules");  // the item's rules after
+    QTest::addColumn<QString>("differences");
+    QTest::addColumn<int>("id");  // the target cell of the column whose colour is checked
+    QTest::addColumn<QString>("label");
+    QTest::newRow("ignore a column on the target") << int(sdTarget) << "Name" << QStringList{"RuleIgnoreAction"} << ""
+                                                   << "Name:ignore"
+                                                   << "Records with differences: 2" << 2 << "";
+    QTest::newRow("ignored column not lime either") << int(sdTarget) << "Name" << QStringList{"RuleIgnoreAction"} << ""
+                                                    << "Name:ignore"
+                                                    << "Records with differences: 2" << 1 << "";
+    QTest::newRow("no case alone: blanks still count") << int(sdSource) << "Code" << QStringList{"RuleNoCaseAction"} << ""
+                                                       << "Code:nocase"
+                                                       << "Records with differences: 3" << 3 << "DiffLabel";
+    QTest::newRow("no case and trim on the source grid")
+        << int(sdSource) << "Code" << QStringList{"RuleNoCaseAction", "RuleTrimAction"} << ""
+        << "Code:nocase,trim"
+        << "Records with differences: 2" << 3 << "";
+    QTest::newRow("equal values stay lime under a rule")
+        << int(sdTarget) << "Code" << QStringList{"RuleNoCaseAction", "RuleTrimAction"} << ""
+        << "Code:nocase,trim"
+        << "Records with differences: 2" << 1 << "SameLabel";
+    QTest::newRow("clear the column") << int(sdTarget) << "Code"
+                                      << QStringList{"RuleNoCaseAction", "RuleTrimAction", "RuleClearAction"} << ""
+                                      << ""
+                                      << "Records with differences: 3" << 3 << "DiffLabel";
+    QTest::newRow("absolute tolerance") << int(sdTarget) << "StatusId" << QStringList{"RuleAbsoluteAction"} << "1"
+                                        << "StatusId:abs=1"
+                                        << "Records with differences: 2" << 1 << "";
+    QTest::newRow("relative tolerance too small") << int(sdTarget) << "StatusId" << QStringList{"RuleRelativeAction"} << "0.4"
+                                                  << "StatusId:rel=0.4"
+                                                  << "Records with differences: 3" << 1 << "DiffLabel";
+    QTest::newRow("relative tolerance") << int(sdTarget) << "StatusId" << QStringList{"RuleRelativeAction"} << "0.5"
+                                        << "StatusId:rel=0.5"
+                                        << "Records with differences: 2" << 1 << "";
+    QTest::newRow("time precision toggles") << int(sdTarget) << "Code"
+                                            << QStringList{"RuleSecondsAction", "RuleMillisecondsAction"} << ""
+                                            << "Code:time=ms"
+                                            << "Records with differences: 3" << 3 << "DiffLabel";
+  }
+  void compareRulesFromTheColumnMenu() {
+    QFETCH(int, side);
+    QFETCH(QString, field);
+    QFETCH(QStringList, actions);
+    QFETCH(QString, answer);
+    QFETCH(QString, rules);
+    QFETCH(QString, differences);
+    QFETCH(int, id);
+    QFETCH(QString, label);
+    TPairWindow w{QString::fromLatin1(RuleChanges), false};
+    TPrjData& project = *w.Modules->DM().Project();
+    project.SetModified(false);
+    QCOMPARE(w.Strip().at(3), QStringLiteral("Records with differences: 3"));
+    for (const QString& action : actions) {
+      if (!answer.isEmpty()) w.Dialogs.AnswerInput(answer);
+      w.ChooseRule(TSide(side), field, action);
+      if (QTest::currentTestFailed()) return;
+    }
+    QCOMPARE(w.Dialogs.Failures(), QStringList());
+    QVERIFY(w.Dialogs.AllAnswersUsed());
+    QCOMPARE(w.Item().CompareRules(), rules);
+    QVERIFY(project.IsModified());
+    QCOMPARE(w.Strip().at(3), differences);
+    const QColor expected = w.Expected(id, label, false);
+    const QColor actual = w.TargetColour(id, field);
+    QCOMPARE(actual.isValid(), expected.isValid());
+    if (expected.isValid()) QCOMPARE(actual.name(), expected.name());
+    // The menu shows the column's rule as it now stands.
+    QMenu* menu = w.RulesMenu(TSide(side), field);
+    QVERIFY(menu);
+    QCOMPARE(menu->findChild<QAction*>(QStringLiteral("RuleClearAction"))->isEnabled(), !rules.isEmpty());
+    menu->close();
+  }
+
+  // Status columns take no rules; their menu offers nothing to choose but the item's rules.
+  void statusColumnsTakeNoRules() {
+    TPairWindow w;
+    QMenu* menu = w.RulesMenu(sdTarget, QStringLiteral("UpdateField"));
+    QVERIFY(menu);
+    for (const char* name : {"RuleIgnoreAction", "RuleNoCaseAction", "RuleAbsoluteAction", "RuleClearAction"})
+      QVERIFY2(!menu->findChild<QAction*>(QLatin1String(name))->isEnabled(), name);
+    QVERIFY(menu->findChild<QAction*>(QStringLiteral("RuleEditItemAction"))->isEnabled());
+    menu->close();
+    // A tolerance that is no number changes nothing and says why.
+    w.Dialogs.AnswerInput(QStringLiteral("a lot"));
+    w.Dialogs.AnswerMessage(mrOk, false, QStringLiteral("is no tolerance"));
+    w.ChooseRule(sdTarget, QStringLiteral("StatusId"), QStringLiteral("RuleAbsoluteAction"));
+    QVERIFY(w.Dialogs.AllAnswersUsed());
+    QCOMPARE(w.Item().CompareRules(), QString());
+  }
+
+  // Under a rule the marking still writes the source's exact values: the rule only decides which
+  // rows differ.
+  void markingUnderRulesWritesSourceValues() {
+    TPairWindow w{QString::fromLatin1(RuleChanges), false};
+    w.ChooseRule(sdTarget, QStringLiteral("Code"), QStringLiteral("RuleNoCaseAction"));
+    w.ChooseRule(sdTarget, QStringLiteral("Name"), QStringLiteral("RuleIgnoreAction"));
+    QCOMPARE(w.Strip().at(3), QStringLiteral("Records with differences: 2"));
+    w.Action("ChangeRecsWithDifferencesToEqualSourceAction")->trigger();
+    QCOMPARE(w.Dialogs.Failures(), QStringList());
+    const TMemData& t = w.Modules->DM().TargetTable();
+    const auto value = [&](int id, const char* field) {
+      const int row = t.LocateRow(QStringLiteral("Id"), id);
+      return t.DisplayTextAt(row, t.FieldByName(QLatin1String(field)).Index());
+    };
+    QCOMPARE(value(3, "Code"), QStringLiteral("C"));
+    QCOMPARE(value(1, "StatusId"), QStringLiteral("1"));
+    // The ignored column is no difference and keeps the target's value.
+    QCOMPARE(value(2, "Name"), QStringLiteral("Bobby"));
+    QCOMPARE(w.Strip().at(3), QStringLiteral("No dual records different"));
+  }
+
+  // The item's settings: the rules as text in a dialog; a text that is no rule keeps the dialog
+  // open with the reason, a good one is stored and compared with at once.
+  void compareRulesInTheItemSettings() {
+    TPairWindow w{QString::fromLatin1(RuleChanges), false};
+    auto* button = w.Form->findChild<QPushButton*>(QStringLiteral("CompareRulesButton"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    TCompareRulesDlg* dialog = nullptr;
+    QTRY_VERIFY((dialog = w.Form->findChild<TCompareRulesDlg*>()) != nullptr && dialog->isVisible());
+    QCOMPARE(dialog->RulesEdit()->toPlainText(), QString());
+    dialog->RulesEdit()->setPlainText(QStringLiteral("Name:ignore\nCode:sometimes"));
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->ErrorLabel()->isVisible());
+    QVERIFY(dialog->ErrorLabel()->text().contains(QStringLiteral("sometimes")));
+    QCOMPARE(w.Item().CompareRules(), QString());
+    dialog->RulesEdit()->setPlainText(QStringLiteral("Name:ignore\n\nstatusid:abs=1"));
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    QTRY_VERIFY(!w.Form->findChild<TCompareRulesDlg*>());
+    QCOMPARE(w.Item().CompareRules(), QStringLiteral("Name:ignore\nstatusid:abs=1"));
+    QCOMPARE(w.Strip().at(3), QStringLiteral("Records with differences: 1"));
+    QCOMPARE(w.Dialogs.Failures(), QStringList());
+    // The column menu reads the item's rules.
+    QMenu* menu = w.RulesMenu(sdTarget, QStringLiteral("Name"));
+    QVERIFY(menu);
+    QVERIFY(menu->findChild<QAction*>(QStringLiteral("RuleIgnoreAction"))->isChecked());
+    menu->close();
   }
 
   // The colours come from the legend's labels: change a label, the grid follows.

@@ -72,7 +72,8 @@ void RaiseStatementProblems(const QList<TStatementProblem>& problems) {
 }
 
 TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,
-                                          std::function<void(QString&&)> sink, bool makeUndo) {
+                                          std::function<void(QString&&)> sink, bool makeUndo,
+                                          std::function<void(TStatementGroup)> groupStarts) {
   TStatementInput in;
   in.Target = &dm.TargetTable();
   in.Orig = &dm.OrigMemData;
@@ -90,6 +91,7 @@ TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QS
   if (const TDbConnection* db = dm.Connection(sdTarget)) in.Dialect = TSqlDialect::Of(*db);
   in.DeleteAllArmed = actions.Action(DeleteAllAction).Checked();
   in.LineSink = std::move(sink);
+  in.GroupStarts = std::move(groupStarts);
   in.MakeUndo = makeUndo;
   // Under compare rules an UPDATE writes the columns that differ by them, each with the source's
   // value as it is; ignored columns are neither written nor guarded.
@@ -107,9 +109,11 @@ TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QS
 }
 
 TStatementOutput GenerateCurrentItemStatements(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,
-                                               std::function<void(QString&&)> sink, bool makeUndo) {
+                                               std::function<void(QString&&)> sink, bool makeUndo,
+                                               std::function<void(TStatementGroup)> groupStarts) {
   QB_ASSERT(dm.TargetTable().Active());
-  const TStatementInput in = CurrentItemStatementInput(dm, actions, tableNameCaption, std::move(sink), makeUndo);
+  const TStatementInput in =
+      CurrentItemStatementInput(dm, actions, tableNameCaption, std::move(sink), makeUndo, std::move(groupStarts));
   TStatementOutput out;
   {
     TBothSuspended suspended(dm);

@@ -92,15 +92,17 @@ void RaiseStatementProblems(const QList<TStatementProblem>& problems);
 // The generator's input for the current item of dm; sink, when set, receives the lines.
 // Guard: the item's ConcurrencyGuard, or TDM::GuardAllItems. makeUndo: TStatementInput::MakeUndo.
 TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,
-                                          std::function<void(QString&&)> sink = {}, bool makeUndo = false);
+                                          std::function<void(QString&&)> sink = {}, bool makeUndo = false,
+                                          std::function<void(TStatementGroup)> groupStarts = {});
 
 // The statements of the current item (the target must be loaded): generated with both row
 // tables' controls suspended and their positions kept, and their problems raised
 // (RaiseStatementProblems) before the controls resume; the armed whole-table delete is disarmed
 // once written; the target row table ends on its first row. Lines go to sink when given,
-// otherwise into the result's Lines.
+// otherwise into the result's Lines. groupStarts: TStatementInput::GroupStarts.
 TStatementOutput GenerateCurrentItemStatements(TDM& dm, TActionsDM& actions, const QString& tableNameCaption,
-                                               std::function<void(QString&&)> sink = {}, bool makeUndo = false);
+                                               std::function<void(QString&&)> sink = {}, bool makeUndo = false,
+                                               std::function<void(TStatementGroup)> groupStarts = {});
 
 // GenerateStatements of the Script tab: empties the script first when clearFirst, then appends
 // the current item's statements; their undo statements go in front of TDM::UndoScript (emptied

@@ -390,18 +390,22 @@ void TDM::PrefetchTargetQuery() {
   const QString sql = SideSql(sdTarget);
   if (!sql.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) return;
   // The source loads meanwhile: two reads at once.
-  FConnection[sdTarget].StartRead(sql, ReadThreadsFor(2));
+  FConnection[sdTarget].StartRead(sql);
 }
 
 void TDM::DiscardPrefetch() { FConnection[sdTarget].DiscardRead(); }
 
+void TDM::SupplyRows(TSide side, const QString& sql, std::unique_ptr<TMemData> rows) {
+  FSupplied[side].Sql = sql;
+  FSupplied[side].Rows = std::move(rows);
+}
+
 std::unique_ptr<TMemData> TDM::OpenQuery(TSide side, const QString& sql) {
+  if (FSupplied[side].Rows && FSupplied[side].Sql == sql) return std::move(FSupplied[side].Rows);
   if (side == sdTarget && FConnection[side].HasRead())
     if (std::unique_ptr<TMemData> prefetched = FConnection[side].TakeRead(sql)) return prefetched;
   TDbConnection* db = FConnection[side].Get();
   if (!db) throw EOpenQueryError(QStringLiteral("The %1 database is not connected").arg(side == sdSource ? "source" : "target"));
-  // The source's read shares the cores with the target's prefetched one while that one runs.
-  if (side == sdSource) db->SetReadThreads(ReadThreadsFor(FConnection[sdTarget].ReadRunning() ? 2 : 1));
   return db->OpenQuery(sql);
 }
 

@@ -160,6 +160,12 @@ public:
   void PrefetchTargetQuery();
   // Waits for a started target query and drops its result (nothing when none was started).
   void DiscardPrefetch();
+  // Rows that the next load of a side takes in place of running its SQL, when that SQL is sql
+  // (a reader that hands the loads the rows of a query part by part); other queries run as usual.
+  // rows nullptr drops rows not taken.
+  void SupplyRows(TSide side, const QString& sql, std::unique_ptr<TMemData> rows);
+  // The side's SQL as its next load takes it.
+  QString SideSqlOf(TSide side) const { return SideSql(side); }
   void CloseSource() { CloseSide(sdSource); }
   void CloseTarget() { CloseSide(sdTarget); }
   void CloseSide(TSide side);
@@ -272,6 +278,10 @@ private:
   // The connections, the target's with the query PrefetchTargetQuery started on it.
   TConnectionSlot FConnection[2];
   std::unique_ptr<TMemData> FQuery[2];
+  struct TSupplied {
+    QString Sql;
+    std::unique_ptr<TMemData> Rows;
+  } FSupplied[2];
   std::unique_ptr<TMemData> FRowTable[2];
   std::vector<std::unique_ptr<TMemData>> FLookupTables[2];  // belong to the row table of the side
   TKeyProblemCount FKeyProblems[2];

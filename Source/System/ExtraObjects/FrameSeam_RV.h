@@ -3,7 +3,7 @@
 // TMainViewSeam: the texts of the status bar panels (0 the hint, 2 the item count, 3 the
 // "Modified" mark), the panels the View commands show and hide, the project splitter, the
 // project grid's selection and filter, the windows and dialogs the commands open, the
-// recent-files menu, the exit request and a state refresh. The desktop window implements it;
+// recent-files menu, the guide windows, the exit request and a state refresh. The desktop window implements it;
 // THeadlessFrame serves tests and the command line.
 
 #include <QList>
@@ -19,6 +19,8 @@ public:
   static constexpr int FramePartCount = 7;
   // The main menus whose captions texts quote.
   enum TMenu { mnFile, mnView, mnMergeSetupItem, mnActions };
+  // The best-practice guide windows.
+  enum TGuide { gdSystemKey, gdLogging, gdDescriptionTables, gdDatabaseVersioning, gdLayering, gdChangeTracking };
 
   virtual ~TFrameSeam() = default;
   virtual void SetStatusText(TStatusPanel panel, const QString& text) = 0;
@@ -57,6 +59,8 @@ public:
   // The information window: title, size, and the document shown in its rich-text view (empty:
   // none); modal.
   virtual void ShowInformationWindow(const QString& title, int width, int height, const QString& documentFile) = 0;
+  // One guide window, modal; it only informs, whichever button closes it.
+  virtual void ShowGuideWindow(TGuide guide) = 0;
   // Closes the main window (which asks about a modified project first).
   virtual void CloseMainWindow() = 0;
 };
@@ -93,6 +97,7 @@ public:
     QString DocumentFile;
   };
   QList<TInformationWindow> InformationWindows;
+  QList<TGuide> GuidesShown;
   int CloseRequests = 0;
 
   void SetStatusText(TStatusPanel panel, const QString& text) override;
@@ -121,5 +126,6 @@ public:
   void ShowInformationWindow(const QString& title, int width, int height, const QString& documentFile) override {
     InformationWindows.append({title, width, height, documentFile});
   }
+  void ShowGuideWindow(TGuide guide) override { GuidesShown.append(guide); }
   void CloseMainWindow() override { ++CloseRequests; }
 };

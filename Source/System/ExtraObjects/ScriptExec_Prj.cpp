@@ -3,6 +3,7 @@
 #include "Library/quenbyDialogs.h"
 #include "Library/quenbyEssentials.h"
 #include "Library/quenbyExceptions.h"
+#include "Library/quenbyJobProgress.h"
 #include "Library/quenbyUtils.h"
 #include "Source/Data/DbConnection_RV.h"
 #include "Source/System/ExtraObjects/MsgDlg_Prj.h"
@@ -215,6 +216,8 @@ TScriptRunResult ExecuteScript(TScriptEditor& editor, TScriptRunContext& context
   try {
     ForEachPiece(script, syntax, [&](QStringView piece, const QString& code) {
       if (!code.isEmpty()) {
+        // A request to stop ends the run as a failed statement would: the transaction is rolled back.
+        ReportJobProgress(QStringLiteral("statements run"), sent);
         ++sent;
         result.FailedLine = StatementFirstLine(code);
         // A guarded statement must change exactly its one row: any other count means the row was
