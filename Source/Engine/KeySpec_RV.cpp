@@ -19,6 +19,48 @@ QString KeyFieldName(const QString& spec, int index) {
   return end < 0 ? spec.mid(start) : spec.mid(start, end - start);
 }
 
+namespace {
+
+// Whole-number keys that rise strictly from row to row (rows read in key order, the usual case)
+// repeat no key, which one pass shows without building an index. Counts the rows with a NULL key
+// field into count and returns true when the keys rise; false (count untouched) as soon as one
+// does not, or when a key field is not a whole number.
+bool CountNullsOfAscendingKeys(const TMemData& table, const std::vector<int>& fields, int maxExamples,
+                               TKeyProblemCount& count) {
+  for (int f : fields)
+    if (table.Fields(f).FieldKind != fkData || table.Fields(f).StorageKind() != skInt64) return false;
+  const int n = table.RecordCount();
+  const size_t width = fields.size();
+  std::vector<qint64> previous(width), current(width);
+  bool havePrevious = false;
+  int nullRows = 0;
+  QStringList nullExamples;
+  for (int row = 0; row < n; ++row) {
+    bool null = false;
+    for (size_t k = 0; k < width; ++k) {
+      if (table.IsNullAt(row, fields[k])) {
+        null = true;
+        break;
+      }
+      current[k] = table.Int64At(row, fields[k]);
+    }
+    if (null) {
+      if (nullExamples.size() < maxExamples) nullExamples << QStringLiteral("row %1").arg(row + 1);
+      ++nullRows;
+      continue;
+    }
+    if (havePrevious && !std::lexicographical_compare(previous.begin(), previous.end(), current.begin(), current.end()))
+      return false;
+    previous.swap(current);
+    havePrevious = true;
+  }
+  count.NullRows = nullRows;
+  count.NullExamples = nullExamples;
+  return true;
+}
+
+}  // namespace
+
 TKeyProblemCount CountKeyProblems(const TMemData& table, const QString& spec, int maxExamples) {
   TKeyProblemCount count;
   count.Spec = spec;
@@ -31,6 +73,7 @@ TKeyProblemCount CountKeyProblems(const TMemData& table, const QString& spec, in
     fields.push_back(f->Index());
   }
   const int n = table.RecordCount();
+  if (CountNullsOfAscendingKeys(table, fields, maxExamples, count)) return count;
   // Each row with a full key finds the first row with its key; a row that finds another one
   // repeats that row's key.
   const TMemLocator self(table, fields, table, fields);

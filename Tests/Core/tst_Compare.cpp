@@ -977,6 +977,12 @@ void TestCompare::keyProblemsReported_data() {
       {"composite key, null part and repeat", "Id;Name", "(1, NULL), (1, 'a')", "(1, 'a'), (1, 'a'), (1, 'b')",
        "Source: 1 row with a null key field (first: row 1). Target: 2 rows sharing 1 key (first: (1, a))."},
       {"same text, other case, is another key", "Name", "('a', 'x'), ('A', 'y')", "('a', 'x')", ""},
+      // Keys in ascending order need no index; a key that stops rising is counted as any other.
+      {"rising keys with a null between, a repeat at the end", "Id", "(1, 'a'), (NULL, 'b'), (2, 'c')",
+       "(1, 'a'), (2, 'b'), (3, 'c'), (1, 'd')",
+       "Source: 1 row with a null key field (first: row 2). Target: 2 rows sharing 1 key (first: 1)."},
+      {"a key repeated in the next row", "Id", "(1, 'a'), (2, 'b'), (2, 'c')", "(5, 'a')",
+       "Source: 2 rows sharing 1 key (first: 2)."},
   };
   for (TCompareBackend b : {cbSqliteEngine, cbOdbcSqlite})
     for (const TRow& r : rows)
