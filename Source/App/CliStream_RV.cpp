@@ -238,9 +238,9 @@ bool RunItemStreamed(TCliJob& job, TCliMode mode, TScriptOutput& out, const TCli
     const QString sql[2] = {dm.SideSqlOf(sdSource), dm.SideSqlOf(sdTarget)};
     for (TSide side : {sdSource, sdTarget}) {
       const QString name = side == sdSource ? QStringLiteral("the source") : QStringLiteral("the target");
-      TDbConnection* db = dm.Connection(side);
-      if (!db) throw TNotStreamed{name + QStringLiteral(" is not connected")};
-      std::unique_ptr<TRowStream> stream = db->OpenStream(sql[side]);
+      if (!dm.IsConnected(side)) throw TNotStreamed{name + QStringLiteral(" is not connected")};
+      // Each side is read ahead on a thread of its own while the parts are compared here.
+      std::unique_ptr<TRowStream> stream = dm.StreamQuery(side, sql[side], BlockRows);
       if (!stream) throw TNotStreamed{name + QStringLiteral("'s rows can only be read whole")};
       reader[side] = std::make_unique<TSideReader>(std::move(stream), name);
     }

@@ -1,27 +1,150 @@
 #include "Source/Data/ConnectionSlot_RV.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
-TConnectionSlot::~TConnectionSlot() { DiscardRead(); }
+namespace {
+
+void RefuseWhileStreaming(bool streaming) {
+  if (streaming)
+    throw EDatabaseError(QStringLiteral("The connection is reading the rows of a query; it can be used once they are read"));
+}
+
+}  // namespace
+
+// Reads the blocks of an inner stream on a thread of its own, at most two ahead of the reader.
+// The thread is the only user of the connection from start to join; the connection goes back to
+// the slot when the stream is destroyed.
+class TReadAheadStream : public TRowStream {
+public:
+  TReadAheadStream(TConnectionSlot& slot, std::unique_ptr<TRowStream> inner, int blockRows)
+      : FSlot(slot), FInner(std::move(inner)), FBlockRows(blockRows) {
+    FConnection = std::move(slot.FConnection);
+    slot.FStreaming = true;
+    try {
+      FThread = std::thread([this] { Run(); });
+    } catch (...) {
+      GiveBack();
+      throw;
+    }
+  }
+  ~TReadAheadStream() override {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FStop = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+    GiveBack();
+  }
+
+  std::unique_ptr<TMemData> Next(int maxRows) override {
+    Q_ASSERT(maxRows == FBlockRows);
+    Q_UNUSED(maxRows);
+    std::unique_lock<std::mutex> lock(FMutex);
+    FChanged.wait(lock, [this] { return !FReady.empty() || FError || FEnded; });
+    if (!FReady.empty()) {
+      std::unique_ptr<TMemData> block = std::move(FReady.front());
+      FReady.pop_front();
+      FChanged.notify_all();
+      return block;
+    }
+    if (FError) std::rethrow_exception(FError);
+    return std::move(FLast);
+  }
+
+private:
+  static constexpr size_t Ahead = 2;
+
+  void Run() {
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(FMutex);
+        FChanged.wait(lock, [this] { return FStop || FReady.size() < Ahead; });
+        if (FStop) return;
+      }
+      std::unique_ptr<TMemData> block;
+      std::exception_ptr error;
+      try {
+        block = FInner->Next(FBlockRows);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      std::lock_guard<std::mutex> lock(FMutex);
+      if (error) {
+        FError = error;
+      } else if (block->RecordCount() == 0) {
+        FLast = std::move(block);
+        FEnded = true;
+      } else {
+        FReady.push_back(std::move(block));
+      }
+      FChanged.notify_all();
+      if (FError || FEnded) return;
+    }
+  }
+
+  // The inner stream ends on this thread, then the connection is the slot's again.
+  void GiveBack() {
+    FInner.reset();
+    FSlot.FConnection = std::move(FConnection);
+    FSlot.FStreaming = false;
+  }
+
+  TConnectionSlot& FSlot;
+  std::unique_ptr<TDbConnection> FConnection;
+  std::unique_ptr<TRowStream> FInner;
+  const int FBlockRows;
+  std::thread FThread;
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::deque<std::unique_ptr<TMemData>> FReady;
+  std::unique_ptr<TMemData> FLast;  // the empty block that ended the rows
+  std::exception_ptr FError;
+  bool FEnded = false;
+  bool FStop = false;
+};
+
+TConnectionSlot::~TConnectionSlot() {
+  Q_ASSERT(!FStreaming);
+  DiscardRead();
+}
 
 TDbConnection* TConnectionSlot::Get() {
+  RefuseWhileStreaming(FStreaming);
   DiscardRead();
   return FConnection.get();
 }
 
 void TConnectionSlot::Reset(std::unique_ptr<TDbConnection> connection) {
+  RefuseWhileStreaming(FStreaming);
   DiscardRead();
   FConnection = std::move(connection);
+  FDescribed = FConnection.get();
 }
 
 bool TConnectionSlot::Connected() const {
-  // A read starts only on a connected connection, and nothing disconnects it while it runs.
-  if (FRead) return true;
+  // A read or a stream starts only on a connected connection, and nothing disconnects it while
+  // it runs.
+  if (FRead || FStreaming) return true;
   return FConnection && FConnection->Connected();
 }
 
+std::unique_ptr<TRowStream> TConnectionSlot::StartStream(const QString& sql, int blockRows) {
+  RefuseWhileStreaming(FStreaming);
+  DiscardRead();
+  if (!FConnection || !FConnection->Connected()) return nullptr;
+  std::unique_ptr<TRowStream> inner = FConnection->OpenStream(sql);
+  if (!inner) return nullptr;
+  return std::make_unique<TReadAheadStream>(*this, std::move(inner), blockRows);
+}
+
 bool TConnectionSlot::StartRead(const QString& sql) {
+  RefuseWhileStreaming(FStreaming);
   DiscardRead();
   if (!FConnection || !FConnection->Connected()) return false;
   auto read = std::make_unique<TRead>();

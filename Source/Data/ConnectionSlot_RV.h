@@ -4,6 +4,11 @@
 // its thread: the slot holds none, and every way to reach it (Get, Reset) first waits for the
 // query and drops its rows. A connection is therefore never used by two threads at once, whatever
 // its driver allows; the rows are taken by TakeRead with the same SQL text.
+//
+// A query's rows can also be streamed a block at a time, read ahead on a thread of their own
+// (StartStream). The connection then belongs to the stream until the stream is destroyed: Get and
+// Reset raise meanwhile (they cannot wait, as whoever holds the stream would wait on itself), and
+// only Describe reaches the connection, for what connecting fixed (its quoting, case and DBMS).
 
 #include "Source/Data/DbConnection_RV.h"
 
@@ -11,6 +16,8 @@
 #include <exception>
 #include <future>
 #include <memory>
+
+class TReadAheadStream;
 
 class TConnectionSlot {
 public:
@@ -20,7 +27,11 @@ public:
   TConnectionSlot& operator=(const TConnectionSlot&) = delete;
 
   // The connection (nullptr when there is none), after a background read was waited for and dropped.
+  // Raises EDatabaseError while a stream holds it.
   TDbConnection* Get();
+  // The connection for its const members, which read only what connecting fixed (nullptr when
+  // there is none); also while a background read or a stream holds it. Never waits.
+  const TDbConnection* Describe() const { return FDescribed; }
   // Replaces the connection (nullptr: none), after a background read was waited for and dropped.
   void Reset(std::unique_ptr<TDbConnection> connection = nullptr);
   // A connection is there and connected (a background read holds a connected one); never waits.
@@ -41,6 +52,15 @@ public:
   // Waits for a background read and drops its rows or error (nothing when none was started).
   void DiscardRead();
 
+  // The rows of the query as a stream whose blocks of blockRows rows are read ahead, at most two
+  // waiting, on a thread that holds the connection until the stream is destroyed (the connection
+  // then comes back here). nullptr when the connection cannot stream the query (OpenStream gives
+  // none) or there is no connected connection. Raises EOpenQueryError as OpenStream does. The
+  // slot must outlive the stream.
+  std::unique_ptr<TRowStream> StartStream(const QString& sql, int blockRows);
+  // A stream holds the connection.
+  bool Streaming() const { return FStreaming; }
+
 private:
   // What the background thread hands back: always the connection, then the rows or the error.
   struct TOutcome {
@@ -55,6 +75,9 @@ private:
   // Waits for the background read and takes the connection back.
   TOutcome Join();
 
+  friend class TReadAheadStream;
   std::unique_ptr<TDbConnection> FConnection;
+  const TDbConnection* FDescribed = nullptr;  // the connection wherever it is
   std::unique_ptr<TRead> FRead;
+  bool FStreaming = false;
 };

@@ -176,6 +176,8 @@ private Q_SLOTS:
   void readOnlyConnectionChangesNothing();
   void backgroundReadOwnsTheConnection_data() { AddDbBackendRows(); }
   void backgroundReadOwnsTheConnection();
+  void streamOwnsTheConnection_data() { AddDbBackendRows(); }
+  void streamOwnsTheConnection();
   void readsAreSnapshotsWhileAWriterCommits();
   void lockedSourceSaysWhichSide_data() { AddDbBackendRows(); }
   void lockedSourceSaysWhichSide();
@@ -1224,6 +1226,59 @@ void TDbAccessTest::backgroundReadOwnsTheConnection() {
   QVERIFY(!slot.HasRead());
   QVERIFY(slot.Connected());
   QVERIFY(slot.StartRead(sql));
+}
+
+// A stream read ahead on its own thread holds its connection until it is destroyed: the slot
+// refuses the connection meanwhile (it cannot wait for the stream, whose reader is the caller),
+// still describes it, and has it back, working, once the stream is gone, read to the end or not.
+void TDbAccessTest::streamOwnsTheConnection() {
+  DB_SCRATCH(s);
+  s.Db().ExecSQL("CREATE TABLE st (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(10))");
+  QString values;
+  for (int i = 1; i <= 300; ++i) values += QString("%1(%2, 'v%3')").arg(i > 1 ? "," : "").arg(i).arg(i % 7);
+  s.Db().ExecSQL("INSERT INTO st VALUES " + values);
+  const QString sql = "SELECT id, v FROM st ORDER BY id";
+
+  TConnectionSlot slot;
+  QVERIFY(!slot.StartStream(sql, 64));  // no connection
+  slot.Reset(s.NewConnection());
+  TDbConnection* db = slot.Get();
+  std::unique_ptr<TRowStream> stream = slot.StartStream(sql, 64);
+  if (!stream) QSKIP("this connection reads query results whole");
+  QVERIFY(slot.Streaming());
+  QVERIFY(slot.Connected());
+  QCOMPARE(slot.Describe(), db);
+  QVERIFY_THROWS_EXCEPTION(EDatabaseError, slot.Get());
+  QVERIFY_THROWS_EXCEPTION(EDatabaseError, slot.Reset());
+  QVERIFY_THROWS_EXCEPTION(EDatabaseError, slot.StartRead(sql));
+  QStringList rows;
+  int blocks = 0;
+  for (;;) {
+    std::unique_ptr<TMemData> block = stream->Next(64);
+    if (block->RecordCount() == 0) break;
+    QVERIFY(block->RecordCount() <= 64);
+    ++blocks;
+    for (int r = 0; r < block->RecordCount(); ++r)
+      rows << QString("%1|%2").arg(block->Int64At(r, 1)).arg(block->TextAt(r, 2).toString());
+  }
+  QCOMPARE(blocks, 5);
+  stream.reset();
+  QVERIFY(!slot.Streaming());
+  QCOMPARE(slot.Get(), db);
+  QCOMPARE(rows, QueryRows(*db, sql));
+
+  // Dropped after one block: the connection is back and answers.
+  stream = slot.StartStream(sql, 64);
+  QVERIFY(stream);
+  QCOMPARE(stream->Next(64)->RecordCount(), 64);
+  stream.reset();
+  QCOMPARE(slot.Get(), db);
+  QCOMPARE(QueryRows(*db, "SELECT count(*) FROM st"), QStringList{"300"});
+
+  // A query that fails raises at once and leaves the connection where it was.
+  QVERIFY_THROWS_EXCEPTION(EOpenQueryError, slot.StartStream("SELECT * FROM st_missing", 64));
+  QVERIFY(!slot.Streaming());
+  QCOMPARE(slot.Get(), db);
 }
 
 // A writer commits to the file again and again while a long read of it runs in the foreground and

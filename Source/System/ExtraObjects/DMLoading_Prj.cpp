@@ -45,7 +45,7 @@ QString LookupQuery(TDM& dm, TSide side, const QString& table, const QString& ke
   // the lookup table spells it (a name typed in a dialog may differ in case: PostgreSQL reports
   // id for ID), quoted as the side's database needs, so a name is never read as SQL. When the
   // table cannot be read, the query is made of the names as given and fails with its own message.
-  const TDbConnection* db = dm.Connection(side);
+  const TDbConnection* db = dm.ConnectionInfo(side);
   const TSqlDialect dialect = db ? TSqlDialect::Of(*db) : TSqlDialect();
   QString key = keyField, display = displayField;
   try {

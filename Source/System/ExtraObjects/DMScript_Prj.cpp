@@ -88,7 +88,7 @@ TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QS
   in.KeySpec = dm.PrimaryKeySpec();
   in.IdentityFieldName = ItemText(dm, "IndentityFieldName");
   in.TableNameCaption = tableNameCaption;
-  if (const TDbConnection* db = dm.Connection(sdTarget)) in.Dialect = TSqlDialect::Of(*db);
+  if (const TDbConnection* db = dm.ConnectionInfo(sdTarget)) in.Dialect = TSqlDialect::Of(*db);
   in.DeleteAllArmed = actions.Action(DeleteAllAction).Checked();
   in.LineSink = std::move(sink);
   in.GroupStarts = std::move(groupStarts);

@@ -131,6 +131,15 @@ public:
   // The side's connection (nullptr: none). The target's prefetched query is waited for and
   // dropped first: the connection is never used by two threads at once.
   TDbConnection* Connection(TSide side) { return FConnection[side].Get(); }
+  // The side's connection for what connecting fixed (quoting, case, DBMS), also while its rows are
+  // being read on another thread (nullptr: none).
+  const TDbConnection* ConnectionInfo(TSide side) const { return FConnection[side].Describe(); }
+  // The query's rows read ahead a block at a time on a thread that holds the side's connection
+  // until the stream is destroyed (Connection raises meanwhile); nullptr when the side's
+  // connection cannot stream the query or is not connected.
+  std::unique_ptr<TRowStream> StreamQuery(TSide side, const QString& sql, int blockRows) {
+    return FConnection[side].StartStream(sql, blockRows);
+  }
   bool SourceIsDemo() const { return IsDemo(sdSource); }
   bool TargetIsDemo() const { return IsDemo(sdTarget); }
   bool IsDemo(TSide side) const;
