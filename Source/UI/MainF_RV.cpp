@@ -3,6 +3,7 @@
 #include "Library/quenbyError.h"
 #include "Library/quenbyEssentials.h"
 #include "Library/quenbyExceptions.h"
+#include "Library/quenbyJobProgress.h"
 #include "Library/quenbyScriptedDialogs.h"
 #include "Library/quenbyUtils.h"
 #include "Source/Components/Grid_Prj.h"
@@ -35,6 +36,7 @@
 #include "Source/UI/QueryF_Prj.h"
 #include "Source/UI/QuickLocator_RV.h"
 #include "Source/UI/ScriptTab_RV.h"
+#include "Source/UI/JobProgressBar_RV.h"
 #include "Source/UI/StatusBar_Prj.h"
 #include "Source/UI/ViewDataSetsF_RV.h"
 
@@ -144,6 +146,11 @@ TMainForm::TMainForm(TAppModules& modules, QWidget* parent) : QMainWindow(parent
 
   FStatusBar = new TRVStatusBar(this);
   setStatusBar(FStatusBar);
+  // Busy periods (loading, comparing, marking, scripting) show their progress in the status bar.
+  FJobBar = new TJobProgressBar(FStatusBar);
+  FStatusBar->addWidget(FJobBar);
+  FJobBar->hide();
+  FJobHostBefore = SetJobHost(FJobBar);
 
   connect(FTabs, &QTabWidget::currentChanged, this, &TMainForm::TabChanged);
 
@@ -172,6 +179,8 @@ TMainForm::TMainForm(TAppModules& modules, QWidget* parent) : QMainWindow(parent
 }
 
 TMainForm::~TMainForm() {
+  FJobBar->JobEnds();
+  SetJobHost(FJobHostBefore);
   // The data modules outlive the window: they go back to their headless seams.
   TDeleteRecordsInTargetFrom::SetForm({});
   FSchemaCommands.reset();

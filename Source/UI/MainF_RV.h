@@ -42,6 +42,8 @@ class TItemEditors;
 class TQueryForm;
 class TQuickLocator;
 class TRVStatusBar;
+class TJobProgressBar;
+class TqbJobHost;
 class TScriptActions;
 class TSchemaCommands;
 class TScriptTab;
@@ -84,6 +86,7 @@ public:
   QTabWidget* Tabs() const { return FTabs; }
   TScriptTab* ScriptTab() const { return FScriptTab; }
   TRVStatusBar* RVStatusBar() const { return FStatusBar; }
+  TJobProgressBar* JobBar() const { return FJobBar; }
   QTableView* Grid(TSide side) const { return FMergeTab->Grid(side); }
   TGridHandler* GridHandler(TSide side) const { return FMergeTab->Handler(side); }
   // The target grid's rows in the order shown, as visible row positions of its table.
@@ -232,6 +235,8 @@ private:
   QLineEdit* FFocusSink = nullptr;
   QPointer<QWidget> FFocusBefore;
   TRVStatusBar* FStatusBar = nullptr;
+  TJobProgressBar* FJobBar = nullptr;
+  TqbJobHost* FJobHostBefore = nullptr;
   TqbFormViewController* FViewController = nullptr;
   TMainMenus FMenus;
 

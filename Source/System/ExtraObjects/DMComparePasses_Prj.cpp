@@ -4,6 +4,7 @@
 #include "Source/Data/Errors_RV.h"
 
 #include "Library/quenbyExceptions.h"
+#include "Library/quenbyJobProgress.h"
 #include "Source/Engine/CompareEngine_RV.h"
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
 #include "Source/System/ExtraObjects/MsgDlg_Prj.h"
@@ -187,7 +188,13 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
         ApplyTargetStatus(row, only >= 0, only == 0, result.Different[size_t(row)] == 1, clearNewField);
       }
     }
-  } catch (const EAbort&) {}
+  } catch (const EAbort&) {
+  } catch (const EqbJobStopped&) {
+    // Stopped while comparing: no status was written.
+    PopPosition(sdSource);
+    PopPosition(sdTarget);
+    throw;
+  }
   PopPosition(sdSource);
   PopPosition(sdTarget);
 }
@@ -215,7 +222,14 @@ void TDM::CompareSourceRows(const std::vector<quint8>* hits) {
         source.SetBoolsAt(sfOnlyInSource, first, result.OnlyInSource.data() + first, std::min(WriteBlock, n - first));
     }
     source.SetReadOnly(true);
-  } catch (const EAbort&) {}
+  } catch (const EAbort&) {
+  } catch (const EqbJobStopped&) {
+    // Stopped while comparing: no status was written.
+    source.SetReadOnly(true);
+    PopPosition(sdSource);
+    PopPosition(sdTarget);
+    throw;
+  }
   PopPosition(sdSource);
   PopPosition(sdTarget);
   FView->RefreshGrid(sdSource);

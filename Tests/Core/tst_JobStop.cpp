@@ -1,0 +1,233 @@
+// A job's progress may stop it while rows are read or compared: the read raises EqbJobStopped and
+// leaves its connection usable, also when it ran ahead on a thread of its own (TConnectionSlot);
+// a side stopped while it loads is closed as after a failed load, with no message, and the
+// other side keeps its rows and statuses.
+#include "Common/CompareFixture.h"
+#include "Common/DbBackends.h"
+#include "Library/quenbyJobProgress.h"
+#include "Source/Data/ConnectionSlot_RV.h"
+
+#include <QThread>
+#include <QtTest>
+#include <atomic>
+
+namespace {
+
+constexpr int Rows = 40000;
+
+// Asks to stop once the step named `what` has reached `stopAt`; counts its reports and whether
+// one came from another thread. Safe from any thread.
+class TStopAt : public TqbJobProgress {
+public:
+  TStopAt(const QString& what, qint64 stopAt) : FWhat(what), FStopAt(stopAt) {}
+  bool Step(const QString& what, qint64 done, qint64 total) override {
+    Q_UNUSED(total);
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) OtherThread = true;
+    if (what != FWhat) return true;
+    ++Reports;
+    if (done < FStopAt) return true;
+    Stopped = true;
+    return false;
+  }
+  std::atomic<int> Reports{0};
+  std::atomic<bool> OtherThread{false}, Stopped{false};
+
+private:
+  const QString FWhat;
+  const qint64 FStopAt;
+};
+
+// The progress installed for the life of the object.
+class TInstalled {
+public:
+  explicit TInstalled(TqbJobProgress* progress) : FBefore(SetJobProgress(progress)) {}
+  ~TInstalled() { SetJobProgress(FBefore); }
+
+private:
+  TqbJobProgress* FBefore;
+};
+
+// n rows written by the database itself: Id 1..n, Qty Id * 7 (every changedEvery-th 0).
+QString FillSql(const QString& table, int n, int changedEvery) {
+  return QStringLiteral(
+             "INSERT INTO %1 (Id, Qty) WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < %2) "
+             "SELECT i, CASE WHEN i % %3 = 0 THEN 0 ELSE i * 7 END FROM r")
+      .arg(table)
+      .arg(n)
+      .arg(changedEvery);
+}
+
+// Fills the scratch table T (Id, Qty) with n rows; MariaDB's recursion limit is raised first.
+void FillScratch(TDbScratch& scratch, int n) {
+  TDbConnection& db = scratch.Db();
+  db.ExecSQL(QStringLiteral("CREATE TABLE T (Id BIGINT NOT NULL PRIMARY KEY, Qty INTEGER)"));
+  if (scratch.IsMariaDB()) db.ExecSQL(QStringLiteral("SET SESSION max_recursive_iterations = %1").arg(n + 1));
+  db.ExecSQL(FillSql(QStringLiteral("T"), n, 1000000));
+}
+
+qint64 CountOf(TDbConnection& db, const QString& table) {
+  const std::unique_ptr<TMemData> t = db.OpenQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
+  return t->Fields(1).AsLargeInt();
+}
+
+}  // namespace
+
+class TestJobStop : public QObject {
+  Q_OBJECT
+
+private Q_SLOTS:
+  void wholeReadStops_data() { AddDbBackendRows(); }
+  void wholeReadStops();
+  void backgroundReadStops_data() { AddDbBackendRows(); }
+  void backgroundReadStops();
+  void stoppedLoadClosesTheSide_data();
+  void stoppedLoadClosesTheSide();
+  void stoppedPrefetchedTargetClosesIt();
+  void lateStopLetsTheLoadEnd();
+};
+
+void TestJobStop::wholeReadStops() {
+  DB_SCRATCH(scratch);
+  TDbConnection& db = scratch.Db();
+  FillScratch(scratch, Rows);
+  TStopAt progress(QStringLiteral("rows read"), Rows / 2);
+  {
+    const TInstalled installed(&progress);
+    QVERIFY_THROWS_EXCEPTION(EqbJobStopped, db.OpenQuery(QStringLiteral("SELECT Id, Qty FROM T ORDER BY Id")));
+  }
+  QVERIFY(progress.Stopped);
+  // Told every ReadReportRows rows up to half way, not after.
+  QCOMPARE(progress.Reports.load(), int((Rows / 2 + ReadReportRows - 1) / ReadReportRows));
+  // The connection answers, reads and writes.
+  QCOMPARE(CountOf(db, QStringLiteral("T")), qint64(Rows));
+  db.ExecSQL(QStringLiteral("UPDATE T SET Qty = 1 WHERE Id = 1"));
+  const std::unique_ptr<TMemData> all = db.OpenQuery(QStringLiteral("SELECT Id, Qty FROM T ORDER BY Id"));
+  QCOMPARE(all->RecordCount(), Rows);
+  QCOMPARE(all->Fields(2).AsLargeInt(), qint64(1));
+}
+
+void TestJobStop::backgroundReadStops() {
+  DB_SCRATCH(scratch);
+  FillScratch(scratch, Rows);
+  const QString sql = QStringLiteral("SELECT Id, Qty FROM T ORDER BY Id");
+  TStopAt progress(QStringLiteral("rows read"), Rows / 2);
+  TConnectionSlot slot;
+  slot.Reset(scratch.NewConnection());
+  {
+    const TInstalled installed(&progress);
+    QVERIFY(slot.StartRead(sql));
+    QVERIFY_THROWS_EXCEPTION(EqbJobStopped, slot.TakeRead(sql));
+  }
+  QVERIFY(progress.Stopped);
+  // The read's thread told the rows itself.
+  QVERIFY(progress.OtherThread);
+  QVERIFY(!slot.HasRead());
+  QVERIFY(slot.Connected());
+  QCOMPARE(CountOf(*slot.Get(), QStringLiteral("T")), qint64(Rows));
+  // A read started again runs to its end.
+  QVERIFY(slot.StartRead(sql));
+  const std::unique_ptr<TMemData> rows = slot.TakeRead(sql);
+  QVERIFY(rows);
+  QCOMPARE(rows->RecordCount(), Rows);
+}
+
+void TestJobStop::stoppedLoadClosesTheSide_data() {
+  AddCompareBackendColumn();
+  QTest::addColumn<QString>("step");
+  for (TCompareBackend b : {cbSqliteEngine, cbOdbcSqlite})
+    for (const char* step : {"loading the source", "rows read", "target rows compared"})
+      QTest::addRow("%s, %s", qPrintable(CompareBackendName(b)), step) << b << QString::fromLatin1(step);
+}
+
+void TestJobStop::stoppedLoadClosesTheSide() {
+  QFETCH(TCompareBackend, backend);
+  QFETCH(QString, step);
+  TCompareFixture f(backend);
+  f.RunSource(QStringLiteral("CREATE TABLE S (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
+  f.RunSource(FillSql(QStringLiteral("S"), Rows, 7));
+  f.RunTarget(QStringLiteral("CREATE TABLE T (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
+  f.RunTarget(FillSql(QStringLiteral("T"), Rows, 1000000));
+  f.AddItem(QStringLiteral("big"), QStringLiteral("SELECT Id, Qty FROM S"), QStringLiteral("SELECT Id, Qty FROM T"),
+            QStringLiteral("Id"));
+  f.LoadProject();
+  f.OpenTarget();
+  const QStringList fields{QStringLiteral("Id"), QStringLiteral("Qty"), QStringLiteral("OnlyInDest"),
+                           QStringLiteral("Difference"), QStringLiteral("NewField")};
+  const QStringList targetBefore = TCompareFixture::Rows(f.dm.TargetTable(), fields);
+  QCOMPARE(targetBefore.size(), Rows);
+
+  TStopAt progress(step, step == QLatin1String("loading the source") ? 0 : Rows / 2);
+  {
+    const TInstalled installed(&progress);
+    QVERIFY_THROWS_EXCEPTION(EqbJobStopped, f.OpenSource());
+  }
+  QVERIFY(progress.Stopped);
+  QVERIFY(!f.dm.SourceTable().Active());
+  QVERIFY(f.MessageTexts().isEmpty());
+  QCOMPARE(TCompareFixture::Rows(f.dm.TargetTable(), fields), targetBefore);
+  // The source's connection answers, and the side opens again.
+  QVERIFY(f.dm.IsConnected(sdSource));
+  QCOMPARE(CountOf(*f.dm.Connection(sdSource), QStringLiteral("S")), qint64(Rows));
+  f.OpenSource();
+  QCOMPARE(f.dm.SourceTable().RecordCount(), Rows);
+  QCOMPARE(f.TargetStatus(QStringLiteral("Id"), QStringLiteral("7"), QStringLiteral("Difference")), QStringLiteral("1"));
+  QCOMPARE(f.TargetStatus(QStringLiteral("Id"), QStringLiteral("8"), QStringLiteral("Difference")), QStringLiteral("0"));
+}
+
+void TestJobStop::stoppedPrefetchedTargetClosesIt() {
+  // The target's query runs on a thread of its own while the source loads (SQLite engine only).
+  TCompareFixture f(cbSqliteEngine);
+  f.RunSource(QStringLiteral("CREATE TABLE S (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
+  f.RunSource(FillSql(QStringLiteral("S"), 100, 7));
+  f.RunTarget(QStringLiteral("CREATE TABLE T (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
+  f.RunTarget(FillSql(QStringLiteral("T"), Rows, 1000000));
+  f.AddItem(QStringLiteral("big"), QStringLiteral("SELECT Id, Qty FROM S"), QStringLiteral("SELECT Id, Qty FROM T"),
+            QStringLiteral("Id"));
+  f.LoadProject();
+  f.dm.Connect(sdSource, true, false, false);
+  f.dm.Connect(sdTarget, true, false, false);
+  QVERIFY(f.dm.IsConnected(sdSource) && f.dm.IsConnected(sdTarget));
+
+  TStopAt progress(QStringLiteral("rows read"), Rows / 2);
+  {
+    const TInstalled installed(&progress);
+    f.dm.PrefetchTargetQuery();
+    f.OpenSource();
+    QVERIFY_THROWS_EXCEPTION(EqbJobStopped, f.OpenTarget());
+  }
+  QVERIFY(progress.Stopped);
+  QVERIFY(progress.OtherThread);
+  QVERIFY(!f.dm.TargetTable().Active());
+  QVERIFY(f.MessageTexts().isEmpty());
+  QCOMPARE(f.dm.SourceTable().RecordCount(), 100);
+  QCOMPARE(CountOf(*f.dm.Connection(sdTarget), QStringLiteral("T")), qint64(Rows));
+  f.OpenTarget();
+  QCOMPARE(f.dm.TargetTable().RecordCount(), Rows);
+}
+
+void TestJobStop::lateStopLetsTheLoadEnd() {
+  // A stop asked in the source's pass, after the target's statuses were written, lets the load
+  // end: the next step of the job stops.
+  TCompareFixture f(cbSqliteEngine);
+  f.RunSource(QStringLiteral("CREATE TABLE S (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
+  f.RunSource(FillSql(QStringLiteral("S"), Rows, 7));
+  f.RunTarget(QStringLiteral("CREATE TABLE T (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
+  f.RunTarget(FillSql(QStringLiteral("T"), Rows, 1000000));
+  f.AddItem(QStringLiteral("big"), QStringLiteral("SELECT Id, Qty FROM S"), QStringLiteral("SELECT Id, Qty FROM T"),
+            QStringLiteral("Id"));
+  f.LoadProject();
+  f.OpenTarget();
+  TStopAt progress(QStringLiteral("source rows compared"), 1);
+  {
+    const TInstalled installed(&progress);
+    f.OpenSource();
+    QVERIFY(progress.Stopped);
+    QVERIFY_THROWS_EXCEPTION(EqbJobStopped, ReportJobProgress(QStringLiteral("source rows compared"), 2));
+  }
+  QCOMPARE(f.dm.SourceTable().RecordCount(), Rows);
+  QCOMPARE(f.TargetStatus(QStringLiteral("Id"), QStringLiteral("7"), QStringLiteral("Difference")), QStringLiteral("1"));
+  QCOMPARE(f.SourceStatus(QStringLiteral("Id"), QStringLiteral("7")), QStringLiteral("0"));
+}
+
+QTEST_GUILESS_MAIN(TestJobStop)
+#include "tst_JobStop.moc"
