@@ -6,6 +6,7 @@
 #include "Common/DbBackends.h"
 #include "Library/quenbyJobProgress.h"
 #include "Source/Data/ConnectionSlot_RV.h"
+#include "Source/System/ExtraObjects/ChangeMarking_RV.h"
 
 #include <QThread>
 #include <QtTest>
@@ -84,6 +85,8 @@ private Q_SLOTS:
   void stoppedLoadClosesTheSide();
   void stoppedPrefetchedTargetClosesIt();
   void lateStopLetsTheLoadEnd();
+  void stoppedMarkingKeepsWhatItDid_data();
+  void stoppedMarkingKeepsWhatItDid();
 };
 
 void TestJobStop::wholeReadStops() {
@@ -227,6 +230,50 @@ void TestJobStop::lateStopLetsTheLoadEnd() {
   QCOMPARE(f.dm.SourceTable().RecordCount(), Rows);
   QCOMPARE(f.TargetStatus(QStringLiteral("Id"), QStringLiteral("7"), QStringLiteral("Difference")), QStringLiteral("1"));
   QCOMPARE(f.SourceStatus(QStringLiteral("Id"), QStringLiteral("7")), QStringLiteral("0"));
+}
+
+void TestJobStop::stoppedMarkingKeepsWhatItDid_data() {
+  QTest::addColumn<bool>("bulk");
+  QTest::addColumn<qint64>("stopAt");
+  QTest::addColumn<int>("marked");
+  // Before anything is written nothing is marked; row by row, the rows before the stop are.
+  QTest::newRow("bulk, at its start") << true << qint64(0) << 0;
+  QTest::newRow("row by row, at its start") << false << qint64(0) << 0;
+  QTest::newRow("row by row, after 512 rows") << false << qint64(512) << 512;
+}
+
+void TestJobStop::stoppedMarkingKeepsWhatItDid() {
+  QFETCH(bool, bulk);
+  QFETCH(qint64, stopAt);
+  QFETCH(int, marked);
+  TCompareFixture f(cbSqliteEngine);
+  f.RunSource(QStringLiteral("CREATE TABLE S (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
+  f.RunTarget(QStringLiteral("CREATE TABLE T (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
+  f.RunTarget(FillSql(QStringLiteral("T"), 2000, 1000000));
+  f.AddItem(QStringLiteral("big"), QStringLiteral("SELECT Id, Qty FROM S"), QStringLiteral("SELECT Id, Qty FROM T"),
+            QStringLiteral("Id"));
+  f.LoadProject();
+  f.OpenTarget();
+  f.OpenSource();
+  f.actions.Marking().SetBulkAllowed(bulk);
+  TStopAt progress(QStringLiteral("marking rows for deletion"), stopAt);
+  {
+    const TInstalled installed(&progress);
+    QVERIFY_THROWS_EXCEPTION(EqbJobStopped, f.actions.Marking().DeleteDestOnlyRecords());
+  }
+  QVERIFY(progress.Stopped);
+  const TMemData& target = f.dm.TargetTable();
+  const int del = target.FieldByName(QStringLiteral("Del")).Index();
+  int count = 0;
+  for (int row = 0; row < target.RecordCount(); ++row) count += !target.IsNullAt(row, del) && target.BoolAt(row, del);
+  QCOMPARE(count, marked);
+  for (int row = 0; row < marked; ++row) QVERIFY(target.BoolAt(row, del));
+  QVERIFY(f.MessageTexts().isEmpty());
+  // The action runs to its end afterwards.
+  f.actions.Marking().DeleteDestOnlyRecords();
+  count = 0;
+  for (int row = 0; row < target.RecordCount(); ++row) count += !target.IsNullAt(row, del) && target.BoolAt(row, del);
+  QCOMPARE(count, 2000);
 }
 
 QTEST_GUILESS_MAIN(TestJobStop)

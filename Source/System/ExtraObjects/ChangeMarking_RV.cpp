@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -426,7 +427,8 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
     }
   }
   // The copy of the target is rebuilt and the marks recounted right below: the statuses need no
-  // post of their own.
+  // post of their own. The copied rows' statuses are brought up to date whole, also after a Cancel.
+  std::optional<TqbUnstoppableJobPart> finishing(std::in_place);
   if (bulk && copied.KeysCopied) {
     // Only the appended rows and the source rows they copy can change status: every copied
     // source row now finds its copy, and the appended rows are compared like any other.
@@ -443,6 +445,7 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
   // The bulk loop left the copy of the target alone.
   FDM.RebuildDestMemDataCopy();
   FDM.CountMarks();
+  finishing.reset();
   if (stopped) throw EqbJobStopped(QStringLiteral("stopped on request"));
   FDM.View().ShowDemoStep(
       6, QStringLiteral("Click the \"%1\" tab and notice how a SQL statement for making the change is generated.")

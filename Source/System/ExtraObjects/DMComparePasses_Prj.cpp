@@ -115,8 +115,11 @@ void TDM::CompareSourceThenTargetInPlace() {
   if (targetFirst)
     for (const auto& [t, s] : SameNamedFields(target, source))
       if (target.Fields(t).Tag == StatusTag || source.Fields(s).Tag == StatusTag) targetFirst = false;
+  // Once the first pass has written its statuses, the second one ends what it began: a Cancel
+  // meanwhile stops the job's next step.
   if (!targetFirst) {
     CompareSourceWithTarget();
+    const TqbUnstoppableJobPart finishing;
     CompareTargetWithSourceInPlace();
     return;
   }
@@ -125,6 +128,7 @@ void TDM::CompareSourceThenTargetInPlace() {
     TFlagGuard inPlace(FInPlaceCompare);
     CompareTargetRows(false, &hits);
   }
+  const TqbUnstoppableJobPart finishing;
   CompareSourceRows(&hits);
 }
 
@@ -238,6 +242,7 @@ void TDM::CompareSourceRows(const std::vector<quint8>* hits) {
 void TDM::CompareBoth() {
   std::vector<quint8> hits;
   CompareTargetRows(false, &hits);
+  const TqbUnstoppableJobPart finishing;  // the target's statuses are written: the source's follow
   CompareSourceRows(&hits);
   FView->Repaint();
 }
