@@ -100,7 +100,9 @@ void TJobProgressBar::ShowFigures() {
     total = FTotal;
   }
   const QLocale locale;
+  // Steps are named in lower case (the command line puts them after its name); here they begin a line.
   QString text = what;
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
   if (done > 0 || total > 0) {
     text += QStringLiteral(": ") + locale.toString(done);
     if (total > 0) text += QStringLiteral(" of ") + locale.toString(total);

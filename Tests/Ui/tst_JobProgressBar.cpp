@@ -89,13 +89,13 @@ void TestJobProgressBar::showsTheStepsFigures() {
     // Shown at the first step; no total: a busy indicator.
     ReportJobProgress(QStringLiteral("rows read"), 8192);
     QVERIFY(w.Bar->isVisible());
-    QCOMPARE(w.Bar->TextLabel()->text(), QStringLiteral("rows read: ") + QLocale().toString(8192));
+    QCOMPARE(w.Bar->TextLabel()->text(), QStringLiteral("Rows read: ") + QLocale().toString(8192));
     QCOMPARE(w.Bar->Bar()->maximum(), 0);
     // With a total: the share done.
     QTest::qWait(TJobProgressBar::PumpInterval + 20);
     ReportJobProgress(QStringLiteral("target rows compared"), 25000, 50000);
     QCOMPARE(w.Bar->TextLabel()->text(),
-             QStringLiteral("target rows compared: %1 of %2").arg(QLocale().toString(25000), QLocale().toString(50000)));
+             QStringLiteral("Target rows compared: %1 of %2").arg(QLocale().toString(25000), QLocale().toString(50000)));
     QCOMPARE(w.Bar->Bar()->maximum(), 1000);
     QCOMPARE(w.Bar->Bar()->value(), 500);
     // Nested busy periods are one job.
@@ -120,7 +120,7 @@ void TestJobProgressBar::otherThreadsStoreFiguresOnly() {
   other.join();
   QVERIFY(answered);
   // Not shown by the other thread: the next step here shows the figures.
-  QCOMPARE(w.Bar->TextLabel()->text(), QStringLiteral("loading the target"));
+  QCOMPARE(w.Bar->TextLabel()->text(), QStringLiteral("Loading the target"));
   w.Bar->Cancel();
   std::thread again([&answered] { answered = StepProcessJobProgress(QStringLiteral("rows read"), 24576); });
   again.join();
@@ -220,7 +220,7 @@ void TestJobProgressBar::cancelledLoadInTheMainWindow() {
   poll.stop();
 
   QVERIFY(shown);
-  QCOMPARE(shownText, QStringLiteral("loading the source"));
+  QCOMPARE(shownText, QStringLiteral("Loading the source"));
   QVERIFY(!dm.SourceTable().Active());
   QVERIFY(bar->isHidden());
   QVERIFY(!bar->JobRunning());
