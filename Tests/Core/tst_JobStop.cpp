@@ -6,7 +6,9 @@
 #include "Common/DbBackends.h"
 #include "Library/quenbyJobProgress.h"
 #include "Source/Data/ConnectionSlot_RV.h"
+#include "Library/quenbyScriptedDialogs.h"
 #include "Source/System/ExtraObjects/ChangeMarking_RV.h"
+#include "Source/System/ExtraObjects/ScriptExec_Prj.h"
 
 #include <QThread>
 #include <QtTest>
@@ -87,6 +89,8 @@ private Q_SLOTS:
   void lateStopLetsTheLoadEnd();
   void stoppedMarkingKeepsWhatItDid_data();
   void stoppedMarkingKeepsWhatItDid();
+  void stoppedRunSaysWhatItLeft_data();
+  void stoppedRunSaysWhatItLeft();
 };
 
 void TestJobStop::wholeReadStops() {
@@ -274,6 +278,52 @@ void TestJobStop::stoppedMarkingKeepsWhatItDid() {
   count = 0;
   for (int row = 0; row < target.RecordCount(); ++row) count += !target.IsNullAt(row, del) && target.BoolAt(row, del);
   QCOMPARE(count, 2000);
+}
+
+void TestJobStop::stoppedRunSaysWhatItLeft_data() {
+  AddDbBackendColumn();
+  QTest::addColumn<bool>("autoCommit");
+  for (TDbBackend backend : AllDbBackends())
+    for (bool autoCommit : {false, true})
+      QTest::addRow("%s, %s", qPrintable(DbBackendName(backend)), autoCommit ? "auto-commit" : "one transaction")
+          << backend << autoCommit;
+}
+
+void TestJobStop::stoppedRunSaysWhatItLeft() {
+  QFETCH(bool, autoCommit);
+  DB_SCRATCH(scratch);
+  TqbScopedScriptedDialogs dialogs;
+  scratch.Db().ExecSQL(QStringLiteral("CREATE TABLE X (Id INTEGER NOT NULL PRIMARY KEY)"));
+  QString script;
+  for (int i = 1; i <= 10; ++i) script += QStringLiteral("INSERT INTO X VALUES (%1);\n").arg(i);
+  TMemScriptEditor editor(script);
+  editor.SetOptions({false, false, true, autoCommit});
+  TScriptRunContext context;
+  context.Target = &scratch.Db();
+  context.TargetAlias = scratch.Alias();
+  context.LogFileName = scratch.TempPath() + QStringLiteral("/exec.log");
+  dialogs.AnswerMessage(mrOk, false, "stopped on request");
+  // Told before each statement: the fourth is never sent.
+  TStopAt progress(QStringLiteral("statements run"), 3);
+  TScriptRunResult r;
+  {
+    const TInstalled installed(&progress);
+    r = ExecuteScript(editor, context);
+  }
+  QCOMPARE(r.Outcome, roFailed);
+  QCOMPARE(dialogs.Messages().size(), 1);
+  QCOMPARE(dialogs.Messages().at(0).Request.Text, r.ErrorMessage);
+  QVERIFY(!scratch.Db().InTransaction());
+  const qint64 rows = CountOf(scratch.Db(), QStringLiteral("X"));
+  if (autoCommit) {
+    QCOMPARE(r.ErrorMessage, QStringLiteral("The run was stopped on request: the 3 statement(s) run before stay in the "
+                                            "database (auto-commit)."));
+    QCOMPARE(rows, qint64(3));
+  } else {
+    QCOMPARE(r.ErrorMessage,
+             QStringLiteral("The run was stopped on request: its transaction was rolled back, nothing was changed."));
+    QCOMPARE(rows, qint64(0));
+  }
 }
 
 QTEST_GUILESS_MAIN(TestJobStop)
