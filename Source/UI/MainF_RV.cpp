@@ -173,7 +173,7 @@ TMainForm::TMainForm(TAppModules& modules, QWidget* parent) : QMainWindow(parent
   FLastTab = tbMerge;
   // The window refreshes whenever the active control changes while it is shown.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    if (now && now->window() == this && isVisible() && !FClosing) QTimer::singleShot(0, this, [this] { UpdateUI(); });
+    if (now && now->window() == this && isVisible() && !FClosing) WhenNoJob([this] { UpdateUI(); });
   });
   FStatusBar->SetPanelText(spHint, QStringLiteral("Initializing..."));
 }
@@ -394,8 +394,21 @@ void TMainForm::UserChangedTab(int index) {
 }
 
 void TMainForm::ReloadTargetAfterPause() {
+  // A job's steps let timers run: the reload waits for a job under way to end.
+  if (FJobBar->JobRunning()) {
+    WhenNoJob([this] { ReloadTargetAfterPause(); });
+    return;
+  }
   Guarded([&] { FModules.DM().OpenSide(sdTarget, false); });
   UpdateUI();
+}
+
+void TMainForm::WhenNoJob(const std::function<void()>& work) {
+  // A job's steps let posted calls and timers run; what would touch the modules waits for its end.
+  QTimer::singleShot(0, this, [this, work] {
+    if (FJobBar->JobRunning()) QTimer::singleShot(TJobProgressBar::PumpInterval, this, [this, work] { WhenNoJob(work); });
+    else work();
+  });
 }
 
 void TMainForm::ShowMergeTab() { ActivatePage(pgMerge); }

@@ -65,6 +65,8 @@ public:
   bool FormShow(const QString& projectFile = QString());
   // Refreshes caption, item count, demonstration panel and the actions' states.
   void UpdateUI();
+  // Runs work from the event loop once no job is under way (a job's steps let the loop run).
+  void WhenNoJob(const std::function<void()>& work);
   // Shows one guidance text of the demonstration (nothing when step is not the next one).
   void ShowDemoStep(int step, const QString& text, bool immediate);
   int DemoStep() const;

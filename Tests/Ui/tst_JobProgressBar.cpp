@@ -228,6 +228,19 @@ void TestJobProgressBar::cancelledLoadInTheMainWindow() {
   QVERIFY(dialogs.Messages().isEmpty());
   QCOMPARE(dm.TargetTable().RecordCount(), 1);
 
+  // Work posted from the event loop while a job runs waits for its end.
+  {
+    bool ran = false;
+    {
+      TBusy busy;
+      form.WhenNoJob([&ran] { ran = true; });
+      ReportJobProgress(QStringLiteral("rows read"), 8192);
+      QTest::qWait(3 * TJobProgressBar::PumpInterval);
+      QVERIFY(!ran);
+    }
+    QTRY_VERIFY(ran);
+  }
+
   // The window goes on: the side opens, the bar comes and goes without a click.
   form.ActionNamed(QStringLiteral("OpenSourceAction"))->trigger();
   QCOMPARE(dm.SourceTable().RecordCount(), Rows);
