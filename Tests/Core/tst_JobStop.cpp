@@ -85,6 +85,7 @@ private Q_SLOTS:
   void backgroundReadStops();
   void stoppedLoadClosesTheSide_data();
   void stoppedLoadClosesTheSide();
+  void stoppedPrefetchedTargetClosesIt_data();
   void stoppedPrefetchedTargetClosesIt();
   void lateStopLetsTheLoadEnd();
   void stoppedMarkingKeepsWhatItDid_data();
@@ -181,7 +182,16 @@ void TestJobStop::stoppedLoadClosesTheSide() {
   QCOMPARE(f.TargetStatus(QStringLiteral("Id"), QStringLiteral("8"), QStringLiteral("Difference")), QStringLiteral("0"));
 }
 
+void TestJobStop::stoppedPrefetchedTargetClosesIt_data() {
+  QTest::addColumn<QString>("step");
+  QTest::addColumn<qint64>("stopAt");
+  QTest::newRow("while its rows are read") << QStringLiteral("rows read") << qint64(Rows / 2);
+  QTest::newRow("before its rows are taken") << QStringLiteral("loading the target") << qint64(0);
+}
+
 void TestJobStop::stoppedPrefetchedTargetClosesIt() {
+  QFETCH(QString, step);
+  QFETCH(qint64, stopAt);
   // The target's query runs on a thread of its own while the source loads (SQLite engine only).
   TCompareFixture f(cbSqliteEngine);
   f.RunSource(QStringLiteral("CREATE TABLE S (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
@@ -195,7 +205,7 @@ void TestJobStop::stoppedPrefetchedTargetClosesIt() {
   f.dm.Connect(sdTarget, true, false, false);
   QVERIFY(f.dm.IsConnected(sdSource) && f.dm.IsConnected(sdTarget));
 
-  TStopAt progress(QStringLiteral("rows read"), Rows / 2);
+  TStopAt progress(step, stopAt);
   {
     const TInstalled installed(&progress);
     f.dm.PrefetchTargetQuery();
@@ -203,13 +213,14 @@ void TestJobStop::stoppedPrefetchedTargetClosesIt() {
     QVERIFY_THROWS_EXCEPTION(EqbJobStopped, f.OpenTarget());
   }
   QVERIFY(progress.Stopped);
-  QVERIFY(progress.OtherThread);
+  if (step == QLatin1String("rows read")) QVERIFY(progress.OtherThread);
   QVERIFY(!f.dm.TargetTable().Active());
   QVERIFY(f.MessageTexts().isEmpty());
   QCOMPARE(f.dm.SourceTable().RecordCount(), 100);
-  QCOMPARE(CountOf(*f.dm.Connection(sdTarget), QStringLiteral("T")), qint64(Rows));
+  // The read that ran ahead is gone: the next load reads the target as it is now.
+  f.RunTarget(QStringLiteral("INSERT INTO T (Id, Qty) VALUES (%1, 1)").arg(Rows + 1));
   f.OpenTarget();
-  QCOMPARE(f.dm.TargetTable().RecordCount(), Rows);
+  QCOMPARE(f.dm.TargetTable().RecordCount(), Rows + 1);
 }
 
 void TestJobStop::lateStopLetsTheLoadEnd() {

@@ -141,14 +141,18 @@ void TDM::OpenSide(TSide side, bool askBeforeScanning) {
     const QString sql = SideSql(side);
     FQuery[side].reset();
     try {
-      ReportJobProgress(side == sdSource ? QStringLiteral("loading the source") : QStringLiteral("loading the target"), 0);
+      // The job's first step (rows handed over by a streaming reader are no load of their own).
+      if (!FSupplied[side].Rows || FSupplied[side].Sql != sql)
+        ReportJobProgress(side == sdSource ? QStringLiteral("loading the source") : QStringLiteral("loading the target"), 0);
       FQuery[side] = OpenQuery(side, sql);
     } catch (const EOpenQueryError& e) {
       CloseSide(side);
       throw ERVNonFatalError(QStringLiteral("Failed to open %1 dataset. System message: %2.")
                                  .arg(side == sdSource ? QStringLiteral("source") : QStringLiteral("target"), e.Message()));
     } catch (const EqbJobStopped&) {
-      // Stopped on request: closed as after a failure, without a message.
+      // Stopped on request: closed as after a failure, without a message; a read of the target
+      // running ahead goes too.
+      if (side == sdTarget) DiscardPrefetch();
       CloseSide(side);
       throw;
     }
