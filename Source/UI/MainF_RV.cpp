@@ -549,12 +549,19 @@ QString TMainForm::TargetColumnCaption(const QString& fieldName) const { return 
 void TMainForm::Repaint() { repaint(); }
 
 void TMainForm::SuspendPainting() {
-  if (FPaintSuspension++ == 0) setUpdatesEnabled(false);
+  // Within a job the status bar goes on showing its progress: only the client area waits.
+  if (FPaintSuspension++ == 0) {
+    FPaintSuspended = FJobBar->JobRunning() ? centralWidget() : this;
+    FPaintSuspended->setUpdatesEnabled(false);
+  }
 }
 
 void TMainForm::ResumePainting() {
   QB_ASSERT(FPaintSuspension > 0);
-  if (--FPaintSuspension == 0) setUpdatesEnabled(true);
+  if (--FPaintSuspension == 0 && FPaintSuspended) {
+    FPaintSuspended->setUpdatesEnabled(true);
+    FPaintSuspended = nullptr;
+  }
 }
 
 void TMainForm::LockScreen() { SuspendPainting(); }

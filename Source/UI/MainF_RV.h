@@ -251,5 +251,6 @@ private:
   bool FClosing = false;
   int FScreenLocks = 0;
   int FPaintSuspension = 0;
+  QWidget* FPaintSuspended = nullptr;  // what the outermost suspension stopped painting
   int FLastTab = 0;
 };

@@ -228,6 +228,16 @@ void TestJobProgressBar::cancelledLoadInTheMainWindow() {
   QVERIFY(dialogs.Messages().isEmpty());
   QCOMPARE(dm.TargetTable().RecordCount(), 1);
 
+  // Painting suspended within a job stops the client area, not the status bar.
+  {
+    TBusy busy;
+    form.SuspendPainting();
+    QVERIFY(!form.centralWidget()->updatesEnabled());
+    QVERIFY(bar->updatesEnabled());
+    form.ResumePainting();
+    QVERIFY(form.centralWidget()->updatesEnabled());
+  }
+
   // Work posted from the event loop while a job runs waits for its end.
   {
     bool ran = false;
