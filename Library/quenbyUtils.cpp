@@ -3,6 +3,7 @@
 #include "Library/quenbyDialogs.h"
 #include "Library/quenbyError.h"
 #include "Library/quenbyEssentials.h"
+#include "Library/quenbyJobProgress.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,10 +58,17 @@ void TqbUtils::MakeBusy() {
     TqbError::Precondition(false, QStringLiteral("The busy cursor is nested too deeply"), QStringLiteral("MakeBusy"));
     return;  // the user chose to go on: the stack is not written beyond its room
   }
+  const bool first = stack.Count() == 0;
   stack.Push();
+  if (first)
+    if (TqbJobHost* host = JobHost()) host->JobBegins();
 }
 
-void TqbUtils::MakeIdle() { GeneralBusyStack().Pop(); }
+void TqbUtils::MakeIdle() {
+  TqbCursorStack& stack = GeneralBusyStack();
+  if (stack.Pop() && stack.Count() == 0)
+    if (TqbJobHost* host = JobHost()) host->JobEnds();
+}
 
 int TqbUtils::BusyDepth() { return GeneralBusyStack().Count(); }
 

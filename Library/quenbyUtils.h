@@ -27,8 +27,10 @@ class TqbUtils {
 public:
   // Saves the cursor and shows the hourglass. On a full stack (10 nested calls) the overflow is
   // reported as a precondition violation at "MakeBusy"; when the user goes on, nothing is pushed.
+  // The outermost call begins a job for the job host (quenbyJobProgress.h).
   static void MakeBusy();
-  // Puts back the cursor saved by the matching MakeBusy; does nothing without one.
+  // Puts back the cursor saved by the matching MakeBusy; does nothing without one. The outermost
+  // ends the host's job.
   static void MakeIdle();
   static int BusyDepth();
 

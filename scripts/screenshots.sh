@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the desktop program: builds rowvane, starts it under Xvfb with a home of its own
 # (so no real settings or demo databases are touched), lets it drive its main window into a few
-# states and writes one PNG per state into <build>/screenshots/ (main-empty.png,
+# states and writes one PNG per state into <build>/screenshots/ (main-empty.png, progress.png,
 # demo-paymentmethod.png, demo-script.png, demo-paymentstatus-changed.png, rules-menu.png, database.png,
 # query.png, preferences.png; the authoring dialogs: scan-question.png, add-item-name.png, smart-fill.png,
 # create-script-items.png, add-lookup.png, edit-lookup-advanced.png, choose-lookup.png,

@@ -3,11 +3,15 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<bool> StopAsked{false};
+// The line and when it was drawn: steps come from several threads (a read running ahead on its
+// own), one draws at a time.
+std::mutex LineLock;
 bool LineShown = false;
 struct sigaction Previous {};
 
@@ -36,6 +40,7 @@ TCliProgress::~TCliProgress() {
 }
 
 void CliEraseProgressLine() {
+  const std::lock_guard<std::mutex> lock(LineLock);
   if (!LineShown) return;
   LineShown = false;
   std::fputs("\r\033[K", stderr);
@@ -44,7 +49,9 @@ void CliEraseProgressLine() {
 
 bool TCliProgress::Step(const QString& what, qint64 done, qint64 total) {
   if (StopAsked) return false;
-  if (!FShow || (FSince.isValid() && FSince.elapsed() < 100)) return true;
+  if (!FShow) return true;
+  const std::lock_guard<std::mutex> lock(LineLock);
+  if (FSince.isValid() && FSince.elapsed() < 100) return true;
   FSince.start();
   QString line = QStringLiteral("rowvane-cli: %1: %2").arg(what).arg(done);
   if (total > 0) line += QStringLiteral(" of %1").arg(total);

@@ -15,11 +15,12 @@ public:
   TCliProgress(const TCliProgress&) = delete;
   TCliProgress& operator=(const TCliProgress&) = delete;
 
+  // Safe from any thread: the line is drawn under a lock.
   bool Step(const QString& what, qint64 done, qint64 total) override;
 
 private:
   bool FShow;
-  QElapsedTimer FSince;
+  QElapsedTimer FSince;  // guarded by the line's lock
   TqbJobProgress* FBefore;
 };
 

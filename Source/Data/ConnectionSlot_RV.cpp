@@ -1,11 +1,43 @@
 #include "Source/Data/ConnectionSlot_RV.h"
 
+#include "Library/quenbyJobProgress.h"
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+// The read's thread reports through this: the rows read so far are kept for TakeRead, a dropped
+// read is told to stop, everything else goes on to the process's progress.
+class TConnectionSlot::TReadProgress : public TqbJobProgress {
+public:
+  bool Step(const QString& what, qint64 done, qint64 total) override {
+    if (what == QLatin1String("rows read")) Rows = done;
+    if (Stop) return false;
+    return StepProcessJobProgress(what, done, total);
+  }
+  std::atomic<qint64> Rows{0};
+  std::atomic<bool> Stop{false};
+};
+
+namespace {
+
+// The read's progress for the life of the thread's work.
+class TThreadProgressScope {
+public:
+  explicit TThreadProgressScope(TqbJobProgress* progress) : FBefore(SetThreadJobProgress(progress)) {}
+  ~TThreadProgressScope() { SetThreadJobProgress(FBefore); }
+  TThreadProgressScope(const TThreadProgressScope&) = delete;
+  TThreadProgressScope& operator=(const TThreadProgressScope&) = delete;
+
+private:
+  TqbJobProgress* FBefore;
+};
+
+}  // namespace
 
 namespace {
 
@@ -149,13 +181,15 @@ bool TConnectionSlot::StartRead(const QString& sql) {
   if (!FConnection || !FConnection->Connected()) return false;
   auto read = std::make_unique<TRead>();
   read->Sql = sql;
+  read->Progress = std::make_shared<TReadProgress>();
   // The connection goes to the thread; it comes back with the outcome, or here when no thread
   // could be started (the query then runs when it is taken, as any other).
   auto going = std::make_shared<std::unique_ptr<TDbConnection>>(std::move(FConnection));
   try {
-    read->Done = std::async(std::launch::async, [going, sql]() {
+    read->Done = std::async(std::launch::async, [going, sql, progress = read->Progress]() {
       TOutcome out;
       out.Connection = std::move(*going);
+      const TThreadProgressScope reporting(progress.get());
       try {
         out.Rows = out.Connection->OpenQuery(sql);
       } catch (...) {
@@ -188,11 +222,25 @@ std::unique_ptr<TMemData> TConnectionSlot::TakeRead(const QString& sql) {
     DiscardRead();
     return nullptr;
   }
+  // Waiting, the caller's progress hears how far the read has come, now and then, and may stop it.
+  if (JobProgressInstalled()) {
+    using namespace std::chrono_literals;
+    while (FRead->Done.wait_for(50ms) != std::future_status::ready) {
+      try {
+        ReportJobProgress(QStringLiteral("rows read"), FRead->Progress->Rows);
+      } catch (...) {
+        DiscardRead();
+        throw;
+      }
+    }
+  }
   TOutcome out = Join();
   if (out.Error) std::rethrow_exception(out.Error);
   return std::move(out.Rows);
 }
 
 void TConnectionSlot::DiscardRead() {
-  if (FRead) Join();
+  if (!FRead) return;
+  FRead->Progress->Stop = true;
+  Join();
 }

@@ -5,6 +5,12 @@
 // query and drops its rows. A connection is therefore never used by two threads at once, whatever
 // its driver allows; the rows are taken by TakeRead with the same SQL text.
 //
+// The read reports its rows to the job's progress from its thread (ReportJobProgress); a stop on
+// request ends it with EqbJobStopped, which TakeRead raises like any other error of the read.
+// While TakeRead waits, it reports the rows read so far from the caller's thread, so that a
+// progress there keeps the window alive and may stop the read; dropping a read stops it at its
+// next report instead of waiting for all its rows.
+//
 // A query's rows can also be streamed a block at a time, read ahead on a thread of their own
 // (StartStream). The connection then belongs to the stream until the stream is destroyed: Get and
 // Reset raise meanwhile (they cannot wait, as whoever holds the stream would wait on itself), and
@@ -46,8 +52,9 @@ public:
   // A background read is still running (not yet finished); never waits.
   bool ReadRunning() const;
   // The rows of the background read of sql, waiting for it; its error is raised instead when it
-  // failed. nullptr when no read of sql was started (another read is dropped). The connection
-  // is back in the slot in every case.
+  // failed (EqbJobStopped when it was stopped, also by the progress asked while waiting).
+  // nullptr when no read of sql was started (another read is dropped). The connection is back in
+  // the slot in every case.
   std::unique_ptr<TMemData> TakeRead(const QString& sql);
   // Waits for a background read and drops its rows or error (nothing when none was started).
   void DiscardRead();
@@ -68,8 +75,10 @@ private:
     std::unique_ptr<TMemData> Rows;
     std::exception_ptr Error;
   };
+  class TReadProgress;
   struct TRead {
     QString Sql;
+    std::shared_ptr<TReadProgress> Progress;  // the read's reports, shared with its thread
     std::future<TOutcome> Done;
   };
   // Waits for the background read and takes the connection back.

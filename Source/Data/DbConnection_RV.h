@@ -25,6 +25,11 @@ enum TIdentifierCase { icUpper, icLower, icMixed };
 // comparison) can never change it: the database refuses every write with an error that says so.
 enum TDbAccess { daReadWrite, daReadOnly };
 
+// A whole read (OpenQuery) reports ReportJobProgress("rows read", rows) every this many rows, from
+// the thread it runs on; a stop on request raises EqbJobStopped out of OpenQuery and leaves the
+// connection usable.
+constexpr qint64 ReadReportRows = 8192;
+
 // The rows of one query read a block at a time, for a reader that keeps a block and not the whole
 // result. The connection must stay connected, and run nothing else, while the stream lives.
 class TRowStream {
@@ -47,7 +52,8 @@ public:
 
   // Runs a query and returns all its rows in an open table (RecId, then one field per result
   // column with name, type code, size, precision, scale, Required and AutoIncrement set),
-  // positioned on the first row. Raises EOpenQueryError with the driver's message on failure.
+  // positioned on the first row. Raises EOpenQueryError with the driver's message on failure,
+  // EqbJobStopped when the job's progress says to stop (see ReadReportRows).
   virtual std::unique_ptr<TMemData> OpenQuery(const QString& sql) = 0;
   // The query's rows as a stream, when this connection can read them a block at a time exactly as
   // OpenQuery reads them whole; nullptr when it cannot (the caller then reads them whole). Raises

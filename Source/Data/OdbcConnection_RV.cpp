@@ -1,5 +1,6 @@
 #include "Source/Data/OdbcConnection_RV.h"
 
+#include "Library/quenbyJobProgress.h"
 #include "Source/Data/MemColumn_RV.h"
 #include "Source/Data/TextBytes_RV.h"
 
@@ -650,8 +651,8 @@ namespace {
 
 // Reads rows of the fetch into the writer's table: up to maxRows, or to the end. Stops at a value
 // that does not fit its bound buffer (f.Truncated), leaving that row out. Returns whether rows
-// may follow.
-bool FetchRows(TOdbcFetch& f, TMemDataWriter& writer, qint64 maxRows) {
+// may follow. A whole read (report) tells the job's progress every ReadReportRows rows.
+bool FetchRows(TOdbcFetch& f, TMemDataWriter& writer, qint64 maxRows, bool report = false) {
   const int count = int(f.Cols.size());
   qint64 read = 0;
   while (read < maxRows && !f.Ended && f.Truncated < 0) {
@@ -685,6 +686,7 @@ bool FetchRows(TOdbcFetch& f, TMemDataWriter& writer, qint64 maxRows) {
     writer.EndRow();
     ++f.Next;
     ++read;
+    if (report && read % ReadReportRows == 0) ReportJobProgress(QStringLiteral("rows read"), read);
   }
   return !f.Ended;
 }
@@ -835,7 +837,7 @@ std::unique_ptr<TMemData> TOdbcConnection::RunQuery(const QString& sql) {
     table->Open();
     {
       TMemDataWriter writer(*table);
-      FetchRows(f, writer, std::numeric_limits<qint64>::max());
+      FetchRows(f, writer, std::numeric_limits<qint64>::max(), true);
     }
     if (f.Truncated >= 0) {
       forceLong[size_t(f.Truncated)] = true;

@@ -1,5 +1,7 @@
 #include "Source/Data/SqliteReader_RV.h"
 
+#include "Library/quenbyJobProgress.h"
+#include "Source/Data/DbConnection_RV.h"
 #include "Source/Data/MemColumn_RV.h"
 #include "Source/Data/MemData_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
@@ -272,6 +274,7 @@ private:
 // of texts and blobs one after the other. Written into the table a field at a time (WriteBatch).
 struct TBatch {
   static constexpr int Capacity = 1024;
+  static_assert(ReadReportRows % Capacity == 0);
   struct TPackedCell {
     qint64 Value;  // SQLITE_INTEGER: the integer; SQLITE_FLOAT: the double's bits
     qint64 Offset;  // where the cell's bytes start in Bytes
@@ -399,11 +402,14 @@ void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vecto
   TCellReader reader;
   TBatch batch;
   batch.Reset(int(kinds.size()));
+  qint64 rows = 0;
   for (; haveRow; haveRow = SqliteStep(db, s)) {
     batch.Capture(s, kinds);
     if (batch.Rows == TBatch::Capacity) {
       WriteBatch(batch, kinds, names, writer, reader);
       batch.Clear();
+      rows += TBatch::Capacity;
+      if (rows % ReadReportRows == 0) ReportJobProgress(QStringLiteral("rows read"), rows);
     }
   }
   if (batch.Rows > 0) WriteBatch(batch, kinds, names, writer, reader);

@@ -27,7 +27,8 @@ public:
 
 // Writes the statement's rows, from its current one when haveRow and on to the end, into the
 // writer's table; kinds and names are the table's data fields 1..n in result column order. A
-// value that its field cannot hold raises, naming the value and the field.
+// value that its field cannot hold raises, naming the value and the field. Reports "rows read"
+// every ReadReportRows rows (DbConnection_RV.h); a stop on request leaves the rows written so far.
 void ReadSqliteRows(sqlite3* db, sqlite3_stmt* s, bool haveRow, const std::vector<TStorageKind>& kinds, const QStringList& names,
                     TMemDataWriter& writer);
 // The same for at most maxRows rows: the statement then sits on the next row. Returns whether it

@@ -1,5 +1,6 @@
 #include "Source/Engine/CompareEngine_RV.h"
 
+#include "Library/quenbyJobProgress.h"
 #include "Source/Data/MemData_RV.h"
 
 #include <algorithm>
@@ -84,6 +85,38 @@ bool PartnersInOrder(TPartnerMatcher& matcher, int first, int n) {
   return ascending * 8 >= pairs * 7;
 }
 
+// How far a pass has come. Blocks done on either thread add their rows; the thread that began the
+// pass tells the job's progress between its blocks, every ReportRows rows or more. When that
+// progress says to stop, the other thread stops at its next block too.
+class TPassProgress {
+public:
+  static constexpr qint64 ReportRows = 8192;
+  TPassProgress(const QString& what, qint64 total) : FWhat(what), FTotal(total), FCaller(std::this_thread::get_id()) {}
+  void Done(int rows) {
+    const qint64 now = FDone.fetch_add(rows, std::memory_order_relaxed) + rows;
+    if (std::this_thread::get_id() != FCaller) {
+      if (FStopped.load(std::memory_order_relaxed)) throw EqbJobStopped(QStringLiteral("stopped on request"));
+      return;
+    }
+    if (now - FReported < ReportRows) return;
+    FReported = now;
+    try {
+      ReportJobProgress(FWhat, std::min(now, FTotal), FTotal);
+    } catch (const EqbJobStopped&) {
+      FStopped = true;
+      throw;
+    }
+  }
+
+private:
+  const QString FWhat;
+  const qint64 FTotal;
+  const std::thread::id FCaller;
+  std::atomic<qint64> FDone{0};
+  std::atomic<bool> FStopped{false};
+  qint64 FReported = 0;  // the caller's thread alone
+};
+
 qint8 OnlyFlag(quint8 result) {
   return result == TPartnerMatcher::mrKeyUnusable ? qint8(-1) : qint8(result != TPartnerMatcher::mrFound);
 }
@@ -144,6 +177,7 @@ TTargetComparison TCompareEngine::CompareTarget() {
   qint8* different = result.Different.data();
   int* partnerOf = result.Partner.data();
   quint8* sourceHits = result.SourceHits.data();
+  TPassProgress progress(QStringLiteral("target rows compared"), n);
   // Rows go in blocks: matched, then the rows with a partner compared a field at a time.
   auto compareRows = [&](int from, int to) {
     std::vector<int> rows(Block);
@@ -166,6 +200,7 @@ TTargetComparison TCompareEngine::CompareTarget() {
         different[first + i] =
             found[size_t(i)] == TPartnerMatcher::mrKeyUnusable ? qint8(-1) : qint8(isFound && differs[size_t(i)]);
       }
+      progress.Done(m);
     }
   };
   // For many rows: every row matched first, then the found pairs compared in the order of their
@@ -177,8 +212,10 @@ TTargetComparison TCompareEngine::CompareTarget() {
     std::vector<quint8> resultOf(static_cast<size_t>(count));
     int* partner = partnerOf + from;
     RunInTwo(FSettings.AllowThreads, 0, count, [&](int a, int b) {
-      for (int first = a; first < b; first += Block)
+      for (int first = a; first < b; first += Block) {
         matcher.MatchRange(from + first, std::min(Block, b - first), partner + first, resultOf.data() + first);
+        progress.Done(std::min(Block, b - first));
+      }
     });
     constexpr int Shift = PartnerBlockBits;
     const int buckets = (FSource.RecordCount() >> Shift) + 1;
@@ -203,6 +240,7 @@ TTargetComparison TCompareEngine::CompareTarget() {
         }
         differ.DiffersMany(rows.data(), partners.data(), m, differs.data());
         for (int k = 0; k < m; ++k) differsOf[size_t(order[size_t(first + k)])] = differs[size_t(k)];
+        progress.Done(0);  // the rows were counted when matched; a stop is still heard
       }
     });
     for (int i = 0; i < count; ++i) {
@@ -286,6 +324,7 @@ TSourceComparison TCompareEngine::CompareSource(const std::vector<quint8>& hits)
   const bool known = matcher.Prepared() && hits.size() == size_t(n);
   constexpr int Block = CompareBlock;
   result.OnlyInSource.resize(size_t(n));
+  TPassProgress progress(QStringLiteral("source rows compared"), n);
   auto matchRows = [&](int from, int to) {
     std::vector<int> targetRows(Block);
     std::vector<quint8> found(Block);
@@ -294,6 +333,7 @@ TSourceComparison TCompareEngine::CompareSource(const std::vector<quint8>& hits)
       if (known) matcher.MatchRangeKnown(first, m, hits, found.data());
       else matcher.MatchRange(first, m, targetRows.data(), found.data());
       for (int i = 0; i < m; ++i) result.OnlyInSource[size_t(first + i)] = OnlyFlag(found[size_t(i)]);
+      progress.Done(m);
     }
   };
   RunPass(FSource, FTarget, matcher, known, matcher.Prepared(), n, matchRows,

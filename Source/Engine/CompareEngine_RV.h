@@ -92,7 +92,8 @@ public:
   // The rule of each compared pair (empty when no rule is set).
   const std::vector<TColumnRule>& PairRules() const { return FRules; }
 
-  // Each target row against its partner, the first source row with its key.
+  // Each target row against its partner, the first source row with its key. Reports "target rows
+  // compared" between blocks; EqbJobStopped when the job's progress says to stop.
   TTargetComparison CompareTarget();
   // The listed target rows only (any order, no repeats): the vectors follow the list; no
   // SourceHits.
@@ -101,6 +102,7 @@ public:
   TRowComparison CompareTargetRow(int row);
   // Each source row for a partner in the target. hits: the SourceHits of CompareTarget on the
   // same tables, which spare the search of the target (ignored when empty or not usable).
+  // Reports "source rows compared" as CompareTarget does.
   TSourceComparison CompareSource(const std::vector<quint8>& hits = {});
   // Both searches are the prepared, symmetric ones and neither stops: the target pass's
   // SourceHits then give the source pass its answers.

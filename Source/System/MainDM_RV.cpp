@@ -3,6 +3,7 @@
 #include "Library/quenbyError.h"
 #include "Library/quenbyEssentials.h"
 #include "Library/quenbyExceptions.h"
+#include "Library/quenbyJobProgress.h"
 #include "Library/quenbyMemIniFile.h"
 #include "Library/quenbyUtils.h"
 #include "Source/Entities/PrjData_RV.h"
@@ -178,6 +179,11 @@ std::unique_ptr<TPrjData> TMainDM::ClipboardProject() const {
 
 void TMainDM::ApplicationEventsException(const std::exception& e) {
   if (dynamic_cast<const EAbort*>(&e)) return;
+  if (dynamic_cast<const EqbJobStopped*>(&e)) {
+    // The user cancelled the job: the work undid itself, nothing went wrong.
+    FFrame->SetStatusText(TFrameSeam::spHint, QStringLiteral("Cancelled"));
+    return;
+  }
   TPrjMsgViewer::Instance().ShowException(e);
 }
 

@@ -92,7 +92,7 @@ public:
 
   // ---- Application event hooks.
   // Shows an exception that reached the top: "Error: %s" for an ERVNonFatalError, the message
-  // alone otherwise; a silent abort shows nothing.
+  // alone otherwise; a silent abort shows nothing, a cancelled job "Cancelled" in the status bar.
   void ApplicationEventsException(const std::exception& e);
   void AppEventsHint(const QString& hint);
   void ApplicationEventsActivate();

@@ -3,6 +3,7 @@
 #include "Library/quenbyError.h"
 #include "Library/quenbyEssentials.h"
 #include "Library/quenbyExceptions.h"
+#include "Library/quenbyJobProgress.h"
 #include "Library/quenbyScriptedDialogs.h"
 #include "Library/quenbyUtils.h"
 #include "Source/Components/Grid_Prj.h"
@@ -35,6 +36,7 @@
 #include "Source/UI/QueryF_Prj.h"
 #include "Source/UI/QuickLocator_RV.h"
 #include "Source/UI/ScriptTab_RV.h"
+#include "Source/UI/JobProgressBar_RV.h"
 #include "Source/UI/StatusBar_Prj.h"
 #include "Source/UI/ViewDataSetsF_RV.h"
 
@@ -144,6 +146,11 @@ TMainForm::TMainForm(TAppModules& modules, QWidget* parent) : QMainWindow(parent
 
   FStatusBar = new TRVStatusBar(this);
   setStatusBar(FStatusBar);
+  // Busy periods (loading, comparing, marking, scripting) show their progress in the status bar.
+  FJobBar = new TJobProgressBar(FStatusBar);
+  FStatusBar->addWidget(FJobBar);
+  FJobBar->hide();
+  FJobHostBefore = SetJobHost(FJobBar);
 
   connect(FTabs, &QTabWidget::currentChanged, this, &TMainForm::TabChanged);
 
@@ -166,12 +173,14 @@ TMainForm::TMainForm(TAppModules& modules, QWidget* parent) : QMainWindow(parent
   FLastTab = tbMerge;
   // The window refreshes whenever the active control changes while it is shown.
   connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-    if (now && now->window() == this && isVisible() && !FClosing) QTimer::singleShot(0, this, [this] { UpdateUI(); });
+    if (now && now->window() == this && isVisible() && !FClosing) WhenNoJob([this] { UpdateUI(); });
   });
   FStatusBar->SetPanelText(spHint, QStringLiteral("Initializing..."));
 }
 
 TMainForm::~TMainForm() {
+  FJobBar->JobEnds();
+  SetJobHost(FJobHostBefore);
   // The data modules outlive the window: they go back to their headless seams.
   TDeleteRecordsInTargetFrom::SetForm({});
   FSchemaCommands.reset();
@@ -385,8 +394,21 @@ void TMainForm::UserChangedTab(int index) {
 }
 
 void TMainForm::ReloadTargetAfterPause() {
+  // A job's steps let timers run: the reload waits for a job under way to end.
+  if (FJobBar->JobRunning()) {
+    WhenNoJob([this] { ReloadTargetAfterPause(); });
+    return;
+  }
   Guarded([&] { FModules.DM().OpenSide(sdTarget, false); });
   UpdateUI();
+}
+
+void TMainForm::WhenNoJob(const std::function<void()>& work) {
+  // A job's steps let posted calls and timers run; what would touch the modules waits for its end.
+  QTimer::singleShot(0, this, [this, work] {
+    if (FJobBar->JobRunning()) QTimer::singleShot(TJobProgressBar::PumpInterval, this, [this, work] { WhenNoJob(work); });
+    else work();
+  });
 }
 
 void TMainForm::ShowMergeTab() { ActivatePage(pgMerge); }
@@ -527,12 +549,19 @@ QString TMainForm::TargetColumnCaption(const QString& fieldName) const { return 
 void TMainForm::Repaint() { repaint(); }
 
 void TMainForm::SuspendPainting() {
-  if (FPaintSuspension++ == 0) setUpdatesEnabled(false);
+  // Within a job the status bar goes on showing its progress: only the client area waits.
+  if (FPaintSuspension++ == 0) {
+    FPaintSuspended = FJobBar->JobRunning() ? centralWidget() : this;
+    FPaintSuspended->setUpdatesEnabled(false);
+  }
 }
 
 void TMainForm::ResumePainting() {
   QB_ASSERT(FPaintSuspension > 0);
-  if (--FPaintSuspension == 0) setUpdatesEnabled(true);
+  if (--FPaintSuspension == 0 && FPaintSuspended) {
+    FPaintSuspended->setUpdatesEnabled(true);
+    FPaintSuspended = nullptr;
+  }
 }
 
 void TMainForm::LockScreen() { SuspendPainting(); }

@@ -42,6 +42,8 @@ class TItemEditors;
 class TQueryForm;
 class TQuickLocator;
 class TRVStatusBar;
+class TJobProgressBar;
+class TqbJobHost;
 class TScriptActions;
 class TSchemaCommands;
 class TScriptTab;
@@ -63,6 +65,8 @@ public:
   bool FormShow(const QString& projectFile = QString());
   // Refreshes caption, item count, demonstration panel and the actions' states.
   void UpdateUI();
+  // Runs work from the event loop once no job is under way (a job's steps let the loop run).
+  void WhenNoJob(const std::function<void()>& work);
   // Shows one guidance text of the demonstration (nothing when step is not the next one).
   void ShowDemoStep(int step, const QString& text, bool immediate);
   int DemoStep() const;
@@ -84,6 +88,7 @@ public:
   QTabWidget* Tabs() const { return FTabs; }
   TScriptTab* ScriptTab() const { return FScriptTab; }
   TRVStatusBar* RVStatusBar() const { return FStatusBar; }
+  TJobProgressBar* JobBar() const { return FJobBar; }
   QTableView* Grid(TSide side) const { return FMergeTab->Grid(side); }
   TGridHandler* GridHandler(TSide side) const { return FMergeTab->Handler(side); }
   // The target grid's rows in the order shown, as visible row positions of its table.
@@ -232,6 +237,8 @@ private:
   QLineEdit* FFocusSink = nullptr;
   QPointer<QWidget> FFocusBefore;
   TRVStatusBar* FStatusBar = nullptr;
+  TJobProgressBar* FJobBar = nullptr;
+  TqbJobHost* FJobHostBefore = nullptr;
   TqbFormViewController* FViewController = nullptr;
   TMainMenus FMenus;
 
@@ -244,5 +251,6 @@ private:
   bool FClosing = false;
   int FScreenLocks = 0;
   int FPaintSuspension = 0;
+  QWidget* FPaintSuspended = nullptr;  // what the outermost suspension stopped painting
   int FLastTab = 0;
 };

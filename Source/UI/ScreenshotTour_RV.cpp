@@ -5,6 +5,8 @@
 
 #include "Library/Widgets/quenbyQtDialogs.h"
 #include "Library/quenbyDialogs.h"
+#include "Library/quenbyJobProgress.h"
+#include "Library/quenbyUtils.h"
 #include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 #include "Source/Logic/AddItemsFromDatabases_Prj.h"
 #include "Source/Logic/FindLookups_Prj.h"
@@ -242,6 +244,17 @@ void StartScreenshotTour(TMainForm& form, const QString& folder, std::function<Q
         t->Trigger("OpenTargetAction");
         t->Trigger("OpenSourceAction");
         t->RunNext(3000);
+      },
+      [t] {
+        // A job under way, as the status bar shows it: the demo's tables are too small for
+        // one, so a step is reported by hand within a busy period.
+        TqbUtils::MakeBusy();
+        try {
+          ReportJobProgress(QStringLiteral("target rows compared"), 24576, 50000);
+        } catch (const EqbJobStopped&) {}
+        t->Save(&t->Form, QStringLiteral("progress.png"));
+        TqbUtils::MakeIdle();
+        t->RunNext(300);
       },
       [t] {
         t->Save(&t->Form, QStringLiteral("demo-paymentmethod.png"));

@@ -1,6 +1,7 @@
 #include "Source/System/ExtraObjects/ChangeMarking_RV.h"
 
 #include "Library/quenbyExceptions.h"
+#include "Library/quenbyJobProgress.h"
 #include "Source/Data/MemLocator_RV.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/Engine/CompareEngine_RV.h"
@@ -9,9 +10,13 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 namespace {
+
+// Row-by-row marking tells the job's progress every this many rows.
+constexpr int MarkReportRows = 256;
 
 bool IsLargeObject(TFieldType type) {
   switch (type) {
@@ -388,7 +393,7 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
   FDM.CommitPendingEdits(false);
   FDM.CheckKeyFields(false);
   TMemData& source = FDM.SourceTable();
-  bool bulk = false;
+  bool bulk = false, stopped = false;
   TBulkCopy copied;
   {
     TBusyMode busy;
@@ -405,16 +410,25 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
       TDM& D;
       ~TPop() { D.PopSourcePosition(); }
     } pop{FDM};
+    // Before anything is written, a Cancel leaves the rows as they were.
+    ReportJobProgress(QStringLiteral("copying the source's rows"), 0);
     bulk = BulkCopySourceOnly(copied);
     const int n = bulk ? 0 : source.RecordCount();
-    for (int row = 0; row < n; ++row) {
-      if (source.IsNullAt(row, TDM::sfOnlyInSource) || !source.BoolAt(row, TDM::sfOnlyInSource)) continue;
-      source.SetRecNo(row + 1);
-      if (!CopyRowToTarget()) break;
+    try {
+      for (int row = 0; row < n; ++row) {
+        if (row % MarkReportRows == 0) ReportJobProgress(QStringLiteral("copying the source's rows"), row, n);
+        if (source.IsNullAt(row, TDM::sfOnlyInSource) || !source.BoolAt(row, TDM::sfOnlyInSource)) continue;
+        source.SetRecNo(row + 1);
+        if (!CopyRowToTarget()) break;
+      }
+    } catch (const EqbJobStopped&) {
+      // The rows copied so far stay, their statuses brought up to date below.
+      stopped = true;
     }
   }
   // The copy of the target is rebuilt and the marks recounted right below: the statuses need no
-  // post of their own.
+  // post of their own. The copied rows' statuses are brought up to date whole, also after a Cancel.
+  std::optional<TqbUnstoppableJobPart> finishing(std::in_place);
   if (bulk && copied.KeysCopied) {
     // Only the appended rows and the source rows they copy can change status: every copied
     // source row now finds its copy, and the appended rows are compared like any other.
@@ -431,6 +445,8 @@ void TChangeMarking::CopySourceOnlyRecordsToDest() {
   // The bulk loop left the copy of the target alone.
   FDM.RebuildDestMemDataCopy();
   FDM.CountMarks();
+  finishing.reset();
+  if (stopped) throw EqbJobStopped(QStringLiteral("stopped on request"));
   FDM.View().ShowDemoStep(
       6, QStringLiteral("Click the \"%1\" tab and notice how a SQL statement for making the change is generated.")
              .arg(FDM.View().ScriptTabCaption()));
@@ -440,6 +456,7 @@ void TChangeMarking::CopySelectedSourceOnlyRecordsToDestination() {
   FDM.CommitPendingEdits(false);
   FDM.CheckKeyFields(false);
   TMemData& source = FDM.SourceTable();
+  bool stopped = false;
   {
     TBusyMode busy;
     TDeferredCopy deferred(FDM);
@@ -451,13 +468,19 @@ void TChangeMarking::CopySelectedSourceOnlyRecordsToDestination() {
     TAfterEditDetached detached(FDM);
     TPreparedPairs prepared(*this);
     const QStringList ids = FDM.View().SelectedSourceRecIds().split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& id : ids) {
-      const bool found = source.Locate(QStringLiteral("RecId"), id.trimmed().toLongLong());
-      QB_ASSERT(found);
-      if (source.Fields(TDM::sfOnlyInSource).AsBoolean() && !CopyRowToTarget()) break;
+    try {
+      for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i % MarkReportRows == 0) ReportJobProgress(QStringLiteral("copying the selected rows"), i, ids.size());
+        const bool found = source.Locate(QStringLiteral("RecId"), ids[i].trimmed().toLongLong());
+        QB_ASSERT(found);
+        if (source.Fields(TDM::sfOnlyInSource).AsBoolean() && !CopyRowToTarget()) break;
+      }
+    } catch (const EqbJobStopped&) {
+      stopped = true;  // the rows copied so far stay
     }
   }
   FDM.CountMarks();
+  if (stopped) throw EqbJobStopped(QStringLiteral("stopped on request"));
 }
 
 void TChangeMarking::ChangeRecsWithDifferencesToEqualSource() {
@@ -474,33 +497,43 @@ void TChangeMarking::ChangeRecsWithDifferencesToEqualSource() {
               .arg(view.TargetColumnCaption(QStringLiteral("UpdateField"))));
   TMemData& source = FDM.SourceTable();
   TMemData& target = FDM.TargetTable();
+  bool stopped = false;
   {
     TBusyMode busy;
     TDeferredCopy deferred(FDM);
     TTableSuspension sourceSuspension(source);
     TTableSuspension targetSuspension(target);
     TPreparedPairs prepared(*this);
+    // Before anything is written, a Cancel leaves the rows as they were.
+    ReportJobProgress(QStringLiteral("changing the differing rows"), 0);
     const int n = BulkChangeDifferences() ? 0 : target.RecordCount();
-    for (int row = 0; row < n; ++row) {
-      if (target.IsNullAt(row, TDM::tfDifference) || !target.BoolAt(row, TDM::tfDifference)) continue;
-      target.SetRecNo(row + 1);
-      bool keyUnusable = false;
-      const bool found = FDM.FindPartner(source, target, false, false, keyUnusable);
-      QB_ASSERT(found);
-      target.Edit();
-      target.Fields(TDM::tfUpdateField).SetValue(true);
-      const bool ok = CopyDifferingValues();
-      target.Post();
-      if (!ok) break;
+    try {
+      for (int row = 0; row < n; ++row) {
+        if (row % MarkReportRows == 0) ReportJobProgress(QStringLiteral("changing the differing rows"), row, n);
+        if (target.IsNullAt(row, TDM::tfDifference) || !target.BoolAt(row, TDM::tfDifference)) continue;
+        target.SetRecNo(row + 1);
+        bool keyUnusable = false;
+        const bool found = FDM.FindPartner(source, target, false, false, keyUnusable);
+        QB_ASSERT(found);
+        target.Edit();
+        target.Fields(TDM::tfUpdateField).SetValue(true);
+        const bool ok = CopyDifferingValues();
+        target.Post();
+        if (!ok) break;
+      }
+    } catch (const EqbJobStopped&) {
+      stopped = true;  // the rows changed so far stay, each one whole
     }
   }
   FDM.CountMarks();
+  if (stopped) throw EqbJobStopped(QStringLiteral("stopped on request"));
 }
 
 void TChangeMarking::MarkForDeletion(bool onlyTargetOnly) {
   FDM.CommitPendingEdits(false);
   FDM.CheckKeyFields(true);
   TMemData& target = FDM.TargetTable();
+  bool stopped = false;
   {
     TBusyMode busy;
     TDeferredCopy deferred(FDM);
@@ -510,17 +543,25 @@ void TChangeMarking::MarkForDeletion(bool onlyTargetOnly) {
       TDM& D;
       ~TPop() { D.PopTargetPosition(); }
     } pop{FDM};
+    // Before anything is written, a Cancel leaves the rows as they were.
+    ReportJobProgress(QStringLiteral("marking rows for deletion"), 0);
     const int n = BulkMarkForDeletion(onlyTargetOnly) ? 0 : target.RecordCount();
-    for (int row = 0; row < n; ++row) {
-      if (onlyTargetOnly && (target.IsNullAt(row, TDM::tfOnlyInDest) || !target.BoolAt(row, TDM::tfOnlyInDest))) continue;
-      target.SetRecNo(row + 1);
-      target.Edit();
-      target.Fields(TDM::tfDel).SetValue(true);
-      target.Post();
-      FDM.View().Repaint();
+    try {
+      for (int row = 0; row < n; ++row) {
+        if (row % MarkReportRows == 0) ReportJobProgress(QStringLiteral("marking rows for deletion"), row, n);
+        if (onlyTargetOnly && (target.IsNullAt(row, TDM::tfOnlyInDest) || !target.BoolAt(row, TDM::tfOnlyInDest))) continue;
+        target.SetRecNo(row + 1);
+        target.Edit();
+        target.Fields(TDM::tfDel).SetValue(true);
+        target.Post();
+        FDM.View().Repaint();
+      }
+    } catch (const EqbJobStopped&) {
+      stopped = true;  // the rows marked so far stay
     }
   }
   FDM.CountMarks();
+  if (stopped) throw EqbJobStopped(QStringLiteral("stopped on request"));
 }
 
 void TChangeMarking::ChangeDataToEqualSource() {

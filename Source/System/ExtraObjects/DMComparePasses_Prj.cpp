@@ -4,6 +4,7 @@
 #include "Source/Data/Errors_RV.h"
 
 #include "Library/quenbyExceptions.h"
+#include "Library/quenbyJobProgress.h"
 #include "Source/Engine/CompareEngine_RV.h"
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
 #include "Source/System/ExtraObjects/MsgDlg_Prj.h"
@@ -114,8 +115,11 @@ void TDM::CompareSourceThenTargetInPlace() {
   if (targetFirst)
     for (const auto& [t, s] : SameNamedFields(target, source))
       if (target.Fields(t).Tag == StatusTag || source.Fields(s).Tag == StatusTag) targetFirst = false;
+  // Once the first pass has written its statuses, the second one ends what it began: a Cancel
+  // meanwhile stops the job's next step.
   if (!targetFirst) {
     CompareSourceWithTarget();
+    const TqbUnstoppableJobPart finishing;
     CompareTargetWithSourceInPlace();
     return;
   }
@@ -124,6 +128,7 @@ void TDM::CompareSourceThenTargetInPlace() {
     TFlagGuard inPlace(FInPlaceCompare);
     CompareTargetRows(false, &hits);
   }
+  const TqbUnstoppableJobPart finishing;
   CompareSourceRows(&hits);
 }
 
@@ -187,7 +192,13 @@ void TDM::CompareTargetRows(bool clearNewField, std::vector<quint8>* sourceHits)
         ApplyTargetStatus(row, only >= 0, only == 0, result.Different[size_t(row)] == 1, clearNewField);
       }
     }
-  } catch (const EAbort&) {}
+  } catch (const EAbort&) {
+  } catch (const EqbJobStopped&) {
+    // Stopped while comparing: no status was written.
+    PopPosition(sdSource);
+    PopPosition(sdTarget);
+    throw;
+  }
   PopPosition(sdSource);
   PopPosition(sdTarget);
 }
@@ -215,7 +226,14 @@ void TDM::CompareSourceRows(const std::vector<quint8>* hits) {
         source.SetBoolsAt(sfOnlyInSource, first, result.OnlyInSource.data() + first, std::min(WriteBlock, n - first));
     }
     source.SetReadOnly(true);
-  } catch (const EAbort&) {}
+  } catch (const EAbort&) {
+  } catch (const EqbJobStopped&) {
+    // Stopped while comparing: no status was written.
+    source.SetReadOnly(true);
+    PopPosition(sdSource);
+    PopPosition(sdTarget);
+    throw;
+  }
   PopPosition(sdSource);
   PopPosition(sdTarget);
   FView->RefreshGrid(sdSource);
@@ -224,6 +242,7 @@ void TDM::CompareSourceRows(const std::vector<quint8>* hits) {
 void TDM::CompareBoth() {
   std::vector<quint8> hits;
   CompareTargetRows(false, &hits);
+  const TqbUnstoppableJobPart finishing;  // the target's statuses are written: the source's follow
   CompareSourceRows(&hits);
   FView->Repaint();
 }

@@ -1,6 +1,7 @@
 #include "Source/System/ExtraObjects/DMLoading_Prj.h"
 
 #include "Library/quenbyExceptions.h"
+#include "Library/quenbyJobProgress.h"
 #include "Library/quenbyUtils.h"
 #include "Source/Entities/MergeSetupItem_RV.h"
 #include "Source/Entities/PrjData_RV.h"
@@ -12,6 +13,7 @@
 #include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 
 #include <exception>
+#include <optional>
 
 TBusyMode::TBusyMode() { TqbUtils::MakeBusy(); }
 TBusyMode::~TBusyMode() { TqbUtils::MakeIdle(); }
@@ -131,6 +133,7 @@ void TDM::AddOneLookupField(TMemData& rowTable, const QString& dataFieldName, TS
 // ---- Loading a side
 
 void TDM::OpenSide(TSide side, bool askBeforeScanning) {
+  bool stopped = false;
   {
     TFlagGuard busy(FBusy);
     Connect(side, false, askBeforeScanning, false);
@@ -138,11 +141,20 @@ void TDM::OpenSide(TSide side, bool askBeforeScanning) {
     const QString sql = SideSql(side);
     FQuery[side].reset();
     try {
+      // The job's first step (rows handed over by a streaming reader are no load of their own).
+      if (!FSupplied[side].Rows || FSupplied[side].Sql != sql)
+        ReportJobProgress(side == sdSource ? QStringLiteral("loading the source") : QStringLiteral("loading the target"), 0);
       FQuery[side] = OpenQuery(side, sql);
     } catch (const EOpenQueryError& e) {
       CloseSide(side);
       throw ERVNonFatalError(QStringLiteral("Failed to open %1 dataset. System message: %2.")
                                  .arg(side == sdSource ? QStringLiteral("source") : QStringLiteral("target"), e.Message()));
+    } catch (const EqbJobStopped&) {
+      // Stopped on request: closed as after a failure, without a message; a read of the target
+      // running ahead goes too.
+      if (side == sdTarget) DiscardPrefetch();
+      CloseSide(side);
+      throw;
     }
     FView->Repaint();
     FView->SuspendPainting();
@@ -156,6 +168,8 @@ void TDM::OpenSide(TSide side, bool askBeforeScanning) {
       LoadSide(side);
       ok = true;
     } catch (const EAbort&) {
+    } catch (const EqbJobStopped&) {
+      stopped = true;
     } catch (const std::exception& e) {
       TPrjMsgViewer::Instance().ShowError(
           QStringLiteral("Failed to open %1 dataset. System message: %2.")
@@ -172,6 +186,7 @@ void TDM::OpenSide(TSide side, bool askBeforeScanning) {
   }
   AfterLoad(side);
   RefreshLargeTextChoices();
+  if (stopped) throw EqbJobStopped(QStringLiteral("stopped on request"));
 }
 
 QString TDM::SideSql(TSide side) const {
@@ -239,7 +254,12 @@ void TDM::LoadSide(TSide side) {
   // Loaded target rows are no inserts: NewField is cleared in the comparison's pass over the rows.
   std::vector<quint8> hits;
   CompareTargetRows(side == sdTarget, &hits);
+  // Loading the source, the target's statuses are written now: the source's pass (a quick one with
+  // the hits) ends what the load began, and a Cancel meanwhile stops the job's next step.
+  std::optional<TqbUnstoppableJobPart> finishing;
+  if (side == sdSource) finishing.emplace();
   CompareSourceRows(&hits);
+  finishing.reset();
   FView->Repaint();
   SetCountLabel(side, table.RecordCount());
   if (side == sdTarget) RebuildOrigMemData();

@@ -3,6 +3,7 @@
 #include "Library/quenbyExceptions.h"
 #include "Source/System/ExtraObjects/Actions_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
+#include "Source/System/ExtraObjects/DMLoading_Prj.h"
 #include "Source/Data/Errors_RV.h"
 #include "Source/System/ExtraObjects/MsgDlg_Prj.h"
 #include "Source/Entities/MergeSetupItem_RV.h"
@@ -116,6 +117,7 @@ TStatementOutput GenerateCurrentItemStatements(TDM& dm, TActionsDM& actions, con
       CurrentItemStatementInput(dm, actions, tableNameCaption, std::move(sink), makeUndo, std::move(groupStarts));
   TStatementOutput out;
   {
+    TBusyMode busy;  // a job of its own: its progress shows, and it may be cancelled
     TBothSuspended suspended(dm);
     out = GenerateStatements(in);
     RaiseStatementProblems(out.Problems);

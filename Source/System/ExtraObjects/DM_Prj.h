@@ -158,6 +158,9 @@ public:
   // ---- Loading and comparing.
   void OpenSource(bool askBeforeScanning) { OpenSide(sdSource, askBeforeScanning); }
   void OpenTarget(bool askBeforeScanning) { OpenSide(sdTarget, askBeforeScanning); }
+  // Loads a side's rows and compares them. A load stopped on request (the job's progress) leaves
+  // the side closed as a failed load does, the other side as it was, and raises EqbJobStopped
+  // without a message.
   void OpenSide(TSide side, bool askBeforeScanning);
   // Starts the target's query (its SQL as OpenTarget takes it) on a second thread, for a job that
   // loads the source and then the target: only when both sides are connected, the target is a

@@ -1,6 +1,7 @@
 #include "Source/System/ExtraObjects/SQLGen_Prj.h"
 
 #include "Library/quenbyExceptions.h"
+#include "Library/quenbyJobProgress.h"
 #include "Source/Data/MemColumn_RV.h"
 #include "Source/Data/MemLocator_RV.h"
 #include "Source/Data/TextBytes_RV.h"
@@ -303,8 +304,12 @@ void TGenerator::Run() {
       !In.FindPartner && std::any_of(Columns.begin(), Columns.end(), [](const TColumn& c) { return !c.IsKeySpec; });
   std::vector<int> updates, found;
   updates.reserve(Block);
+  // Each pass tells the job's progress between its blocks; a stop leaves the statements unmade.
+  const QString pass[3] = {QStringLiteral("making the updates"), QStringLiteral("making the inserts"),
+                           QStringLiteral("making the deletes")};
   if (In.GroupStarts) In.GroupStarts(sgUpdates);
   for (int first = 0; first < rows; first += Block) {
+    ReportJobProgress(pass[0], first, rows);
     const int count = std::min(Block, rows - first);
     Marks(updField, first, count, marks.data());
     Marks(insField, first, count, news.data());
@@ -320,6 +325,7 @@ void TGenerator::Run() {
   }
   if (In.GroupStarts) In.GroupStarts(sgInserts);
   for (int first = 0; first < rows; first += Block) {
+    ReportJobProgress(pass[1], first, rows);
     const int count = std::min(Block, rows - first);
     Marks(insField, first, count, news.data());
     for (int i = 0; i < count; ++i)
@@ -328,6 +334,7 @@ void TGenerator::Run() {
   if (In.GroupStarts) In.GroupStarts(sgDeletes);
   if (del && del->Visible)
     for (int first = 0; first < rows; first += Block) {
+      ReportJobProgress(pass[2], first, rows);
       const int count = std::min(Block, rows - first);
       Marks(delField, first, count, marks.data());
       for (int i = 0; i < count; ++i)

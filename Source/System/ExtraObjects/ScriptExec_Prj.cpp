@@ -261,6 +261,7 @@ TScriptRunResult ExecuteScript(TScriptEditor& editor, TScriptRunContext& context
       inTransaction = false;
     }
   } catch (const Exception& e) {
+    const bool rolledBack = inTransaction;
     if (inTransaction) {
       try {
         db.RollbackTrans();
@@ -288,6 +289,17 @@ TScriptRunResult ExecuteScript(TScriptEditor& editor, TScriptRunContext& context
     result.Outcome = roFailed;
     if (!dynamic_cast<const EAbort*>(&e)) {
       result.ErrorMessage = MaskAliasPasswords(e.Message());
+      // A stop on request is no error of the database: the message says what the run left.
+      if (dynamic_cast<const EqbJobStopped*>(&e)) {
+        if (rolledBack)
+          result.ErrorMessage =
+              QStringLiteral("The run was stopped on request: its transaction was rolled back, nothing was changed.");
+        else if (result.Committed)
+          result.ErrorMessage =
+              QStringLiteral("The run was stopped on request: the %1 statement(s) run before stay in the database (auto-commit).")
+                  .arg(result.Executed);
+        else result.ErrorMessage = QStringLiteral("The run was stopped on request before any statement ran.");
+      }
       ShowPlainMessage(result.ErrorMessage);
     }
     if (context.AfterRun) context.AfterRun();
