@@ -52,8 +52,9 @@ inline quint32 Get32(const char* p) {
 inline quint64 Get64(const char* p) { return (quint64(Get32(p)) << 32) | Get32(p + 4); }
 
 // The date of a day counted from 2000-01-01 (proleptic Gregorian calendar); false outside the
-// years a time stamp holds (1 to 9999).
-bool DateOfDay(qint64 pgDay, TTimeStamp& ts) {
+// years 1 to 9999, or 4713 BC to 9999 with bc (a year before Christ is negative: 4713 BC is
+// -4713, as the ODBC path reads the time stamps of those years).
+bool DateOfDay(qint64 pgDay, TTimeStamp& ts, bool bc = false) {
   const qint64 z = pgDay + EpochDays + 719468;
   const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
   const qint64 doe = z - era * 146097;
@@ -62,8 +63,12 @@ bool DateOfDay(qint64 pgDay, TTimeStamp& ts) {
   const qint64 mp = (5 * doy + 2) / 153;
   const qint64 d = doy - (153 * mp + 2) / 5 + 1;
   const qint64 m = mp < 10 ? mp + 3 : mp - 9;
-  const qint64 y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-  if (y < 1 || y > 9999) return false;
+  qint64 y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  if (y < 1) {
+    if (!bc || y < -4712) return false;
+    y -= 1;  // year 0 is 1 BC
+  }
+  if (y > 9999) return false;
   ts.Year = qint16(y);
   ts.Month = quint8(m);
   ts.Day = quint8(d);
@@ -77,17 +82,37 @@ void TimeOfDay(qint64 usec, TTimeStamp& ts) {
   ts.Fraction = quint32(usec % 1000000) * 1000;
 }
 
-// A time stamp in microseconds from 2000-01-01 00:00; false for the infinities and years a time
-// stamp does not hold.
+// The infinities of a time stamp as the ODBC path reads them: the last second of 9999, and the
+// first day of 9999 BC.
+void InfiniteStamp(bool positive, TTimeStamp& ts) {
+  ts = TTimeStamp();
+  if (positive) {
+    ts.Year = 9999;
+    ts.Month = 12;
+    ts.Day = 31;
+    ts.Hour = 23;
+    ts.Minute = 59;
+    ts.Second = 59;
+  } else {
+    ts.Year = -9999;
+    ts.Month = 1;
+    ts.Day = 1;
+  }
+}
+
+// A time stamp in microseconds from 2000-01-01 00:00; false for years a time stamp does not hold.
 bool StampOfUsec(qint64 usec, TTimeStamp& ts) {
-  if (usec == std::numeric_limits<qint64>::min() || usec == std::numeric_limits<qint64>::max()) return false;
+  if (usec == std::numeric_limits<qint64>::min() || usec == std::numeric_limits<qint64>::max()) {
+    InfiniteStamp(usec > 0, ts);
+    return true;
+  }
   qint64 day = usec / UsecPerDay;
   qint64 rest = usec % UsecPerDay;
   if (rest < 0) {
     rest += UsecPerDay;
     --day;
   }
-  if (!DateOfDay(day, ts)) return false;
+  if (!DateOfDay(day, ts, true)) return false;
   TimeOfDay(rest, ts);
   return true;
 }
@@ -156,9 +181,9 @@ char* NumericText(const char* data, qsizetype length, char* out) {
   return p;
 }
 
-// The lower-case text of a UUID's 16 bytes, with its four dashes.
+// The text of a UUID's 16 bytes, with its four dashes, in capitals as psqlODBC gives it.
 void UuidText(const char* data, char* out) {
-  static const char hex[] = "0123456789abcdef";
+  static const char hex[] = "0123456789ABCDEF";
   char* p = out;
   for (int i = 0; i < 16; ++i) {
     if (i == 4 || i == 6 || i == 8 || i == 10) *p++ = '-';
@@ -536,15 +561,32 @@ void TPgValueWriter::WriteText(TMemDataWriter& w, int column, const char* data, 
     case pvTimestamp:
     case pvTimestampTz: {
       TTimeStamp ts;
-      if (!ParseDbTimeStamp(QByteArrayView(data, length), ts)) Unreadable(column, data, length);
+      QByteArrayView text(data, length);
+      const bool stamp = c.Kind == pvTimestamp || c.Kind == pvTimestampTz;
+      if (stamp && (text == "infinity" || text == "-infinity")) {
+        InfiniteStamp(text == "infinity", ts);
+        ts.Instant = c.Kind == pvTimestampTz ? 1 : 0;
+        w.SetTimeStamp(field, ts);
+        break;
+      }
+      const bool bc = stamp && text.endsWith(" BC");
+      if (bc) text.chop(3);
+      if (!ParseDbTimeStamp(text, ts)) Unreadable(column, data, length);
+      if (bc) ts.Year = qint16(-ts.Year);
       // The session is in UTC: a time stamp with a time zone is written with "+00".
       if (c.Kind == pvTimestampTz) ts.Instant = 1;
       w.SetTimeStamp(field, ts);
       break;
     }
+    case pvUuid: {
+      char text[36];
+      if (length != 36) Unreadable(column, data, length);
+      for (int i = 0; i < 36; ++i) text[i] = data[i] >= 'a' && data[i] <= 'f' ? char(data[i] - 'a' + 'A') : data[i];
+      w.SetUtf8(field, text, 36);
+      break;
+    }
     case pvText:
     case pvJsonb:
-    case pvUuid:
     case pvOther:
       if (c.Type == ftFloat) {  // money: "$1,234.56", "-$0.50"
         char number[64];

@@ -2,8 +2,8 @@
 // values cell for cell, the same catalogue and the same sync script; a read stopped half way
 // leaves the connection usable.
 
-#include "CliRun.h"
-#include "DbBackends.h"
+#include "Common/CliRun.h"
+#include "Common/DbBackends.h"
 
 #include "Library/quenbyJobProgress.h"
 #include "Source/Data/MemColumn_RV.h"
