@@ -180,10 +180,20 @@ void TPgNativeTest::aliases() {
 
 void TPgNativeTest::sameValuesAsOdbc_data() {
   QTest::addColumn<QString>("query");
+  // Every column: with types read only in text, COPY's text format.
   QTest::newRow("table") << "SELECT * FROM awk ORDER BY id";
+  // Only types with a binary decoding: COPY's binary format.
+  QTest::newRow("binary types") << "SELECT id, sid, b, i2, i4, i8, o, f4, f8, n, n102, n40, nneg, t, vc, vc10, bp, nm, ba, d, "
+                                   "tm, ts, ts3, tstz, u, j, jb, vlong FROM awk ORDER BY id";
+  // A semicolon in the text: read as an ordinary result, a row at a time, in binary and in text.
+  QTest::newRow("binary types, not through COPY")
+      << "SELECT id, sid, b, i2, i4, i8, o, f4, f8, n, n102, n40, nneg, t, vc, vc10, bp, nm, ba, d, tm, ts, ts3, tstz, u, "
+         "j, jb, vlong, ';' AS semi FROM awk ORDER BY id";
+  QTest::newRow("table, not through COPY") << "SELECT *, ';' AS semi FROM awk ORDER BY id";
   QTest::newRow("expressions") << "SELECT id, n * 2 AS n2, n102 + 1 AS n3, sum(n102) OVER () AS s, count(*) OVER () AS c, "
-                                  "t || '!' AS tx, 1.5 AS lit, 'abc' AS unk, 'x'::varchar(20) AS v20, now() - now() AS z, "
-                                  "f4 * 2 AS f4x, i2 + 1 AS i2x FROM awk ORDER BY id";
+                                  "t || '!' AS tx, 1.5 AS lit, 'abc' AS unk, 'x'::varchar(20) AS v20, f4 * 2 AS f4x, i2 + 1 AS i2x, "
+                                  "ts::date AS dd, tstz::timestamp AS tsx, 'é'::char(300) AS c300 FROM awk ORDER BY id";
+  QTest::newRow("expressions in text") << "SELECT id, n * 2 AS n2, now() - now() AS z FROM awk ORDER BY id";
   QTest::newRow("no rows") << "SELECT n * 2 AS n2, t, b FROM awk WHERE false";
   QTest::newRow("trailing semicolon and comment") << "SELECT id, t FROM awk -- all of them\nORDER BY id;  ";
   QTest::newRow("values") << "VALUES (1, 'a'), (2, NULL)";
