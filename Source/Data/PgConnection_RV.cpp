@@ -143,7 +143,8 @@ void TPgRead::Start() {
 }
 
 bool TPgRead::StartCopy(const QString& query) {
-  const QString copy = QStringLiteral("COPY (%1\n) TO STDOUT (FORMAT %2)").arg(query, FValues->Binary() ? QLatin1String("binary") : QLatin1String("text"));
+  const QString copy = QStringLiteral("COPY (%1\n) TO STDOUT (FORMAT %2)")
+                           .arg(query, FValues->Binary() ? QLatin1String("binary") : QLatin1String("text"));
   TPgConnection::TResult r(PQexec(FConn, Utf8(copy).constData()), PQclear);
   if (r && PQresultStatus(r.get()) == PGRES_COPY_OUT) {
     FState = stCopy;
@@ -285,9 +286,7 @@ namespace {
 
 class TPgRowStream : public TRowStream {
 public:
-  explicit TPgRowStream(std::unique_ptr<TPgRead> read) : FRead(std::move(read)) {
-    FTemplate = CreatePgTable(FRead->Columns());
-  }
+  explicit TPgRowStream(std::unique_ptr<TPgRead> read) : FRead(std::move(read)) { FTemplate = CreatePgTable(FRead->Columns()); }
   std::unique_ptr<TMemData> Next(int maxRows) override {
     std::unique_ptr<TMemData> table = FTemplate->Clone(QString(), false);
     table->Open();
@@ -359,7 +358,8 @@ void TPgConnection::Connect() {
   FConn = conn;
   FTransaction = false;
   try {
-    if (PQsetClientEncoding(FConn, "UTF8") != 0) throw EDatabaseError(QStringLiteral("The client encoding cannot be set to UTF-8"));
+    if (PQsetClientEncoding(FConn, "UTF8") != 0)
+      throw EDatabaseError(QStringLiteral("The client encoding cannot be set to UTF-8"));
     // In UTC every instant has a wall-clock time of its own (see TOdbcConnection::Connect); dates
     // and bytes in text are in the forms the reader takes; floating-point text is exact.
     Exec(QStringLiteral("SET TIME ZONE 'UTC'; SET DateStyle = 'ISO, MDY'; SET bytea_output = 'hex'; "
@@ -531,8 +531,9 @@ void TPgConnection::ReadColumnOrigins(std::vector<TPgColumn>& columns) {
        Utf8(QLatin1Char('{') + numbers.join(QLatin1Char(',')) + QLatin1Char('}'))});
   QHash<QPair<quint32, int>, QPair<bool, bool>> origins;
   for (int row = 0; row < PQntuples(r.get()); ++row)
-    origins.insert({quint32(QByteArray(PQgetvalue(r.get(), row, 0)).toULongLong()), QByteArray(PQgetvalue(r.get(), row, 1)).toInt()},
-                   {PQgetvalue(r.get(), row, 2)[0] == 't', PQgetvalue(r.get(), row, 3)[0] == 't'});
+    origins.insert(
+        {quint32(QByteArray(PQgetvalue(r.get(), row, 0)).toULongLong()), QByteArray(PQgetvalue(r.get(), row, 1)).toInt()},
+        {PQgetvalue(r.get(), row, 2)[0] == 't', PQgetvalue(r.get(), row, 3)[0] == 't'});
   for (TPgColumn& c : columns) {
     const auto it = origins.constFind({c.Table, c.TableColumn});
     if (it == origins.constEnd()) continue;

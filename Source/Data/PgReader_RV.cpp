@@ -408,8 +408,8 @@ void TPgValueWriter::Write(TMemDataWriter& w, int column, const char* data, qsiz
 
 void TPgValueWriter::Unreadable(int column, const char* data, qsizetype length) const {
   const TPgColumn& c = FColumns[size_t(column)];
-  const QString value = FBinary ? QStringLiteral("0x") + QString::fromLatin1(QByteArray(data, length).toHex())
-                                : QString::fromUtf8(data, length);
+  const QString value =
+      FBinary ? QStringLiteral("0x") + QString::fromLatin1(QByteArray(data, length).toHex()) : QString::fromUtf8(data, length);
   throw EDatabaseError(QStringLiteral("The value \"%1\" of column %2 cannot be read").arg(value.left(100), c.Name));
 }
 

@@ -98,8 +98,7 @@ QString MaskInnerOptions(QStringView text) {
 // "postgres://...?password=secret") replaced by "***": the one after the user name and the value
 // of every query parameter whose key names a secret.
 QString MaskUriPasswords(const QString& text) {
-  static const QRegularExpression uri(QStringLiteral(R"(postgres(?:ql)?://[^\s"']*)"),
-                                      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression uri(QStringLiteral(R"(postgres(?:ql)?://[^\s"']*)"), QRegularExpression::CaseInsensitiveOption);
   if (!text.contains(QLatin1String("://"))) return text;
   QString out;
   qsizetype done = 0;

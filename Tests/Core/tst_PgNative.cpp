@@ -124,7 +124,8 @@ void CompareTables(const TMemData& odbc, const TMemData& native) {
 
 // A connection through libpq to the scratch area of the ODBC PostgreSQL backend.
 std::unique_ptr<TDbConnection> NativeConnection(const TDbScratch& s, TDbAccess access = daReadWrite) {
-  std::unique_ptr<TDbConnection> db = CreateConnectionForAlias(PgUriOfOdbcString(qEnvironmentVariable("ROWVANE_TEST_PG")), access);
+  std::unique_ptr<TDbConnection> db =
+      CreateConnectionForAlias(PgUriOfOdbcString(qEnvironmentVariable("ROWVANE_TEST_PG")), access);
   db->Connect();
   s.UseScratchArea(*db);
   return db;
@@ -190,9 +191,10 @@ void TPgNativeTest::sameValuesAsOdbc_data() {
       << "SELECT id, sid, b, i2, i4, i8, o, f4, f8, n, n102, n40, nneg, t, vc, vc10, bp, nm, ba, d, tm, ts, ts3, tstz, u, "
          "j, jb, vlong, ';' AS semi FROM awk ORDER BY id";
   QTest::newRow("table, not through COPY") << "SELECT *, ';' AS semi FROM awk ORDER BY id";
-  QTest::newRow("expressions") << "SELECT id, n * 2 AS n2, n102 + 1 AS n3, sum(n102) OVER () AS s, count(*) OVER () AS c, "
-                                  "t || '!' AS tx, 1.5 AS lit, 'abc' AS unk, 'x'::varchar(20) AS v20, f4 * 2 AS f4x, i2 + 1 AS i2x, "
-                                  "ts::date AS dd, tstz::timestamp AS tsx, 'é'::char(300) AS c300 FROM awk ORDER BY id";
+  QTest::newRow("expressions")
+      << "SELECT id, n * 2 AS n2, n102 + 1 AS n3, sum(n102) OVER () AS s, count(*) OVER () AS c, "
+         "t || '!' AS tx, 1.5 AS lit, 'abc' AS unk, 'x'::varchar(20) AS v20, f4 * 2 AS f4x, i2 + 1 AS i2x, "
+         "ts::date AS dd, tstz::timestamp AS tsx, 'é'::char(300) AS c300 FROM awk ORDER BY id";
   QTest::newRow("expressions in text") << "SELECT id, n * 2 AS n2, now() - now() AS z FROM awk ORDER BY id";
   QTest::newRow("no rows") << "SELECT n * 2 AS n2, t, b FROM awk WHERE false";
   QTest::newRow("trailing semicolon and comment") << "SELECT id, t FROM awk -- all of them\nORDER BY id;  ";
@@ -237,12 +239,13 @@ void TPgNativeTest::sameCatalogueAsOdbc() {
   TDbConnection& db = s.Db();
   db.ExecSQL(QString::fromUtf8(AwkwardTable));
   db.ExecSQL("CREATE TABLE par (a integer, b varchar(10), c numeric(12,3) DEFAULT 1.5, CONSTRAINT pk_par PRIMARY KEY (b, a))");
-  db.ExecSQL("CREATE TABLE chi (id integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY, pa integer, pb varchar(10), "
-             "CONSTRAINT fk_cp FOREIGN KEY (pb, pa) REFERENCES par (b, a))");
+  db.ExecSQL(
+      "CREATE TABLE chi (id integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY, pa integer, pb varchar(10), "
+      "CONSTRAINT fk_cp FOREIGN KEY (pb, pa) REFERENCES par (b, a))");
   db.ExecSQL("CREATE VIEW awk_v AS SELECT id, t FROM awk");
   std::unique_ptr<TDbConnection> native = NativeConnection(s);
-  for (const QString& table : {QString(), QStringLiteral("awk"), QStringLiteral("par"), QStringLiteral("chi"), QStringLiteral("awk_v"),
-                               QStringLiteral("none")})
+  for (const QString& table : {QString(), QStringLiteral("awk"), QStringLiteral("par"), QStringLiteral("chi"),
+                               QStringLiteral("awk_v"), QStringLiteral("none")})
     for (TSchemaKind kind : {skTables, skColumns, skPrimaryKeys, skForeignKeys}) {
       std::unique_ptr<TMemData> odbc = db.OpenSchema(kind, table);
       std::unique_ptr<TMemData> mine = native->OpenSchema(kind, table);
@@ -269,10 +272,10 @@ void TPgNativeTest::sameScriptAsOdbc() {
   db.ExecSQL("UPDATE awk_t SET ba = '\\x01'::bytea, f4 = 0 WHERE id = 2");
   db.ExecSQL("INSERT INTO awk_t (id, t) VALUES (99, 'extra')");
   const QString odbcAlias = s.ScratchAlias();
-  const QString nativeAlias = PgUriOfOdbcString(qEnvironmentVariable("ROWVANE_TEST_PG")) +
-                              QStringLiteral("?options=-csearch_path%3D") + s.ScratchName();
-  const QString columns = QStringLiteral(
-      "id, b, i2, i4, i8, o, f4, f8, n, n102, n40, nneg, t, vc, vc10, bp, nm, ba, d, tm, ts, ts3, tstz, u, vlong");
+  const QString nativeAlias =
+      PgUriOfOdbcString(qEnvironmentVariable("ROWVANE_TEST_PG")) + QStringLiteral("?options=-csearch_path%3D") + s.ScratchName();
+  const QString columns =
+      QStringLiteral("id, b, i2, i4, i8, o, f4, f8, n, n102, n40, nneg, t, vc, vc10, bp, nm, ba, d, tm, ts, ts3, tstz, u, vlong");
   QString scripts[2];
   for (int i = 0; i < 2; ++i) {
     const QString alias = i == 0 ? odbcAlias : nativeAlias;
@@ -318,8 +321,9 @@ void TPgNativeTest::stopHalfWayLeavesConnectionUsable() {
   QFETCH(bool, transaction);
   QFETCH(QString, query);
   PG_SCRATCH(s);
-  s.Db().ExecSQL("CREATE TABLE big AS SELECT g AS id, 'row ' || g AS t, g / 7.0 AS n, g * interval '1 s' AS iv "
-                 "FROM generate_series(1, 100000) AS g");
+  s.Db().ExecSQL(
+      "CREATE TABLE big AS SELECT g AS id, 'row ' || g AS t, g / 7.0 AS n, g * interval '1 s' AS iv "
+      "FROM generate_series(1, 100000) AS g");
   std::unique_ptr<TDbConnection> native = NativeConnection(s);
   if (transaction) {
     native->BeginTrans();
@@ -333,8 +337,7 @@ void TPgNativeTest::stopHalfWayLeavesConnectionUsable() {
       if (stream) {
         std::unique_ptr<TRowStream> rows = native->OpenStream(query);
         QVERIFY(rows);
-        while (rows->Next(5000)->RecordCount() > 0) {
-        }
+        while (rows->Next(5000)->RecordCount() > 0) {}
       } else {
         native->OpenQuery(query);
       }
