@@ -281,10 +281,10 @@ void TDbAccessTest::typeCodes_data() {
   };
   for (TDbBackend b : AllDbBackends())
     for (const TRow& r : rows) {
-      const TFieldType t = b == dbSqliteEngine   ? r.engine
-                           : b == dbOdbcSqlite   ? r.odbcSqlite
+      const TFieldType t = b == dbSqliteEngine                        ? r.engine
+                           : b == dbOdbcSqlite                        ? r.odbcSqlite
                            : (b == dbOdbcPostgres || b == dbPgNative) ? r.postgres
-                                                 : r.mariadb;
+                                                                      : r.mariadb;
       QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), r.kind) << b << QString(r.kind) << int(t) << r.size;
     }
 }
@@ -520,7 +520,8 @@ void TDbAccessTest::valuesAtTheEdges_data() {
   };
   for (TDbBackend b : AllDbBackends())
     for (const TCase& c : cases)
-      if ((b == dbOdbcPostgres || b == dbPgNative) ? c.pg : b != dbOdbcMariaDB && c.sqlite)  // MariaDB holds no infinities nor NaN
+      if ((b == dbOdbcPostgres || b == dbPgNative) ? c.pg
+                                                   : b != dbOdbcMariaDB && c.sqlite)  // MariaDB holds no infinities nor NaN
         QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), c.name) << b << QString(c.kind) << c.literal << c.expected;
 }
 
