@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <climits>
 #include <limits>
 
@@ -328,21 +329,38 @@ QString TPgConnection::ConnInfoForAlias(const QString& alias) {
 }
 
 QString TPgConnection::Masked(QString text) const {
-  if (!FPassword.isEmpty()) text.replace(FPassword, QLatin1String("***"));
+  for (const QString& secret : FSecrets)
+    if (!secret.isEmpty()) text.replace(secret, QLatin1String("***"));
   return text;
+}
+
+// The password of the connection string as libpq reads it, and as it is written in a URI
+// (percent-encoded, after the user name or as the "password" parameter).
+void TPgConnection::FindSecrets(const QByteArray& conninfo) {
+  FSecrets.clear();
+  char* parseError = nullptr;
+  if (PQconninfoOption* options = PQconninfoParse(conninfo.constData(), &parseError)) {
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+      if (o->val && qstrcmp(o->keyword, "password") == 0) FSecrets << QString::fromUtf8(o->val);
+    PQconninfoFree(options);
+  }
+  if (parseError) PQfreemem(parseError);
+  static const QRegularExpression uriPassword(QStringLiteral(R"(^postgres(?:ql)?://[^:/?#@]*:([^/?#]*)@)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression parameter(QStringLiteral(R"([?&]password=([^&]*))"), QRegularExpression::CaseInsensitiveOption);
+  FSecrets << uriPassword.match(FConnInfo).captured(1) << parameter.match(FConnInfo).captured(1);
+  FSecrets.removeAll(QString());
+  // The longest first, so that a password that holds another is masked whole.
+  std::sort(FSecrets.begin(), FSecrets.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
 }
 
 void TPgConnection::Connect() {
   if (Connected()) return;
   const QByteArray conninfo = Utf8(FConnInfo);
-  // The password of the connection string, kept only to take it out of messages.
-  FPassword.clear();
+  // The password, kept only to take it out of messages.
+  FindSecrets(conninfo);
   char* parseError = nullptr;
-  if (PQconninfoOption* options = PQconninfoParse(conninfo.constData(), &parseError)) {
-    for (PQconninfoOption* o = options; o->keyword; ++o)
-      if (o->val && qstrcmp(o->keyword, "password") == 0) FPassword = QString::fromUtf8(o->val);
-    PQconninfoFree(options);
-  }
+  if (PQconninfoOption* options = PQconninfoParse(conninfo.constData(), &parseError)) PQconninfoFree(options);
   if (parseError) {
     const QString text = QString::fromUtf8(parseError).trimmed();
     PQfreemem(parseError);

@@ -7,6 +7,7 @@
 #include "Source/Data/DbConnection_RV.h"
 
 #include <QByteArray>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -67,7 +68,8 @@ private:
   // Takes a query's columns' NOT NULL and default sequence from the catalogue.
   void ReadColumnOrigins(std::vector<TPgColumn>& columns);
   std::unique_ptr<TMemData> RunQuery(const QString& sql);
-  QString Secret() const { return FPassword; }
+  void FindSecrets(const QByteArray& conninfo);
+  // The text with the connection's password masked.
   QString Masked(QString text) const;
 
   void ReadTables(TMemData& out, const QString& tableName);
@@ -76,7 +78,7 @@ private:
   void ReadForeignKeys(TMemData& out, const QString& pkTableName);
 
   QString FConnInfo;
-  QString FPassword;  // taken out of every message
+  QStringList FSecrets;  // the password as given and as read, taken out of every message
   pg_conn* FConn = nullptr;
   bool FTransaction = false;
 };

@@ -383,16 +383,25 @@ void TPgNativeTest::errorsAndPasswords() {
   QString uri = PgUriOfOdbcString(qEnvironmentVariable("ROWVANE_TEST_PG"));
   const qsizetype at = uri.indexOf(QLatin1Char('@'));
   QVERIFY(at > 0);
-  uri = QStringLiteral("postgresql://rowvane:Wr0ngPassw0rd") + uri.mid(at);
+  uri = QStringLiteral("postgresql://rowvane:Wr0ng%40Passw0rd") + uri.mid(at);
   std::unique_ptr<TDbConnection> wrong = CreateConnectionForAlias(uri);
   try {
     wrong->Connect();
     QFAIL("a wrong password connected");
   } catch (const EDatabaseError& e) {
-    QVERIFY2(!e.Message().contains(QLatin1String("Wr0ngPassw0rd")), qPrintable(e.Message()));
+    QVERIFY2(!e.Message().contains(QLatin1String("Passw0rd")), qPrintable(e.Message()));
+    QVERIFY2(!e.Diagnostics().join(QLatin1Char('\n')).contains(QLatin1String("Passw0rd")), qPrintable(e.Message()));
     QVERIFY(!e.Message().isEmpty());
   }
   QVERIFY(!wrong->Connected());
+  // A URI libpq cannot read: its message never shows the password either.
+  std::unique_ptr<TDbConnection> bad = CreateConnectionForAlias(QStringLiteral("postgresql://me:Se%ZZcr3t@db/shop"));
+  try {
+    bad->Connect();
+    QFAIL("a malformed URI connected");
+  } catch (const EDatabaseError& e) {
+    QVERIFY2(!e.Message().contains(QLatin1String("cr3t")), qPrintable(e.Message()));
+  }
 }
 
 QTEST_GUILESS_MAIN(TPgNativeTest)
