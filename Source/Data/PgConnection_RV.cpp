@@ -411,7 +411,18 @@ void TPgConnection::RequireConnected() const {
 
 void TPgConnection::Raise(const pg_result* result, const QString& sql) const {
   QString state = ResultField(result, PG_DIAG_SQLSTATE);
-  QString message = result ? QString::fromUtf8(PQresultErrorMessage(result)).trimmed() : QString();
+  // The server's words: "ERROR: ..." with its detail and hint, without the position lines.
+  QString message;
+  const QString primary = ResultField(result, PG_DIAG_MESSAGE_PRIMARY);
+  if (!primary.isEmpty()) {
+    const QString severity = ResultField(result, PG_DIAG_SEVERITY);
+    message = (severity.isEmpty() ? QStringLiteral("ERROR") : severity) + QStringLiteral(": ") + primary;
+    const QString detail = ResultField(result, PG_DIAG_MESSAGE_DETAIL);
+    const QString hint = ResultField(result, PG_DIAG_MESSAGE_HINT);
+    if (!detail.isEmpty()) message += QStringLiteral("\nDETAIL: ") + detail;
+    if (!hint.isEmpty()) message += QStringLiteral("\nHINT: ") + hint;
+  }
+  if (message.isEmpty() && result) message = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
   if (message.isEmpty()) message = QString::fromUtf8(PQerrorMessage(FConn)).trimmed();
   if (message.isEmpty()) message = QStringLiteral("The server gave no result");
   message = Masked(message);

@@ -459,10 +459,16 @@ void TPgValueWriter::WriteBinary(TMemDataWriter& w, int column, const char* data
     case pvNumeric: {
       const qsizetype room = NumericTextMax(data, length);
       if (room <= 0 || room > (1 << 20)) Unreadable(column, data, length);
-      if (FBytes.size() < room) FBytes.resize(room);
-      const char* end = NumericText(data, length, FBytes.data());
+      // The usual numbers on the stack, longer ones in the reused buffer.
+      char small[128];
+      char* text = small;
+      if (room > qsizetype(sizeof small)) {
+        if (FBytes.size() < room) FBytes.resize(room);
+        text = FBytes.data();
+      }
+      const char* end = NumericText(data, length, text);
       if (!end) Unreadable(column, data, length);
-      w.SetUtf8(field, FBytes.constData(), end - FBytes.constData());
+      w.SetUtf8(field, text, end - text);
       break;
     }
     case pvText: w.SetUtf8(field, data, length); break;

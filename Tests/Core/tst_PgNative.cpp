@@ -41,6 +41,9 @@ const char* const AwkwardRows[] = {
     "INSERT INTO awk (id, f4, f8, n, tstz) VALUES (4, 3.4028235e38, 5e-324, 'Infinity', '2026-10-25 01:30:00+02')",
     "INSERT INTO awk (id, f4, f8, n) VALUES (5, -1.17549435e-38, -0.0, '-Infinity')",
     "INSERT INTO awk (id) VALUES (6)",
+    "INSERT INTO awk (id, n, n102, n40, nneg) VALUES (7, 10000, 0.01, -100000000000000000000, -99900)",
+    "INSERT INTO awk (id, n, n102, n40) VALUES (8, 0.0001, -0.10, 0.0000000001)",
+    "INSERT INTO awk (id, n, n40) VALUES (9, 100000000.00000000, 999999999999999999999999999999.9999999999)",
 };
 
 // Stops a job once it has read a number of rows.
