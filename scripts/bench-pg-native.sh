@@ -115,7 +115,7 @@ for job in "${JOBS[@]}"; do
   case "$job" in
     odbc) label="rowvane-cli through psqlODBC" ;;
     native) label="rowvane-cli through libpq" ;;
-    copy) label="psql \\copy of both tables" ;;
+    copy) label="psql copy of both tables" ;;
   esac
   awk -v l="$label" -v t="$t" -v m="$m" -v bt="$base_t" -v bm="$base_m" \
     'BEGIN { printf "%-36s %9.2f %7.2f %11.1f %7.2f\n", l, t, (bt > 0 ? t / bt : 0), m / 1024, (bm > 0 ? m / bm : 0) }'
