@@ -79,10 +79,14 @@ public:
   // Reads up to maxRows rows into the writer's table; returns how many.
   qint64 ReadRows(TMemDataWriter& w, qint64 maxRows);
   bool Ended() const { return FState == stEnded; }
+  bool Whole() const { return FState == stResult; }  // the rows of several statements, held whole
 
 private:
-  enum TState { stIdle, stCopy, stRows, stEnded };
+  enum TState { stIdle, stCopy, stRows, stResult, stEnded };
   void Start();
+  // Several statements: run as they are; the rows of the first one that returns rows, whole.
+  void StartStatements();
+  qint64 ReadHeldRows(TMemDataWriter& w, qint64 maxRows);
   bool StartCopy(const QString& query);
   void StartRows();
   qint64 ReadCopy(TMemDataWriter& w, qint64 maxRows);
@@ -103,20 +107,27 @@ private:
   TState FState = stIdle;
   bool FOwnTransaction = false;
   qint64 FRows = 0;
+  TPgConnection::TResult FHeld{nullptr, PQclear};  // the rows of several statements
+  int FHeldRow = 0;
 };
 
 TPgRead::TPgRead(TPgConnection& db, const QString& sql) : FDb(db), FConn(db.FConn), FSql(sql) {
   try {
-    FColumns = db.Describe(sql);
+    bool severalStatements = false;
+    FColumns = db.Describe(sql, &severalStatements);
+    if (db.Access() == daReadOnly && !db.FTransaction) {
+      Run("BEGIN READ ONLY");
+      FOwnTransaction = true;
+    }
+    if (severalStatements) {
+      StartStatements();
+      return;
+    }
     bool binary = true;
     for (const TPgColumn& c : FColumns)
       if (c.Kind == pvOther) binary = false;
     FValues = std::make_unique<TPgValueWriter>(FColumns, binary);
     FParser = std::make_unique<TPgCopyParser>(*FValues, int(FColumns.size()));
-    if (db.Access() == daReadOnly && !db.FTransaction) {
-      Run("BEGIN READ ONLY");
-      FOwnTransaction = true;
-    }
     Start();
   } catch (...) {
     Abandon();
@@ -164,6 +175,43 @@ bool TPgRead::StartCopy(const QString& query) {
   return false;
 }
 
+void TPgRead::StartStatements() {
+  if (!PQsendQuery(FConn, Utf8(FSql).constData())) FDb.Raise(nullptr, FSql);
+  TPgConnection::TResult error(nullptr, PQclear);
+  while (PGresult* r = PQgetResult(FConn)) {
+    const ExecStatusType status = PQresultStatus(r);
+    if (!FHeld && !error && status == PGRES_TUPLES_OK) FHeld.reset(r);
+    else if (!error && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) error.reset(r);
+    else PQclear(r);
+  }
+  if (error) FDb.Raise(error.get(), FSql);
+  if (!FHeld) throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
+  FColumns = FDb.DescribeResult(FHeld.get());
+  FValues = std::make_unique<TPgValueWriter>(FColumns, false);
+  FState = stResult;
+}
+
+qint64 TPgRead::ReadHeldRows(TMemDataWriter& w, qint64 maxRows) {
+  const PGresult* r = FHeld.get();
+  const int rows = PQntuples(r);
+  qint64 read = 0;
+  for (; read < maxRows && FHeldRow < rows; ++read, ++FHeldRow) {
+    w.BeginRow();
+    for (int i = 0; i < int(FColumns.size()); ++i) {
+      if (PQgetisnull(r, FHeldRow, i)) FValues->Write(w, i, nullptr, 0);
+      else FValues->Write(w, i, PQgetvalue(r, FHeldRow, i), PQgetlength(r, FHeldRow, i));
+    }
+    w.EndRow();
+    Progress(1);
+  }
+  if (FHeldRow >= rows) {
+    FHeld.reset();
+    FState = stEnded;
+    EndOwnTransaction();
+  }
+  return read;
+}
+
 void TPgRead::StartRows() {
   const QByteArray sql = Utf8(FSql);
   if (!PQsendQueryParams(FConn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, FValues->Binary() ? 1 : 0))
@@ -185,6 +233,7 @@ qint64 TPgRead::ReadRows(TMemDataWriter& w, qint64 maxRows) {
   try {
     if (FState == stCopy) return ReadCopy(w, maxRows);
     if (FState == stRows) return ReadResultRows(w, maxRows);
+    if (FState == stResult) return ReadHeldRows(w, maxRows);
     return 0;
   } catch (...) {
     Abandon();
@@ -272,6 +321,7 @@ void TPgRead::Abandon() noexcept {
     }
     while (PGresult* r = PQgetResult(FConn)) PQclear(r);
   }
+  FHeld.reset();
   FState = stEnded;
 }
 
@@ -514,25 +564,37 @@ void TPgConnection::RollbackTrans() {
 
 // ---- Reading ----
 
-std::vector<TPgColumn> TPgConnection::Describe(const QString& sql) {
+std::vector<TPgColumn> TPgConnection::Describe(const QString& sql, bool* severalStatements) {
   RequireConnected();
   const QByteArray text = Utf8(sql);
   {
     TResult r(PQprepare(FConn, "", text.constData(), 0, nullptr), PQclear);
-    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) Raise(r.get(), sql);
+    if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+      // Several statements in one text cannot be prepared: they run as they are (TPgRead).
+      if (severalStatements && ResultField(r.get(), PG_DIAG_SQLSTATE) == QLatin1String("42601") &&
+          ResultField(r.get(), PG_DIAG_MESSAGE_PRIMARY).contains(QLatin1String("multiple commands"))) {
+        *severalStatements = true;
+        return {};
+      }
+      Raise(r.get(), sql);
+    }
   }
   TResult d(PQdescribePrepared(FConn, ""), PQclear);
   if (!d || PQresultStatus(d.get()) != PGRES_COMMAND_OK) Raise(d.get(), sql);
-  const int count = PQnfields(d.get());
+  return DescribeResult(d.get());
+}
+
+std::vector<TPgColumn> TPgConnection::DescribeResult(const pg_result* d) {
+  const int count = PQnfields(d);
   if (count == 0) throw EDatabaseError(QStringLiteral("The statement does not return a result set"));
   std::vector<TPgColumn> columns(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     TPgColumn& c = columns[size_t(i)];
-    c.Name = QString::fromUtf8(PQfname(d.get(), i));
-    c.TypeOid = PQftype(d.get(), i);
-    c.TypeMod = PQfmod(d.get(), i);
-    c.Table = PQftable(d.get(), i);
-    c.TableColumn = PQftablecol(d.get(), i);
+    c.Name = QString::fromUtf8(PQfname(d, i));
+    c.TypeOid = PQftype(d, i);
+    c.TypeMod = PQfmod(d, i);
+    c.Table = PQftable(d, i);
+    c.TableColumn = PQftablecol(d, i);
     DescribePgColumn(c);
   }
   ReadColumnOrigins(columns);
@@ -600,7 +662,9 @@ std::unique_ptr<TRowStream> TPgConnection::OpenStream(const QString& sql) {
   try {
     RequireConnected();
     auto read = std::make_unique<TPgRead>(*this, sql);
-    // A numeric expression without a declared scale is sized by all its values: read whole.
+    // A numeric expression without a declared scale is sized by all its values, several
+    // statements are read whole anyway: read whole.
+    if (read->Whole()) return nullptr;
     for (const TPgColumn& c : read->Columns())
       if (c.ScaleFromValues) return nullptr;
     return std::make_unique<TPgRowStream>(std::move(read));

@@ -64,7 +64,10 @@ private:
   // Raises the error of a result (nullptr: of the connection).
   [[noreturn]] void Raise(const pg_result* result, const QString& sql) const;
   // The fields of a query's result, described by the server without running it.
-  std::vector<TPgColumn> Describe(const QString& sql);
+  // severalStatements: set (and nothing described) when the text holds several statements.
+  std::vector<TPgColumn> Describe(const QString& sql, bool* severalStatements = nullptr);
+  // The fields of a described statement or of a result.
+  std::vector<TPgColumn> DescribeResult(const pg_result* result);
   // Takes a query's columns' NOT NULL and default sequence from the catalogue.
   void ReadColumnOrigins(std::vector<TPgColumn>& columns);
   std::unique_ptr<TMemData> RunQuery(const QString& sql);

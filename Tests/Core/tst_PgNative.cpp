@@ -202,6 +202,7 @@ void TPgNativeTest::sameValuesAsOdbc_data() {
   QTest::newRow("no rows") << "SELECT n * 2 AS n2, t, b FROM awk WHERE false";
   QTest::newRow("trailing semicolon and comment") << "SELECT id, t FROM awk -- all of them\nORDER BY id;  ";
   QTest::newRow("values") << "VALUES (1, 'a'), (2, NULL)";
+  QTest::newRow("several statements") << "SELECT id, t, n, ts FROM awk ORDER BY id; SELECT 1";
   QTest::newRow("text only types") << "SELECT id, iv, ttz, ip, arr, j FROM awk ORDER BY id";
   QTest::newRow("with") << "WITH x AS (SELECT id, ts FROM awk) SELECT * FROM x ORDER BY id";
 }
