@@ -3,8 +3,10 @@
 #include "Library/quenbyJobProgress.h"
 #include "Source/Data/PgReader_RV.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
+#include <QThread>
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -51,6 +53,11 @@ QString CopyableQuery(const QString& sql) {
       word != QLatin1String("TABLE"))
     return QString();
   return body;
+}
+
+bool OnMainThread() {
+  const QCoreApplication* app = QCoreApplication::instance();
+  return !app || QThread::currentThread() == app->thread();
 }
 
 QString Quoted(const QString& value) {
@@ -226,7 +233,9 @@ void TPgRead::StartRows() {
 void TPgRead::Progress(qint64 rows) {
   const qint64 before = FRows / ProgressRows;
   FRows += rows;
-  if (FRows / ProgressRows != before) ReportJobProgress(QStringLiteral("rows read"), FRows);
+  // The installed progress belongs to the program's main thread: a read on a thread of its own
+  // (read ahead, in the background) reports nothing, and is stopped by whoever waits for it.
+  if (FRows / ProgressRows != before && OnMainThread()) ReportJobProgress(QStringLiteral("rows read"), FRows);
 }
 
 qint64 TPgRead::ReadRows(TMemDataWriter& w, qint64 maxRows) {
