@@ -7,7 +7,7 @@ PACKAGES=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql
-  postgresql libsqlite3-dev sqlite3 sqlite3-tools
+  postgresql libpq-dev libsqlite3-dev sqlite3 sqlite3-tools
   mariadb-server odbc-mariadb
   xvfb xauth locales fonts-dejavu-core
 )

@@ -1,10 +1,12 @@
 #include "Source/Data/DbConnection_RV.h"
 
 #include "Source/Data/OdbcConnection_RV.h"
+#include "Source/Data/PgConnection_RV.h"
 #include "Source/Data/SqliteConnection_RV.h"
 
 #include <QDir>
 #include <algorithm>
+#include <vector>
 
 QString SqliteAliasFile(const QString& alias, const QString& baseFolder) {
   static const QLatin1String sqlitePrefix("sqlite:");
@@ -21,6 +23,7 @@ std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias, TD
     // An alias names an existing database: a missing file is an error, never a new empty database.
     return std::make_unique<TSqliteConnection>(path, TSqliteConnection::omExisting, access);
   }
+  if (TPgConnection::IsPgAlias(alias)) return std::make_unique<TPgConnection>(TPgConnection::ConnInfoForAlias(alias), access);
   return std::make_unique<TOdbcConnection>(alias, access);
 }
 
@@ -133,6 +136,78 @@ QString PlainDecimalText(QStringView text) {
   while (whole.size() > 1 && whole.front() == QLatin1Char('0')) whole.remove(0, 1);
   if (whole.isEmpty()) whole = QStringLiteral("0");
   return sign + whole + (fraction.isEmpty() ? QString() : QLatin1Char('.') + fraction);
+}
+
+QString StatementTableName(const QString& sql) {
+  struct TToken {
+    QString Text;
+    bool Word = false, Name = false, Dot = false;
+  };
+  std::vector<TToken> tokens;
+  const qsizetype n = sql.size();
+  for (qsizetype i = 0; i < n;) {
+    const QChar c = sql[i];
+    const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+    if (c.unicode() <= 32) {
+      ++i;
+    } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
+      while (i < n && sql[i] != QLatin1Char('\n')) ++i;
+    } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
+      const qsizetype close = sql.indexOf(QLatin1String("*/"), i + 2);
+      i = close < 0 ? n : close + 2;
+    } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+      QString text;
+      qsizetype j = i + 1;
+      for (; j < n; ++j) {
+        if (sql[j] == c) {
+          if (j + 1 < n && sql[j + 1] == c) {
+            text += c;
+            ++j;
+            continue;
+          }
+          break;
+        }
+        text += sql[j];
+      }
+      TToken t;
+      t.Text = text;
+      t.Name = c != QLatin1Char('\'');
+      tokens.push_back(t);
+      i = j + 1;
+    } else if (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$')) {
+      qsizetype j = i;
+      while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_') || sql[j] == QLatin1Char('$'))) ++j;
+      TToken t;
+      t.Text = sql.mid(i, j - i);
+      t.Word = t.Name = true;
+      tokens.push_back(t);
+      i = j;
+    } else {
+      TToken t;
+      t.Text = c;
+      t.Dot = c == QLatin1Char('.');
+      tokens.push_back(t);
+      ++i;
+    }
+  }
+  const auto word = [&](size_t k, const char* w) {
+    return k < tokens.size() && tokens[k].Word && tokens[k].Text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+  };
+  const auto nameAt = [&](size_t k) {
+    QStringList parts;
+    while (k < tokens.size() && tokens[k].Name) {
+      parts << tokens[k].Text;
+      if (k + 2 < tokens.size() && tokens[k + 1].Dot) k += 2;
+      else break;
+    }
+    return parts.join(QLatin1Char('.'));
+  };
+  if (word(0, "UPDATE")) return nameAt(word(1, "ONLY") ? 2 : 1);
+  if (word(0, "INSERT") && word(1, "INTO")) return nameAt(2);
+  if (word(0, "DELETE") && word(1, "FROM")) return nameAt(word(2, "ONLY") ? 3 : 2);
+  for (size_t k = 0; k + 1 < tokens.size(); ++k)
+    if (word(k, "FROM")) return nameAt(k + 1);
+  return QString();
 }
 
 // ---- Date and time text ----

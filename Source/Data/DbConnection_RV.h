@@ -1,6 +1,7 @@
 #pragma once
 // One connection interface over every database the program reaches: ODBC data sources
-// (Source/Data/OdbcConnection_RV) and the embedded SQLite engine (Source/Data/SqliteConnection_RV).
+// (Source/Data/OdbcConnection_RV), PostgreSQL through libpq (Source/Data/PgConnection_RV) and the
+// embedded SQLite engine (Source/Data/SqliteConnection_RV).
 
 #include "Source/Data/Errors_RV.h"
 #include "Source/Data/MemData_RV.h"
@@ -109,8 +110,10 @@ private:
 
 // A connection for an alias: "sqlite:PATH" opens that SQLite file on the embedded engine (the
 // file must exist: connecting to a missing one raises EDatabaseError and creates nothing); an
-// alias that contains "=" is a whole ODBC connection string; any other alias is an ODBC data
-// source name ("DSN=<alias>;"). A relative SQLite path is taken from baseFolder when one is
+// alias that starts with "postgresql://" or "postgres://" is a libpq connection URI and
+// "postgres:NAME" a libpq service name, both reached through libpq (Source/Data/PgConnection_RV);
+// any other alias that contains "=" is a whole ODBC connection string; any other alias is an ODBC
+// data source name ("DSN=<alias>;"). A relative SQLite path is taken from baseFolder when one is
 // given (the folder of the project that names the alias), else from the current folder. Not yet
 // connected.
 std::unique_ptr<TDbConnection> CreateConnectionForAlias(const QString& alias, TDbAccess access = daReadWrite,
@@ -135,4 +138,8 @@ bool ParseDbTimeStamp(QByteArrayView text, TTimeStamp& out);
 // A decimal number in exponent notation ("1.5E-7") written out in positional notation
 // ("0.00000015"), digit for digit; other text is returned trimmed and unchanged.
 QString PlainDecimalText(QStringView text);
+// The table a statement names first, for messages: after "UPDATE", "INSERT INTO" or "DELETE
+// FROM", else after the first "FROM"; parts of a qualified name joined by ".", quoted parts
+// without their quotes. Empty when there is none.
+QString StatementTableName(const QString& sql);
 inline bool HasExponent(QStringView text) { return text.contains(QLatin1Char('e')) || text.contains(QLatin1Char('E')); }

@@ -1,5 +1,7 @@
 #include "Source/Utils/AliasText_Prj.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
@@ -92,6 +94,49 @@ QString MaskInnerOptions(QStringView text) {
   return out;
 }
 
+// The password of every libpq connection URI in the text ("postgresql://user:secret@host/db",
+// "postgres://...?password=secret") replaced by "***": the one after the user name and the value
+// of every query parameter whose key names a secret.
+QString MaskUriPasswords(const QString& text) {
+  static const QRegularExpression uri(QStringLiteral(R"(postgres(?:ql)?://[^\s"']*)"), QRegularExpression::CaseInsensitiveOption);
+  if (!text.contains(QLatin1String("://"))) return text;
+  QString out;
+  qsizetype done = 0;
+  for (auto it = uri.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(text).mid(done, m.capturedStart() - done);
+    const QString whole = m.captured();
+    const qsizetype start = whole.indexOf(QLatin1String("://")) + 3;
+    qsizetype authorityEnd = start;
+    while (authorityEnd < whole.size() && !QStringLiteral("/?#").contains(whole[authorityEnd])) ++authorityEnd;
+    const qsizetype at = whole.lastIndexOf(QLatin1Char('@'), authorityEnd - 1);
+    QString masked = whole.left(start);
+    if (at >= start) {
+      const qsizetype colon = whole.indexOf(QLatin1Char(':'), start);
+      if (colon >= 0 && colon < at) masked += whole.mid(start, colon + 1 - start) + QLatin1String("***");
+      else masked += whole.mid(start, at - start);
+      masked += whole.mid(at, authorityEnd - at);
+    } else {
+      masked += whole.mid(start, authorityEnd - start);
+    }
+    const qsizetype query = whole.indexOf(QLatin1Char('?'), authorityEnd);
+    masked += whole.mid(authorityEnd, query < 0 ? -1 : query - authorityEnd);
+    if (query >= 0) {
+      masked += QLatin1Char('?');
+      QStringList params = whole.mid(query + 1).split(QLatin1Char('&'));
+      for (QString& param : params) {
+        const qsizetype eq = param.indexOf(QLatin1Char('='));
+        if (eq > 0 && IsSecretConnectionKey(QStringView(param).left(eq))) param = param.left(eq + 1) + QLatin1String("***");
+      }
+      masked += params.join(QLatin1Char('&'));
+    }
+    out += masked;
+    done = m.capturedEnd();
+  }
+  out += QStringView(text).mid(done);
+  return out;
+}
+
 }  // namespace
 
 bool IsSecretConnectionKey(QStringView key) {
@@ -100,10 +145,11 @@ bool IsSecretConnectionKey(QStringView key) {
   return false;
 }
 
-QString MaskAliasPasswords(const QString& alias) {
-  if (!alias.contains(QLatin1Char('='))) return alias;
+QString MaskAliasPasswords(const QString& text) {
   // A SQLite file alias is a path, not a connection string.
-  if (alias.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) return alias;
+  if (text.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) return text;
+  const QString alias = MaskUriPasswords(text);
+  if (!alias.contains(QLatin1Char('='))) return alias;
   QString out;
   out.reserve(alias.size());
   const qsizetype n = alias.size();

@@ -17,7 +17,9 @@ bool IsSecretConnectionKey(QStringView key);
 // the next ";". A braced value of another key is kept, but the secrets inside it are masked
 // too: it may carry options of its own ("pqopt={password=x sslmode=require}", "Opt={a;PWD=b}");
 // inside, a value runs to the next ";" or blank that is followed by another "key=", and a value
-// in single quotes runs to its closing quote. Texts without such a part are returned unchanged.
+// in single quotes runs to its closing quote. A libpq connection URI ("postgresql://user:pw@host/db?
+// password=pw") has its password after the user name and its secret query parameters masked.
+// Texts without such a part are returned unchanged.
 QString MaskAliasPasswords(const QString& alias);
 
 // A connection string (or alias) that holds a secret MaskAliasPasswords would hide.

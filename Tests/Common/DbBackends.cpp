@@ -3,10 +3,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 #include <atomic>
 
 const QList<TDbBackend>& AllDbBackends() {
-  static const QList<TDbBackend> all{dbSqliteEngine, dbOdbcSqlite, dbOdbcPostgres, dbOdbcMariaDB};
+  static const QList<TDbBackend> all{dbSqliteEngine, dbOdbcSqlite, dbOdbcPostgres, dbOdbcMariaDB, dbPgNative};
   return all;
 }
 
@@ -16,6 +17,7 @@ QString DbBackendName(TDbBackend backend) {
     case dbOdbcSqlite: return QStringLiteral("odbc-sqlite3");
     case dbOdbcPostgres: return QStringLiteral("odbc-postgresql");
     case dbOdbcMariaDB: return QStringLiteral("odbc-mariadb");
+    case dbPgNative: return QStringLiteral("pg-native");
   }
   return QString();
 }
@@ -52,6 +54,27 @@ QString WithDatabase(const QString& connectionString, const QString& database) {
 
 }  // namespace
 
+QString PgUriOfOdbcString(const QString& connectionString) {
+  QString server, port, database, user, password;
+  for (const QString& part : connectionString.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    const QString key = part.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+    const QString value = part.section(QLatin1Char('='), 1).trimmed();
+    if (key == QLatin1String("server") || key == QLatin1String("servername")) server = value;
+    else if (key == QLatin1String("port")) port = value;
+    else if (key == QLatin1String("database")) database = value;
+    else if (key == QLatin1String("uid") || key == QLatin1String("username")) user = value;
+    else if (key == QLatin1String("pwd") || key == QLatin1String("password")) password = value;
+  }
+  if (server.isEmpty()) return QString();
+  auto enc = [](const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); };
+  QString uri = QStringLiteral("postgresql://");
+  if (!user.isEmpty()) uri += enc(user) + (password.isEmpty() ? QString() : QLatin1Char(':') + enc(password)) + QLatin1Char('@');
+  uri += enc(server);
+  if (!port.isEmpty()) uri += QLatin1Char(':') + port;
+  uri += QLatin1Char('/') + enc(database);
+  return uri;
+}
+
 TDbScratch::TDbScratch(TDbBackend backend) : FBackend(backend), FDir(QDir::tempPath() + "/rowvane-db-XXXXXX") {
   auto fail = [this](const QString& why) {
     FAvailable = false;
@@ -78,6 +101,17 @@ TDbScratch::TDbScratch(TDbBackend backend) : FBackend(backend), FDir(QDir::tempP
         break;
       case dbOdbcPostgres:
         FAlias = qEnvironmentVariable("ROWVANE_TEST_PG");
+        if (FAlias.isEmpty()) {
+          FAvailable = false;
+          FMustFail = qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1");
+          FUnavailable = QStringLiteral("ROWVANE_TEST_PG is not set: no PostgreSQL server for this test");
+          return;
+        }
+        FSchema = UniqueSchemaName();
+        FDb = CreateConnectionForAlias(FAlias);
+        break;
+      case dbPgNative:
+        FAlias = PgUriOfOdbcString(qEnvironmentVariable("ROWVANE_TEST_PG"));
         if (FAlias.isEmpty()) {
           FAvailable = false;
           FMustFail = qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1");
@@ -134,6 +168,9 @@ void TDbScratch::UseScratchArea(TDbConnection& db) const {
 
 QString TDbScratch::ScratchAlias() const {
   if (FSchema.isEmpty()) return FAlias;
+  if (FBackend == dbPgNative)
+    return FAlias + (FAlias.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+           QStringLiteral("options=-csearch_path%3D") + FSchema;
   QString alias = FAlias;
   if (!alias.endsWith(QLatin1Char(';'))) alias += QLatin1Char(';');
   return alias + QStringLiteral("pqopt={options=-csearch_path=%1};").arg(FSchema);

@@ -6,6 +6,9 @@
 //  - ODBC with PostgreSQL, from the connection string in ROWVANE_TEST_PG, in a schema of its
 //    own that is dropped at the end. Without ROWVANE_TEST_PG these rows are skipped, unless
 //    ROWVANE_REQUIRE_PG=1 asks for them, then they fail.
+//  - PostgreSQL through libpq (the native path), on the same server as the ODBC row: the
+//    connection URI made from ROWVANE_TEST_PG's Server, Port, Database, Uid and Pwd; skipped and
+//    required as the ODBC PostgreSQL rows are.
 //  - ODBC with MariaDB/MySQL, from the connection string in ROWVANE_TEST_MARIADB, connected to a
 //    database of its own (the string's Database= replaced) that is dropped at the end. Without
 //    ROWVANE_TEST_MARIADB these rows are skipped, unless ROWVANE_REQUIRE_MARIADB=1.
@@ -18,11 +21,14 @@
 #include <QtTest>
 #include <memory>
 
-enum TDbBackend { dbSqliteEngine, dbOdbcSqlite, dbOdbcPostgres, dbOdbcMariaDB };
+enum TDbBackend { dbSqliteEngine, dbOdbcSqlite, dbOdbcPostgres, dbOdbcMariaDB, dbPgNative };
 Q_DECLARE_METATYPE(TDbBackend)
 
 const QList<TDbBackend>& AllDbBackends();
-QString DbBackendName(TDbBackend backend);  // "sqlite-engine", "odbc-sqlite3", "odbc-postgresql", "odbc-mariadb"
+QString DbBackendName(TDbBackend backend);  // "sqlite-engine", "odbc-sqlite3", "odbc-postgresql", "odbc-mariadb", "pg-native"
+// The libpq connection URI of an ODBC connection string for PostgreSQL (its Server, Port,
+// Database, Uid and Pwd); empty when it names no server.
+QString PgUriOfOdbcString(const QString& connectionString);
 
 // Adds the column "backend" of a _data() table.
 void AddDbBackendColumn();
@@ -50,7 +56,8 @@ public:
   // An alias whose connections start in the scratch area (PostgreSQL: the connection string
   // with the schema as its search path), for code that connects by alias itself.
   QString ScratchAlias() const;
-  bool IsPostgres() const { return FBackend == dbOdbcPostgres; }
+  // The database is PostgreSQL (through ODBC or libpq).
+  bool IsPostgres() const { return FBackend == dbOdbcPostgres || FBackend == dbPgNative; }
   bool IsSqlite() const { return FBackend == dbSqliteEngine || FBackend == dbOdbcSqlite; }
   bool IsMariaDB() const { return FBackend == dbOdbcMariaDB; }
   QString TempPath() const { return FDir.path(); }

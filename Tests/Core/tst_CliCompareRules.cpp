@@ -38,7 +38,7 @@ TCliRun Diff(TDbScratch& db, const QStringList& rules, const QString& output = Q
   return RunCli(args + rules);
 }
 
-const QList<TDbBackend> Backends{dbSqliteEngine, dbOdbcPostgres};
+const QList<TDbBackend> Backends{dbSqliteEngine, dbOdbcPostgres, dbPgNative};
 
 }  // namespace
 

@@ -63,7 +63,7 @@ void FillLong(TDbConnection& db, const QString& table, int n, int changedEvery) 
                  .arg(changedEvery));
 }
 
-const QList<TDbBackend> Backends{dbSqliteEngine, dbOdbcPostgres};
+const QList<TDbBackend> Backends{dbSqliteEngine, dbOdbcPostgres, dbPgNative};
 
 }  // namespace
 

@@ -168,7 +168,7 @@ QByteArray FileBytes(const QString& name) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-const QList<TDbBackend> Backends{dbSqliteEngine, dbOdbcSqlite, dbOdbcPostgres};
+const QList<TDbBackend> Backends{dbSqliteEngine, dbOdbcSqlite, dbOdbcPostgres, dbPgNative};
 
 }  // namespace
 

@@ -104,7 +104,7 @@ QByteArray ReadAll(const QString& file) {
 
 // The SQLite3 ODBC driver is left out: it reads REAL values with 15 digits (and the largest double
 // as Infinity), so neither exact values nor the guards' old values come through it.
-const QList<TDbBackend> Backends{dbSqliteEngine, dbOdbcPostgres};
+const QList<TDbBackend> Backends{dbSqliteEngine, dbOdbcPostgres, dbPgNative};
 
 }  // namespace
 

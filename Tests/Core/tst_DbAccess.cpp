@@ -283,10 +283,10 @@ void TDbAccessTest::typeCodes_data() {
   };
   for (TDbBackend b : AllDbBackends())
     for (const TRow& r : rows) {
-      const TFieldType t = b == dbSqliteEngine   ? r.engine
-                           : b == dbOdbcSqlite   ? r.odbcSqlite
-                           : b == dbOdbcPostgres ? r.postgres
-                                                 : r.mariadb;
+      const TFieldType t = b == dbSqliteEngine                        ? r.engine
+                           : b == dbOdbcSqlite                        ? r.odbcSqlite
+                           : (b == dbOdbcPostgres || b == dbPgNative) ? r.postgres
+                                                                      : r.mariadb;
       QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), r.kind) << b << QString(r.kind) << int(t) << r.size;
     }
 }
@@ -522,7 +522,8 @@ void TDbAccessTest::valuesAtTheEdges_data() {
   };
   for (TDbBackend b : AllDbBackends())
     for (const TCase& c : cases)
-      if (b == dbOdbcPostgres ? c.pg : b != dbOdbcMariaDB && c.sqlite)  // MariaDB holds no infinities nor NaN
+      if ((b == dbOdbcPostgres || b == dbPgNative) ? c.pg
+                                                   : b != dbOdbcMariaDB && c.sqlite)  // MariaDB holds no infinities nor NaN
         QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), c.name) << b << QString(c.kind) << c.literal << c.expected;
 }
 

@@ -319,6 +319,16 @@ void TScriptExecTest::maskPasswords_data() {
                                               << "Server=h;Uid=u;Database=keyring";
   QTest::newRow("part without equals sign") << "junk;Pwd=a"
                                             << "junk;Pwd=***";
+  QTest::newRow("URI with a password") << "postgresql://me:s3cr%40t@db.example:5432/shop"
+                                       << "postgresql://me:***@db.example:5432/shop";
+  QTest::newRow("URI without a password") << "postgres://me@db/shop?sslmode=require"
+                                          << "postgres://me@db/shop?sslmode=require";
+  QTest::newRow("URI with a password parameter") << "postgresql://db/shop?sslmode=require&password=s3&user=me"
+                                                 << "postgresql://db/shop?sslmode=require&password=***&user=me";
+  QTest::newRow("URI inside a message") << "cannot reach \"postgresql://u:pw@h/d\": refused"
+                                        << "cannot reach \"postgresql://u:***@h/d\": refused";
+  QTest::newRow("service name") << "postgres:shop"
+                                << "postgres:shop";
 }
 
 void TScriptExecTest::maskPasswords() {

@@ -1552,7 +1552,7 @@ void TSqlGenTest::literalRoundTrip_data() {
   const QList<TLiteralCase> cases = LiteralCases();
   for (TDbBackend b : AllDbBackends())
     for (int i = 0; i < cases.size(); ++i) {
-      if (cases[i].PostgresOnly && b != dbOdbcPostgres) continue;
+      if (cases[i].PostgresOnly && b != dbOdbcPostgres && b != dbPgNative) continue;
       if (cases[i].MariaDBOnly && b != dbOdbcMariaDB) continue;
       QTest::addRow("%s: %s", qPrintable(DbBackendName(b)), cases[i].Name) << b << i;
     }
