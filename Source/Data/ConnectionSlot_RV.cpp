@@ -65,6 +65,7 @@ public:
     }
   }
   ~TReadAheadStream() override {
+    FDropped = true;
     {
       std::lock_guard<std::mutex> lock(FMutex);
       FStop = true;
@@ -92,7 +93,20 @@ public:
 private:
   static constexpr size_t Ahead = 2;
 
+  // Reports of the inner stream stay on this thread: the reader of the stream reports for the
+  // job. Destroying the stream stops a long block at its next report.
+  class TStopWhenDropped : public TqbJobProgress {
+  public:
+    explicit TStopWhenDropped(const std::atomic<bool>& dropped) : FDropped(dropped) {}
+    bool Step(const QString&, qint64, qint64) override { return !FDropped; }
+
+  private:
+    const std::atomic<bool>& FDropped;
+  };
+
   void Run() {
+    TStopWhenDropped progress(FDropped);
+    const TThreadProgressScope reporting(&progress);
     for (;;) {
       {
         std::unique_lock<std::mutex> lock(FMutex);
@@ -139,6 +153,7 @@ private:
   std::exception_ptr FError;
   bool FEnded = false;
   bool FStop = false;
+  std::atomic<bool> FDropped{false};
 };
 
 TConnectionSlot::~TConnectionSlot() {

@@ -3,10 +3,8 @@
 #include "Library/quenbyJobProgress.h"
 #include "Source/Data/PgReader_RV.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QRegularExpression>
-#include <QThread>
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -16,7 +14,7 @@
 namespace {
 
 // Rows between two progress reports of a read.
-constexpr qint64 ProgressRows = 8192;
+constexpr qint64 ProgressRows = ReadReportRows;
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
@@ -53,11 +51,6 @@ QString CopyableQuery(const QString& sql) {
       word != QLatin1String("TABLE"))
     return QString();
   return body;
-}
-
-bool OnMainThread() {
-  const QCoreApplication* app = QCoreApplication::instance();
-  return !app || QThread::currentThread() == app->thread();
 }
 
 QString Quoted(const QString& value) {
@@ -233,9 +226,8 @@ void TPgRead::StartRows() {
 void TPgRead::Progress(qint64 rows) {
   const qint64 before = FRows / ProgressRows;
   FRows += rows;
-  // The installed progress belongs to the program's main thread: a read on a thread of its own
-  // (read ahead, in the background) reports nothing, and is stopped by whoever waits for it.
-  if (FRows / ProgressRows != before && OnMainThread()) ReportJobProgress(QStringLiteral("rows read"), FRows);
+  // From whichever thread reads: the thread's progress hears it, else the process's.
+  if (FRows / ProgressRows != before) ReportJobProgress(QStringLiteral("rows read"), FRows);
 }
 
 qint64 TPgRead::ReadRows(TMemDataWriter& w, qint64 maxRows) {

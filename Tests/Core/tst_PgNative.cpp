@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
-#include <future>
 
 namespace {
 
@@ -156,7 +155,6 @@ private Q_SLOTS:
   void sameScriptAsOdbc();
   void stopHalfWayLeavesConnectionUsable_data();
   void stopHalfWayLeavesConnectionUsable();
-  void readOnAnotherThreadReportsNothing();
   void errorsAndPasswords();
 };
 
@@ -361,20 +359,6 @@ void TPgNativeTest::stopHalfWayLeavesConnectionUsable() {
   }
   // Without a stop the whole read goes through.
   QCOMPARE(native->OpenQuery(query)->RecordCount(), 100000);
-}
-
-void TPgNativeTest::readOnAnotherThreadReportsNothing() {
-  PG_SCRATCH(s);
-  s.Db().ExecSQL("CREATE TABLE big AS SELECT g AS id FROM generate_series(1, 50000) AS g");
-  std::unique_ptr<TDbConnection> native = NativeConnection(s);
-  // The installed progress is the main thread's: a read in the background neither reports to it
-  // nor is stopped by it.
-  TStopAt stop(0);
-  TProgressInstalled installed(&stop);
-  std::future<int> rows =
-      std::async(std::launch::async, [&]() { return native->OpenQuery("SELECT id FROM big")->RecordCount(); });
-  QCOMPARE(rows.get(), 50000);
-  QCOMPARE(stop.Reports, 0);
 }
 
 void TPgNativeTest::errorsAndPasswords() {
