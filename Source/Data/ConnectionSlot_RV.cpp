@@ -65,7 +65,6 @@ public:
     }
   }
   ~TReadAheadStream() override {
-    FDropped = true;
     {
       std::lock_guard<std::mutex> lock(FMutex);
       FStop = true;
@@ -105,7 +104,7 @@ private:
   };
 
   void Run() {
-    TStopWhenDropped progress(FDropped);
+    TStopWhenDropped progress(FStop);
     const TThreadProgressScope reporting(&progress);
     for (;;) {
       {
@@ -152,8 +151,8 @@ private:
   std::unique_ptr<TMemData> FLast;  // the empty block that ended the rows
   std::exception_ptr FError;
   bool FEnded = false;
-  bool FStop = false;
-  std::atomic<bool> FDropped{false};
+  // Set under the mutex (the thread waits on it); read without it by the thread's progress.
+  std::atomic<bool> FStop{false};
 };
 
 TConnectionSlot::~TConnectionSlot() {

@@ -14,7 +14,6 @@
 namespace {
 
 // Rows between two progress reports of a read.
-constexpr qint64 ProgressRows = ReadReportRows;
 
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
@@ -224,10 +223,10 @@ void TPgRead::StartRows() {
 }
 
 void TPgRead::Progress(qint64 rows) {
-  const qint64 before = FRows / ProgressRows;
+  const qint64 before = FRows / ReadReportRows;
   FRows += rows;
   // From whichever thread reads: the thread's progress hears it, else the process's.
-  if (FRows / ProgressRows != before) ReportJobProgress(QStringLiteral("rows read"), FRows);
+  if (FRows / ReadReportRows != before) ReportJobProgress(QStringLiteral("rows read"), FRows);
 }
 
 qint64 TPgRead::ReadRows(TMemDataWriter& w, qint64 maxRows) {

@@ -100,18 +100,10 @@ TDbScratch::TDbScratch(TDbBackend backend) : FBackend(backend), FDir(QDir::tempP
         FDb = CreateConnectionForAlias(FAlias);
         break;
       case dbOdbcPostgres:
-        FAlias = qEnvironmentVariable("ROWVANE_TEST_PG");
-        if (FAlias.isEmpty()) {
-          FAvailable = false;
-          FMustFail = qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1");
-          FUnavailable = QStringLiteral("ROWVANE_TEST_PG is not set: no PostgreSQL server for this test");
-          return;
-        }
-        FSchema = UniqueSchemaName();
-        FDb = CreateConnectionForAlias(FAlias);
-        break;
       case dbPgNative:
-        FAlias = PgUriOfOdbcString(qEnvironmentVariable("ROWVANE_TEST_PG"));
+        // The native path reaches the same server through a libpq URI made of the ODBC string.
+        FAlias = qEnvironmentVariable("ROWVANE_TEST_PG");
+        if (FBackend == dbPgNative) FAlias = PgUriOfOdbcString(FAlias);
         if (FAlias.isEmpty()) {
           FAvailable = false;
           FMustFail = qEnvironmentVariable("ROWVANE_REQUIRE_PG") == QLatin1String("1");

@@ -5,6 +5,7 @@
 
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Entities/MergeItemBase_RV.h"
+#include "Source/Entities/PrjData_RV.h"
 #include "Source/System/AppModules_RV.h"
 #include "Source/System/ExtraObjects/DM_Prj.h"
 #include "Source/System/MainDM_RV.h"
@@ -18,6 +19,20 @@
 #include <QtTest>
 #include <functional>
 #include <memory>
+
+// A merge setup item that reads the whole table on both sides, matched by key and written to the
+// table of the same name, added to the project.
+inline TMergeItemBase& AddWholeTableItem(TPrjData& project, const QString& table, const QString& key) {
+  auto made = TMergeItemBase::CreateItem(6, &project.Values(), &project);
+  TMergeItemBase& item = *made;
+  project.Add(std::move(made));
+  item.SetName(table);
+  item.SetSourceQuerySQL(QStringLiteral("SELECT * FROM ") + table);
+  item.SetDestQuerySQL(QStringLiteral("SELECT * FROM ") + table);
+  item.SetPrimaryKeySpec(key);
+  item.SetDestTableName(table);
+  return item;
+}
 
 struct TMainWindowFixture {
   TqbScopedScriptedDialogs Dialogs;

@@ -68,6 +68,18 @@ void FillScratch(TDbScratch& scratch, int n) {
   db.ExecSQL(FillSql(QStringLiteral("T"), n, 1000000));
 }
 
+// The item "big" over S (sourceRows rows, every seventh Qty different) and T (targetRows rows), its
+// project loaded.
+void MakeBigItem(TCompareFixture& f, int sourceRows, int targetRows) {
+  f.RunSource(QStringLiteral("CREATE TABLE S (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
+  if (sourceRows > 0) f.RunSource(FillSql(QStringLiteral("S"), sourceRows, 7));
+  f.RunTarget(QStringLiteral("CREATE TABLE T (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
+  f.RunTarget(FillSql(QStringLiteral("T"), targetRows, 1000000));
+  f.AddItem(QStringLiteral("big"), QStringLiteral("SELECT Id, Qty FROM S"), QStringLiteral("SELECT Id, Qty FROM T"),
+            QStringLiteral("Id"));
+  f.LoadProject();
+}
+
 qint64 CountOf(TDbConnection& db, const QString& table) {
   const std::unique_ptr<TMemData> t = db.OpenQuery(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table));
   return t->Fields(1).AsLargeInt();
@@ -151,13 +163,7 @@ void TestJobStop::stoppedLoadClosesTheSide() {
   QFETCH(TCompareBackend, backend);
   QFETCH(QString, step);
   TCompareFixture f(backend);
-  f.RunSource(QStringLiteral("CREATE TABLE S (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
-  f.RunSource(FillSql(QStringLiteral("S"), Rows, 7));
-  f.RunTarget(QStringLiteral("CREATE TABLE T (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
-  f.RunTarget(FillSql(QStringLiteral("T"), Rows, 1000000));
-  f.AddItem(QStringLiteral("big"), QStringLiteral("SELECT Id, Qty FROM S"), QStringLiteral("SELECT Id, Qty FROM T"),
-            QStringLiteral("Id"));
-  f.LoadProject();
+  MakeBigItem(f, Rows, Rows);
   f.OpenTarget();
   const QStringList fields{QStringLiteral("Id"), QStringLiteral("Qty"), QStringLiteral("OnlyInDest"),
                            QStringLiteral("Difference"), QStringLiteral("NewField")};
@@ -194,13 +200,7 @@ void TestJobStop::stoppedPrefetchedTargetClosesIt() {
   QFETCH(qint64, stopAt);
   // The target's query runs on a thread of its own while the source loads (SQLite engine only).
   TCompareFixture f(cbSqliteEngine);
-  f.RunSource(QStringLiteral("CREATE TABLE S (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
-  f.RunSource(FillSql(QStringLiteral("S"), 100, 7));
-  f.RunTarget(QStringLiteral("CREATE TABLE T (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
-  f.RunTarget(FillSql(QStringLiteral("T"), Rows, 1000000));
-  f.AddItem(QStringLiteral("big"), QStringLiteral("SELECT Id, Qty FROM S"), QStringLiteral("SELECT Id, Qty FROM T"),
-            QStringLiteral("Id"));
-  f.LoadProject();
+  MakeBigItem(f, 100, Rows);
   f.dm.Connect(sdSource, true, false, false);
   f.dm.Connect(sdTarget, true, false, false);
   QVERIFY(f.dm.IsConnected(sdSource) && f.dm.IsConnected(sdTarget));
@@ -227,13 +227,7 @@ void TestJobStop::lateStopLetsTheLoadEnd() {
   // A stop asked in the source's pass, after the target's statuses were written, lets the load
   // end: the next step of the job stops.
   TCompareFixture f(cbSqliteEngine);
-  f.RunSource(QStringLiteral("CREATE TABLE S (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
-  f.RunSource(FillSql(QStringLiteral("S"), Rows, 7));
-  f.RunTarget(QStringLiteral("CREATE TABLE T (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
-  f.RunTarget(FillSql(QStringLiteral("T"), Rows, 1000000));
-  f.AddItem(QStringLiteral("big"), QStringLiteral("SELECT Id, Qty FROM S"), QStringLiteral("SELECT Id, Qty FROM T"),
-            QStringLiteral("Id"));
-  f.LoadProject();
+  MakeBigItem(f, Rows, Rows);
   f.OpenTarget();
   TStopAt progress(QStringLiteral("source rows compared"), 1);
   {
@@ -262,12 +256,7 @@ void TestJobStop::stoppedMarkingKeepsWhatItDid() {
   QFETCH(qint64, stopAt);
   QFETCH(int, marked);
   TCompareFixture f(cbSqliteEngine);
-  f.RunSource(QStringLiteral("CREATE TABLE S (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
-  f.RunTarget(QStringLiteral("CREATE TABLE T (Id INTEGER NOT NULL PRIMARY KEY, Qty INTEGER)"));
-  f.RunTarget(FillSql(QStringLiteral("T"), 2000, 1000000));
-  f.AddItem(QStringLiteral("big"), QStringLiteral("SELECT Id, Qty FROM S"), QStringLiteral("SELECT Id, Qty FROM T"),
-            QStringLiteral("Id"));
-  f.LoadProject();
+  MakeBigItem(f, 0, 2000);
   f.OpenTarget();
   f.OpenSource();
   f.actions.Marking().SetBulkAllowed(bulk);

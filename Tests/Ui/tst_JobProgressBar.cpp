@@ -4,6 +4,7 @@
 // the job, and the bar goes when the job ends. In the real main window: a side over a table of
 // 50,000 rows, cancelled from its first step, ends closed with no message, and opens again.
 
+#include "Common/MainWindowFixture.h"
 #include "Common/TestEnvironment.h"
 #include "Library/quenbyJobProgress.h"
 #include "Library/quenbyScriptedDialogs.h"
@@ -189,14 +190,7 @@ void TestJobProgressBar::cancelledLoadInTheMainWindow() {
   TPrjData& project = *dm.Project();
   project.SetSourceDBAlias(QStringLiteral("sqlite:") + source);
   project.SetDestDBAlias(QStringLiteral("sqlite:") + target);
-  auto made = TMergeItemBase::CreateItem(6, &project.Values(), &project);
-  TMergeItemBase& item = *made;
-  project.Add(std::move(made));
-  item.SetName(QStringLiteral("Big"));
-  item.SetSourceQuerySQL(QStringLiteral("SELECT * FROM Big"));
-  item.SetDestQuerySQL(QStringLiteral("SELECT * FROM Big"));
-  item.SetPrimaryKeySpec(QStringLiteral("Id"));
-  item.SetDestTableName(QStringLiteral("Big"));
+  AddWholeTableItem(project, QStringLiteral("Big"), QStringLiteral("Id"));
   dm.LoadProjectIntoTables(&project);
   dm.TablesMemData.Locate(QStringLiteral("RecId"), project.Count());
   form.ActionNamed(QStringLiteral("OpenTargetAction"))->trigger();

@@ -4,6 +4,7 @@
 // grid, the statistics strip after each posted edit, and compare rules set from the grids' column
 // menus and the item's settings.
 
+#include "Common/MainWindowFixture.h"
 #include "Common/TestEnvironment.h"
 #include "Library/quenbyScriptedDialogs.h"
 #include "Source/Components/Grid_Prj.h"
@@ -88,14 +89,7 @@ struct TPairWindow {
     TPrjData& project = *dm.Project();
     project.SetSourceDBAlias(QStringLiteral("sqlite:") + source);
     project.SetDestDBAlias(QStringLiteral("sqlite:") + target);
-    auto made = TMergeItemBase::CreateItem(6, &project.Values(), &project);
-    TMergeItemBase& item = *made;
-    project.Add(std::move(made));
-    item.SetName(QStringLiteral("People"));
-    item.SetSourceQuerySQL(QStringLiteral("SELECT * FROM People"));
-    item.SetDestQuerySQL(QStringLiteral("SELECT * FROM People"));
-    item.SetPrimaryKeySpec(QStringLiteral("Id"));
-    item.SetDestTableName(QStringLiteral("People"));
+    TMergeItemBase& item = AddWholeTableItem(project, QStringLiteral("People"), QStringLiteral("Id"));
     if (lookup) {
       auto* l = static_cast<TRVLookupObject*>(static_cast<TMergeSetupItem&>(item).AddLookup(RVObjectType::Lookup));
       l->SetLookupName(QStringLiteral("S"));
