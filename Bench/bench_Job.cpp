@@ -8,7 +8,8 @@
 // --keep copies the generated script to FILE (to compare the scripts of two builds byte for byte).
 // --pair only makes the pair, as DIR/src.db and DIR/dst.db, and ends (scripts/bench-vs-sqldiff.sh).
 // Target: 10% of the rows changed in two columns, 5% of the source rows missing, 5% more rows
-// of its own. --shuffle writes the target's rows in random order.
+// of its own. --shuffle writes the target's rows in random order. Texts hold quotes, comment
+// markers and (a name in ten, half the notes) characters beyond Latin-1.
 
 #include "Bench/BenchCommon.h"
 #include "Bench/BenchJob.h"
@@ -60,7 +61,9 @@ void CreateTable(const QString& file, const std::vector<qint64>& ids, const std:
     sqlite3_bind_int64(insert, 1, id);
     sqlite3_bind_int64(insert, 2, (id * 7) % 1000 + (c ? 1 : 0));
     sqlite3_bind_double(insert, 3, double(id % 10000) / 3.0);
-    std::snprintf(text, sizeof text, "Customer O'Name; %lld%s", id, c ? " (changed)" : "");
+    // One name in ten, and every other note, beyond Latin-1, as real customer data has them.
+    if (id % 10 == 0) std::snprintf(text, sizeof text, "Kunde \xe2\x80\x9e\xc5\x81\xc3\xb3" "d\xc5\xba\xe2\x80\x9c; %lld%s", id, c ? " (changed)" : "");
+    else std::snprintf(text, sizeof text, "Customer O'Name; %lld%s", id, c ? " (changed)" : "");
     sqlite3_bind_text(insert, 4, text, -1, SQLITE_TRANSIENT);
     std::snprintf(text, sizeof text, "C%05lld", id % 100000);
     sqlite3_bind_text(insert, 5, text, -1, SQLITE_TRANSIENT);
@@ -74,7 +77,8 @@ void CreateTable(const QString& file, const std::vector<qint64>& ids, const std:
     if (id % 3 == 0) {
       sqlite3_bind_null(insert, 10);
     } else {
-      std::snprintf(text, sizeof text, "Note /* for */ row %lld", id);
+      if (id % 2 == 0) std::snprintf(text, sizeof text, "Note /* f\xc3\xbcr */ row %lld \xe2\x80\x94 \xce\xa9 \xe2\x9c\x93", id);
+      else std::snprintf(text, sizeof text, "Note /* for */ row %lld", id);
       sqlite3_bind_text(insert, 10, text, -1, SQLITE_TRANSIENT);
     }
     Check(db, sqlite3_step(insert));

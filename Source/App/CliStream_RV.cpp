@@ -6,6 +6,7 @@
 #include "Source/Entities/MergeSetupItem_RV.h"
 #include "Source/Entities/RVObject_RV.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -15,7 +16,14 @@
 namespace {
 
 // Rows read from a side at a time; a part holds at most about two blocks of each side.
-constexpr int BlockRows = 16384;
+// Rows of a side are read a block at a time and go to parts of about one block. The first block is
+// small; its size per row then sets the rows of the blocks after it, so that a block takes about
+// BlockBytes however wide the rows are (a side holds a few blocks at a time: read ahead, waiting,
+// and the part being compared).
+constexpr int FirstBlockRows = 1024;
+constexpr int MinBlockRows = 256;
+constexpr int MaxBlockRows = 16384;
+constexpr size_t BlockBytes = size_t(2) << 20;
 
 // Why the item is not streamed after all.
 struct TNotStreamed {
@@ -25,10 +33,12 @@ struct TNotStreamed {
 // Texts in the order of their code points (UTF-8 byte order): an order many databases read
 // texts in, and one whose equality is the exact equality the key search uses.
 int CompareText(QAnyStringView a, QAnyStringView b) {
-  // Latin-1 on both sides (the usual case): byte for byte.
+  // Latin-1 on both sides, or UTF-8 on both (the usual cases): byte for byte, which in either
+  // form is the order of the code points.
   const std::optional<int> latin1 = a.visit([&](auto va) {
     return b.visit([&](auto vb) -> std::optional<int> {
-      if constexpr (std::is_same_v<decltype(va), QLatin1StringView> && std::is_same_v<decltype(vb), QLatin1StringView>) {
+      using A = decltype(va);
+      if constexpr (std::is_same_v<A, decltype(vb)> && !std::is_same_v<A, QStringView>) {
         const auto* p = reinterpret_cast<const unsigned char*>(va.data());
         const auto* q = reinterpret_cast<const unsigned char*>(vb.data());
         const qsizetype n = std::min(va.size(), vb.size());
@@ -93,9 +103,9 @@ public:
     for (const auto& block : FBlocks) Check(block);
   }
 
-  // Reads blocks until at least BlockRows rows wait or the rows have ended.
+  // Reads blocks until at least a block's rows wait or the rows have ended.
   void Fill() {
-    while (!FEnded && FBuffered < BlockRows) Read();
+    while (!FEnded && FBuffered < FBlockRows) Read();
   }
 
   // The last row waiting (there must be one).
@@ -139,11 +149,16 @@ public:
 
 private:
   void Read() {
-    std::shared_ptr<TMemData> block = FStream->Next(BlockRows);
+    std::shared_ptr<TMemData> block = FStream->Next(FBlockRows);
     if (block->RecordCount() == 0) {
       FEnded = true;
       if (!FEmpty) FEmpty = std::move(block);
       return;
+    }
+    if (!FSized) {
+      FSized = true;
+      const size_t perRow = std::max<size_t>(block->MemoryBytes() / size_t(block->RecordCount()), 1);
+      FBlockRows = int(std::clamp<size_t>(BlockBytes / perRow, MinBlockRows, MaxBlockRows));
     }
     if (FOrder) Check(block);
     FBuffered += block->RecordCount();
@@ -171,6 +186,8 @@ private:
   std::deque<std::shared_ptr<TMemData>> FBlocks;
   std::shared_ptr<TMemData> FTemplate, FEmpty;
   int FFirst = 0;  // the first row of the front block not yet taken
+  int FBlockRows = FirstBlockRows;
+  bool FSized = false;  // whether FBlockRows follows the size of the rows read
   int FBuffered = 0;
   bool FEnded = false;
   std::vector<int> FKeys;
@@ -240,7 +257,7 @@ bool RunItemStreamed(TCliJob& job, TCliMode mode, TScriptOutput& out, const TCli
       const QString name = side == sdSource ? QStringLiteral("the source") : QStringLiteral("the target");
       if (!dm.IsConnected(side)) throw TNotStreamed{name + QStringLiteral(" is not connected")};
       // Each side is read ahead on a thread of its own while the parts are compared here.
-      std::unique_ptr<TRowStream> stream = dm.StreamQuery(side, sql[side], BlockRows);
+      std::unique_ptr<TRowStream> stream = dm.StreamQuery(side, sql[side], FirstBlockRows);
       if (!stream) throw TNotStreamed{name + QStringLiteral("'s rows can only be read whole")};
       reader[side] = std::make_unique<TSideReader>(std::move(stream), name);
     }

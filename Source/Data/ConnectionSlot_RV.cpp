@@ -74,10 +74,11 @@ public:
     GiveBack();
   }
 
+  // maxRows sets the size of the blocks read from now on; blocks read ahead before keep the size
+  // they were read with.
   std::unique_ptr<TMemData> Next(int maxRows) override {
-    Q_ASSERT(maxRows == FBlockRows);
-    Q_UNUSED(maxRows);
     std::unique_lock<std::mutex> lock(FMutex);
+    FBlockRows = std::max(maxRows, 1);
     FChanged.wait(lock, [this] { return !FReady.empty() || FError || FEnded; });
     if (!FReady.empty()) {
       std::unique_ptr<TMemData> block = std::move(FReady.front());
@@ -114,8 +115,13 @@ private:
       }
       std::unique_ptr<TMemData> block;
       std::exception_ptr error;
+      int blockRows;
+      {
+        std::lock_guard<std::mutex> lock(FMutex);
+        blockRows = FBlockRows;
+      }
       try {
-        block = FInner->Next(FBlockRows);
+        block = FInner->Next(blockRows);
       } catch (...) {
         error = std::current_exception();
       }
@@ -143,7 +149,7 @@ private:
   TConnectionSlot& FSlot;
   std::unique_ptr<TDbConnection> FConnection;
   std::unique_ptr<TRowStream> FInner;
-  const int FBlockRows;
+  int FBlockRows;  // guarded by FMutex
   std::thread FThread;
   std::mutex FMutex;
   std::condition_variable FChanged;

@@ -60,7 +60,7 @@ public:
   void DiscardRead();
 
   // The rows of the query as a stream whose blocks of blockRows rows are read ahead, at most two
-  // waiting, on a thread that holds the connection until the stream is destroyed (the connection
+  // waiting (each Next sets the size of the blocks read after it), on a thread that holds the connection until the stream is destroyed (the connection
   // then comes back here). nullptr when the connection cannot stream the query (OpenStream gives
   // none) or there is no connected connection. Raises EOpenQueryError as OpenStream does. The
   // slot must outlive the stream.

@@ -59,11 +59,21 @@ inline char32_t FoldNext(V s, qsizetype& i) {
   return QChar::toCaseFolded(char32_t(c));
 }
 
-inline bool BothLatin(QAnyStringView a, QAnyStringView b) { return IsLatinText(a) && IsLatinText(b); }
+// 1 for a Latin-1 view, 2 for a UTF-8 one, 0 for UTF-16.
+inline int NarrowForm(QAnyStringView text) {
+  return text.visit([](auto v) {
+    if constexpr (std::is_same_v<decltype(v), QLatin1StringView>) return 1;
+    else if constexpr (std::is_same_v<decltype(v), QUtf8StringView>) return 2;
+    else return 0;
+  });
+}
 
-// Exact equality; texts held as Latin-1 on both sides compare their bytes.
+// Exact equality; texts held alike as Latin-1 or as UTF-8 compare their bytes, each form having
+// one way of writing a text.
 inline bool SameText(QAnyStringView a, QAnyStringView b) {
-  if (BothLatin(a, b)) return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
+  const int form = NarrowForm(a);
+  if (form != 0 && form == NarrowForm(b))
+    return a.size() == b.size() && (a.size() == 0 || std::memcmp(a.data(), b.data(), size_t(a.size())) == 0);
   return QAnyStringView::equal(a, b);
 }
 
@@ -79,7 +89,7 @@ bool TextEqual(QAnyStringView a, QAnyStringView b, bool ci) {
   });
 }
 
-// Hashes of texts go by their characters, so a text hashes alike whether held as Latin-1 or UTF-16.
+// Hashes of texts go by their characters, so a text hashes alike in whichever form it is held.
 size_t HashText(QAnyStringView text, bool ci, quint64 seed = 0) {
   return VisitText(text, [&](auto s) {
     quint64 h = 1469598103934665603ULL ^ (seed * 0x9e3779b97f4a7c15ULL);
@@ -467,7 +477,7 @@ void TMemColumn::StartChunk() {
       case skText:
       case skDecimal:
         chunk->Offsets.reserve(n);
-        if (FArenaHint > 0) chunk->Latin.reserve(FArenaHint + FArenaHint / 16 + 64);
+        if (FArenaHint > 0) chunk->Narrow.reserve(FArenaHint + FArenaHint / 16 + 64);
         break;
       case skTimeStamp: chunk->Stamps.reserve(n); break;
       case skBlob: chunk->Blobs.reserve(n); break;
@@ -486,8 +496,8 @@ void TMemColumn::FinishTail() {
     auto shrink = [](auto& arena) {
       if (arena.capacity() > arena.size() + arena.size() / 8 + 64) arena.shrink_to_fit();
     };
-    if (p->Wide) shrink(p->Arena);
-    else shrink(p->Latin);
+    if (p->Form == tfUtf16) shrink(p->Arena);
+    else shrink(p->Narrow);
   }
 }
 
@@ -610,65 +620,137 @@ void TMemColumn::AppendBool(bool value) {
 
 namespace {
 
-// Whether every character of the text has a Latin-1 form.
-bool FitsLatin(QStringView text) {
-  for (const QChar ch : text)
-    if (ch.unicode() > 0xff) return false;
-  return true;
+// The form a chunk needs for the text: Latin-1 when every character fits, UTF-8 when it is
+// Unicode that UTF-8 carries, UTF-16 when it holds a lone surrogate (a kept byte among them).
+TTextForm FormOf(QStringView text) {
+  TTextForm form = tfLatin1;
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c <= 0xff) continue;
+    form = tfUtf8;
+    if (c < 0xD800 || c > 0xDFFF) continue;
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) ++i;
+    else return tfUtf16;
+  }
+  return form;
 }
 
-// Appends the characters to an arena of either width (to a Latin-1 one only what FitsLatin).
-template <typename A>
-void AppendChars(A& arena, QAnyStringView text) {
-  VisitText(text, [&](auto v) {
-    if constexpr (std::is_same_v<decltype(v), QLatin1StringView>) {
-      const auto* p = reinterpret_cast<const unsigned char*>(v.data());
-      arena.insert(arena.end(), p, p + v.size());
-    } else {
-      arena.insert(arena.end(), v.utf16(), v.utf16() + v.size());
+TTextForm FormOf(const TUtf8Scan& scan) { return scan.Latin1 ? tfLatin1 : scan.Valid ? tfUtf8 : tfUtf16; }
+
+// The most elements a text of n characters (units, or bytes of UTF-8) of a form takes in a chunk
+// of another form.
+size_t Bound(TTextForm from, TTextForm to, qsizetype n) {
+  if (to != tfUtf8 || from == tfUtf8) return size_t(n);
+  return size_t(n) * (from == tfLatin1 ? 2 : 3);
+}
+
+// Appends a text to the end of an arena of the chunk's form, which holds it; a narrow arena has
+// room for Bound() more bytes. Each writes the form's one way of writing the text, so texts held
+// alike are equal exactly when their elements are.
+void PutLatin1(std::vector<char>& narrow, std::vector<char16_t>& wide, TTextForm form, const char* p, qsizetype n) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  switch (form) {
+    case tfLatin1: narrow.insert(narrow.end(), p, p + n); break;
+    case tfUtf8:
+      for (qsizetype i = 0; i < n; ++i) {
+        if (u[i] < 0x80) {
+          narrow.push_back(char(u[i]));
+        } else {
+          narrow.push_back(char(0xC0 | (u[i] >> 6)));
+          narrow.push_back(char(0x80 | (u[i] & 0x3F)));
+        }
+      }
+      break;
+    case tfUtf16: wide.insert(wide.end(), u, u + n); break;
+  }
+}
+
+void PutUtf16(std::vector<char>& narrow, std::vector<char16_t>& wide, TTextForm form, QStringView v) {
+  switch (form) {
+    case tfLatin1:
+      for (const QChar ch : v) narrow.push_back(char(ch.unicode()));
+      break;
+    case tfUtf8: {
+      const size_t at = narrow.size();
+      narrow.resize(at + size_t(v.size()) * 3);
+      narrow.resize(size_t(EncodeUtf8(v, narrow.data() + at) - narrow.data()));
+      break;
     }
-  });
+    case tfUtf16: wide.insert(wide.end(), v.utf16(), v.utf16() + v.size()); break;
+  }
 }
 
-// Overwrites characters from at with the text's.
-template <typename A>
-void OverwriteChars(A& arena, size_t at, QStringView text) {
-  auto* out = arena.data() + at;
-  for (qsizetype k = 0; k < text.size(); ++k) out[k] = typename A::value_type(text[k].unicode());
+// Bytes of valid UTF-8 (of Latin-1 characters only when the form is Latin-1), or any bytes when
+// the form is UTF-16, decoded keeping the bytes that are not valid.
+void PutUtf8(std::vector<char>& narrow, std::vector<char16_t>& wide, TTextForm form, const char* p, qsizetype n, bool ascii) {
+  if (ascii || form == tfUtf8) {
+    if (form == tfUtf16) wide.insert(wide.end(), reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(p) + n);
+    else narrow.insert(narrow.end(), p, p + n);
+    return;
+  }
+  if (form == tfUtf16) {
+    const size_t at = wide.size();
+    wide.resize(at + size_t(n));
+    wide.resize(size_t(DecodeUtf8Bytes(p, n, wide.data() + at) - wide.data()));
+    return;
+  }
+  // Latin-1 characters: one byte, or a lead byte C2 or C3 and one more.
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  for (qsizetype i = 0; i < n; ++i) {
+    if (u[i] < 0x80) narrow.push_back(char(u[i]));
+    else {
+      narrow.push_back(char(((u[i] & 0x03) << 6) | (u[i + 1] & 0x3F)));
+      ++i;
+    }
+  }
 }
 
-// Whether the text needs a UTF-16 arena.
-bool NeedsWide(QAnyStringView text) {
-  return VisitText(text, [](auto v) {
-    if constexpr (std::is_same_v<decltype(v), QLatin1StringView>) return false;
-    else return !FitsLatin(v);
-  });
+// Overwrites elements from at with the text's elements, given in the arena's form.
+template <typename A, typename E>
+void OverwriteElements(A& arena, size_t at, const E* text, size_t n) {
+  std::copy(text, text + n, arena.begin() + qsizetype(at));
 }
 
 }  // namespace
 
-void TMemColumn::Widen(TChunk& c) {
-  if (c.Wide) return;
-  std::vector<char16_t> arena;
-  arena.reserve(c.Latin.capacity());
-  const auto* p = reinterpret_cast<const unsigned char*>(c.Latin.data());
-  arena.insert(arena.end(), p, p + c.Latin.size());
-  c.Arena.swap(arena);
-  std::vector<char>().swap(c.Latin);
-  c.Wide = true;
+void TMemColumn::Recode(TChunk& c, TTextForm form) {
+  if (form <= c.Form) return;
+  std::vector<char> narrow;
+  std::vector<char16_t> wide;
+  const size_t size = ArenaSize(c);
+  if (form == tfUtf8) narrow.reserve(std::max(c.Narrow.capacity(), size + size / 8 + 64));
+  else wide.reserve(std::max(c.Narrow.capacity(), size + 64));
+  // Rows in order: an offset is read before it is written, and the end of a row (the next
+  // row's offset while packed) before the next row is moved.
+  for (size_t r = 0; r < size_t(c.Count); ++r) {
+    const quint32 at = c.Offsets[r];
+    const quint32 end = TextEnd(c, r);
+    const size_t moved = form == tfUtf8 ? narrow.size() : wide.size();
+    const char* p = c.Narrow.data() + at;
+    if (c.Form == tfLatin1) PutLatin1(narrow, wide, form, p, qsizetype(end - at));
+    else PutUtf8(narrow, wide, form, p, qsizetype(end - at), false);  // UTF-8 to UTF-16
+    c.Offsets[r] = quint32(moved);
+  }
+  c.Narrow.swap(narrow);
+  c.Arena.swap(wide);
+  c.Form = form;
+  c.Garbage = 0;
+  std::vector<quint32>().swap(c.Lengths);
+  if (ArenaSize(c) > size_t(0xffffffffu)) throw std::length_error("The texts of 16384 rows of one column exceed 4G characters");
 }
 
-TMemColumn::TChunk& TMemColumn::TextTail(size_t length, bool wide) {
+TMemColumn::TChunk& TMemColumn::TextTail(size_t length, TTextForm form) {
   TChunk& c = Tail();
-  if (wide) Widen(c);
+  Recode(c, form);
   const size_t at = ArenaSize(c);
   if (at + length > size_t(0xffffffffu)) throw std::length_error("The texts of 16384 rows of one column exceed 4G characters");
   // Grows by half rather than doubling: the arena of a chunk is most of a text column's memory.
   auto room = [&](auto& arena) {
     if (arena.capacity() < at + length) arena.reserve(std::max(at + length, at + at / 2 + 256));
   };
-  if (c.Wide) room(c.Arena);
-  else room(c.Latin);
+  if (c.Form == tfUtf16) room(c.Arena);
+  else room(c.Narrow);
   return c;
 }
 
@@ -680,40 +762,34 @@ void TMemColumn::PushText(TChunk& c, size_t at, size_t length) {
 }
 
 void TMemColumn::AppendText(QAnyStringView value) {
-  VisitText(value, [&](auto v) {
-    const size_t length = size_t(v.size());
-    TChunk& c = TextTail(length, NeedsWide(v));
-    const size_t at = ArenaSize(c);
-    if (c.Wide) AppendChars(c.Arena, v);
-    else AppendChars(c.Latin, v);
-    PushText(c, at, length);
+  value.visit([&](auto v) {
+    using V = decltype(v);
+    if constexpr (std::is_same_v<V, QUtf8StringView>) {
+      AppendUtf8(v.data(), v.size());
+    } else if constexpr (std::is_same_v<V, QLatin1StringView>) {
+      TChunk& c = Tail();
+      TChunk& t = TextTail(Bound(tfLatin1, c.Form, v.size()), tfLatin1);
+      const size_t at = ArenaSize(t);
+      PutLatin1(t.Narrow, t.Arena, t.Form, v.data(), v.size());
+      PushText(t, at, ArenaSize(t) - at);
+    } else {
+      const TTextForm form = FormOf(v);
+      TChunk& c = Tail();
+      TChunk& t = TextTail(Bound(tfUtf16, std::max(form, c.Form), v.size()), form);
+      const size_t at = ArenaSize(t);
+      PutUtf16(t.Narrow, t.Arena, t.Form, v);
+      PushText(t, at, ArenaSize(t) - at);
+    }
   });
 }
 
 void TMemColumn::AppendUtf8(const char* data, qsizetype size) {
-  const auto* p = reinterpret_cast<const unsigned char*>(data);
-  // ASCII test eight bytes at a time.
-  qsizetype i = 0;
-  quint64 high = 0;
-  for (; i + 8 <= size; i += 8) {
-    quint64 word;
-    std::memcpy(&word, p + i, 8);
-    high |= word;
-  }
-  for (; i < size; ++i) high |= p[i];
-  if (high & 0x8080808080808080ULL) {
-    // Decoded keeping the bytes that are not valid UTF-8 (TextBytes_RV.h), on the stack for
-    // the usual lengths.
-    QVarLengthArray<char16_t, 1024> wide(size);
-    const char16_t* end = DecodeUtf8Bytes(data, size, wide.data());
-    return AppendText(QStringView(wide.constData(), end - wide.constData()));
-  }
-  // ASCII, the usual case: copied straight into the arena.
-  TChunk& c = TextTail(size_t(size), false);
+  const TUtf8Scan scan = ScanUtf8Bytes(data, size);
+  // Bytes of a form come in as they are, one byte or one unit each: a bound of size elements.
+  TChunk& c = TextTail(size_t(size), FormOf(scan));
   const size_t at = ArenaSize(c);
-  if (c.Wide) c.Arena.insert(c.Arena.end(), p, p + size);
-  else c.Latin.insert(c.Latin.end(), data, data + size);
-  PushText(c, at, size_t(size));
+  PutUtf8(c.Narrow, c.Arena, c.Form, data, size, scan.Ascii);
+  PushText(c, at, ArenaSize(c) - at);
 }
 
 void TMemColumn::AppendStamp(const TTimeStamp& value) {
@@ -809,8 +885,8 @@ void TMemColumn::Truncate(int count) {
         case skDecimal:
           if (c.Lengths.empty()) {
             // The texts of the rows cut off end the arena.
-            if (c.Wide) c.Arena.resize(c.Offsets[size_t(rest)]);
-            else c.Latin.resize(c.Offsets[size_t(rest)]);
+            if (c.Form == tfUtf16) c.Arena.resize(c.Offsets[size_t(rest)]);
+            else c.Narrow.resize(c.Offsets[size_t(rest)]);
           } else {
             for (int r = rest; r < c.Count; ++r) c.Garbage += c.Lengths[size_t(r)];
             c.Lengths.resize(size_t(rest));
@@ -864,22 +940,29 @@ void TMemColumn::SetCell(int row, const TCellValue& v) {
     case skBool: c.Bools[i] = v.Bool ? 1 : 0; break;
     case skText:
     case skDecimal: {
+      Recode(c, FormOf(v.Text));
       Unpack(c);
-      if (!c.Wide && !FitsLatin(v.Text)) Widen(c);
       const quint32 oldLength = wasNull ? 0 : c.Lengths[i];
-      const quint32 newLength = quint32(v.Text.size());
-      auto write = [&](auto& arena) {
+      // The text in the chunk's form (a UTF-16 chunk takes it as it is).
+      std::vector<char> narrow;
+      if (c.Form != tfUtf16) {
+        std::vector<char16_t> unused;
+        narrow.reserve(Bound(tfUtf16, c.Form, v.Text.size()));
+        PutUtf16(narrow, unused, c.Form, v.Text);
+      }
+      const quint32 newLength = quint32(c.Form == tfUtf16 ? size_t(v.Text.size()) : size_t(narrow.size()));
+      auto write = [&](auto& arena, const auto* text) {
         if (newLength <= oldLength) {
-          OverwriteChars(arena, c.Offsets[i], v.Text);
+          OverwriteElements(arena, c.Offsets[i], text, newLength);
           c.Garbage += oldLength - newLength;
         } else {
           c.Garbage += oldLength;
           c.Offsets[i] = quint32(arena.size());
-          AppendChars(arena, v.Text);
+          arena.insert(arena.end(), text, text + newLength);
         }
       };
-      if (c.Wide) write(c.Arena);
-      else write(c.Latin);
+      if (c.Form == tfUtf16) write(c.Arena, v.Text.utf16());
+      else write(c.Narrow, narrow.data());
       c.Lengths[i] = newLength;
       if (c.Garbage > 4096 && c.Garbage * 2 > qint64(ArenaSize(c))) CompactArena(c);
       break;
@@ -909,8 +992,8 @@ void TMemColumn::CompactArena(TChunk& c) {
     }
     old.swap(arena);
   };
-  if (c.Wide) relay(c.Arena);
-  else relay(c.Latin);
+  if (c.Form == tfUtf16) relay(c.Arena);
+  else relay(c.Narrow);
   c.Garbage = 0;
   std::vector<quint32>().swap(c.Lengths);
 }
@@ -985,7 +1068,7 @@ size_t TMemColumn::MemoryBytes() const {
   for (const auto& p : FChunks) {
     const TChunk& c = *p;
     bytes += sizeof(TChunk) + c.Nulls.capacity() * 8 + c.Ints.capacity() * 8 + c.Doubles.capacity() * 8 + c.Bools.capacity() +
-             c.Latin.capacity() + c.Arena.capacity() * 2 + c.Offsets.capacity() * 4 + c.Lengths.capacity() * 4 +
+             c.Narrow.capacity() + c.Arena.capacity() * 2 + c.Offsets.capacity() * 4 + c.Lengths.capacity() * 4 +
              c.Stamps.capacity() * sizeof(TTimeStamp) + c.Blobs.capacity() * sizeof(QByteArray);
   }
   return bytes;

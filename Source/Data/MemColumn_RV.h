@@ -2,11 +2,14 @@
 // Column storage of the in-memory table. A column is a list of chunks of up to 16K rows; a chunk
 // holds one typed vector, a null mask that is only allocated once the chunk receives a NULL, and
 // for text one arena with an offset and a length per row. A text arena holds Latin-1 (one byte a
-// character) until a text outside Latin-1 reaches the chunk; the chunk then turns to UTF-16. Chunks are shared through
+// character) until a text outside Latin-1 reaches the chunk; the chunk then turns to UTF-8, the
+// form most database text comes in, and to UTF-16 only for a text that UTF-8 cannot carry (a kept
+// byte of text that was not valid UTF-8, or another lone surrogate). Chunks are shared through
 // std::shared_ptr: a column copied for another table (Detached) copies the chunk list only, and a
 // write copies just the chunk it lands in, so the first edit after a load costs O(chunk).
 
 #include "Source/Data/DataTypes_RV.h"
+#include "Source/Data/TextBytes_RV.h"
 
 #include <QByteArray>
 #include <QAnyStringView>
@@ -43,14 +46,19 @@ QVariant CellToVariant(const TCellValue& cell, TStorageKind kind, TFieldType typ
 // Display text: numbers plainly, Booleans "True"/"False", date-times as ISO text, blobs "(BLOB)".
 QString CellToDisplayText(const TCellValue& cell, TStorageKind kind, TFieldType type);
 
-// Calls f with the text as a QLatin1StringView or a QStringView, as the text is held (UTF-8 views
-// are decoded first). Column texts are only ever Latin-1 or UTF-16.
+// How a text chunk holds its texts; see above.
+enum TTextForm : quint8 { tfLatin1, tfUtf8, tfUtf16 };
+
+// Calls f with the text as a QLatin1StringView or a QStringView, as the text is held; UTF-8 views
+// are decoded first, into a buffer (on the stack up to 256 units) that lives for the call only.
+// The UTF-8 views a column hands out are valid UTF-8.
 template <typename F>
 decltype(auto) VisitText(QAnyStringView text, F&& f) {
   return text.visit([&](auto v) -> decltype(auto) {
     if constexpr (std::is_same_v<decltype(v), QUtf8StringView>) {
-      const QString decoded = QString::fromUtf8(v.data(), v.size());
-      return f(QStringView(decoded));
+      QVarLengthArray<char16_t, 256> decoded(v.size());
+      const char16_t* end = DecodeUtf8Bytes(v.data(), v.size(), decoded.data());
+      return f(QStringView(decoded.constData(), end - decoded.constData()));
     } else {
       return f(v);
     }
@@ -69,9 +77,6 @@ decltype(auto) WithUtf16(QAnyStringView text, F&& f) {
       return f(v);
     }
   });
-}
-inline bool IsLatinText(QAnyStringView text) {
-  return text.visit([](auto v) { return std::is_same_v<decltype(v), QLatin1StringView>; });
 }
 
 // Doubles as the shortest text that reads back as the same number ("-0", "inf", "nan" included).
@@ -118,17 +123,21 @@ public:
   qint64 Int64(int row) const { return FSeq ? FSeqStart + row : C(row).Ints[size_t(row & ChunkMask)]; }
   double Double(int row) const { return C(row).Doubles[size_t(row & ChunkMask)]; }
   bool Bool(int row) const { return C(row).Bools[size_t(row & ChunkMask)] != 0; }
-  // The text of a row, Latin-1 or UTF-16 as its chunk holds it.
+  // The text of a row, Latin-1, UTF-8 or UTF-16 as its chunk holds it.
   QAnyStringView Text(int row) const {
     const TChunk& c = C(row);
     const size_t i = size_t(row & ChunkMask);
     const quint32 at = c.Offsets[i];
     const qsizetype n = qsizetype(TextEnd(c, i) - at);
-    if (!c.Wide) return QLatin1StringView(c.Latin.data() + at, n);
+    switch (c.Form) {
+      case tfLatin1: return QLatin1StringView(c.Narrow.data() + at, n);
+      case tfUtf8: return QUtf8StringView(c.Narrow.data() + at, n);
+      case tfUtf16: break;
+    }
     return QStringView(c.Arena.data() + at, n);
   }
-  // Whether every text of the chunk of the row is held as Latin-1.
-  bool LatinChunk(int row) const { return !C(row).Wide; }
+  // How the chunk of the row holds its texts.
+  TTextForm TextForm(int row) const { return C(row).Form; }
   const TTimeStamp& Stamp(int row) const { return C(row).Stamps[size_t(row & ChunkMask)]; }
   const QByteArray& Bytes(int row) const { return C(row).Blobs[size_t(row & ChunkMask)]; }
   TCellValue Cell(int row) const;
@@ -155,8 +164,8 @@ public:
   void PrefetchTextChars(int row) const {
     const TChunk& c = C(row);
     const quint32 at = c.Offsets[size_t(row & ChunkMask)];
-    if (c.Wide) __builtin_prefetch(c.Arena.data() + at);
-    else __builtin_prefetch(c.Latin.data() + at);
+    if (c.Form == tfUtf16) __builtin_prefetch(c.Arena.data() + at);
+    else __builtin_prefetch(c.Narrow.data() + at);
   }
 
   // Room for this many rows in all (a hint: chunks are reserved as they are started).
@@ -167,8 +176,9 @@ public:
   void AppendDouble(double value);
   void AppendBool(bool value);
   void AppendText(QAnyStringView value);
-  // Text given as UTF-8, decoded straight into the arena; bytes that are not valid UTF-8 are
-  // kept as TextBytes_RV.h describes.
+  // Text given as UTF-8: kept as it is in a UTF-8 chunk, decoded into a Latin-1 one when its
+  // characters fit; bytes that are not valid UTF-8 are kept as TextBytes_RV.h describes, in a
+  // chunk turned to UTF-16.
   void AppendUtf8(const char* data, qsizetype size);
   void AppendStamp(const TTimeStamp& value);
   void AppendBytes(QByteArrayView value);
@@ -189,13 +199,14 @@ public:
   // The same against a cell of another column of the same kind.
   bool CellEqualsRow(int row, const TMemColumn& other, int otherRow, bool caseInsensitive) const;
   // The same for two cells of text or decimal columns that are not NULL, exactly (not
-  // case-insensitively): texts held alike are compared by their bytes; the same bytes are the same
-  // text and the same number, other bytes another text but maybe the same decimal. Texts held in
-  // two forms go by their characters.
+  // case-insensitively): texts held alike are compared by their bytes (each form has one way to
+  // write a text); the same bytes are the same text and the same number, other bytes another text
+  // but maybe the same decimal. Texts held in two forms go by their characters.
   bool TextCellsEqual(int row, const TMemColumn& other, int otherRow) const {
     const TTextSpan u = TextSpan(row), v = other.TextSpan(otherRow);
-    if (u.Wide == v.Wide) {
-      if (u.Size == v.Size && (u.Size == 0 || std::memcmp(u.Data, v.Data, size_t(u.Size) << (u.Wide ? 1 : 0)) == 0)) return true;
+    if (u.Form == v.Form) {
+      if (u.Size == v.Size && (u.Size == 0 || std::memcmp(u.Data, v.Data, size_t(u.Size) << (u.Form == tfUtf16 ? 1 : 0)) == 0))
+        return true;
       if (FKind == skText) return false;
     }
     return TextCellsEqualByCharacters(row, other, otherRow);
@@ -213,12 +224,13 @@ private:
     std::vector<qint64> Ints;
     std::vector<double> Doubles;
     std::vector<quint8> Bools;
-    // Texts: row i is Latin[Offsets[i], end), or Arena[...] once the chunk is Wide. While the
-    // rows' texts lie in the arena one after the other (as loading appends them) Lengths stays
-    // empty and a text ends where the next one starts; the first edit of a text in the chunk
-    // fills Lengths, a compaction empties it again. Offsets and lengths count characters.
-    bool Wide = false;
-    std::vector<char> Latin;
+    // Texts: row i is Narrow[Offsets[i], end) while the form is Latin-1 or UTF-8, Arena[...]
+    // once it is UTF-16. While the rows' texts lie in the arena one after the other (as loading
+    // appends them) Lengths stays empty and a text ends where the next one starts; the first
+    // edit of a text in the chunk fills Lengths, a compaction empties it again. Offsets and
+    // lengths count the arena's elements (bytes, or UTF-16 units).
+    TTextForm Form = tfLatin1;
+    std::vector<char> Narrow;
     std::vector<char16_t> Arena;
     std::vector<quint32> Offsets;
     std::vector<quint32> Lengths;
@@ -227,34 +239,37 @@ private:
     std::vector<QByteArray> Blobs;
   };
 
-  // The text of a row as it is held: Latin-1 bytes, or UTF-16 units when Wide. Texts held alike
+  // The text of a row as it is held: Latin-1 or UTF-8 bytes, or UTF-16 units. Texts held alike
   // are equal exactly when these bytes are.
   struct TTextSpan {
     const char* Data;
-    quint32 Size;  // characters
-    bool Wide;
+    quint32 Size;  // elements of the arena
+    TTextForm Form;
   };
   TTextSpan TextSpan(int row) const {
     const TChunk& c = C(row);
     const size_t i = size_t(row & ChunkMask);
     const quint32 at = c.Offsets[i];
     const quint32 n = TextEnd(c, i) - at;
-    if (!c.Wide) return {c.Latin.data() + at, n, false};
-    return {reinterpret_cast<const char*>(c.Arena.data() + at), n, true};
+    if (c.Form != tfUtf16) return {c.Narrow.data() + at, n, c.Form};
+    return {reinterpret_cast<const char*>(c.Arena.data() + at), n, tfUtf16};
   }
   const TChunk& C(int row) const { return *FChunks[size_t(row) >> ChunkBits]; }
   static quint32 TextEnd(const TChunk& c, size_t i) {
     if (!c.Lengths.empty()) return c.Offsets[i] + c.Lengths[i];
     return i + 1 < size_t(c.Count) ? c.Offsets[i + 1] : quint32(ArenaSize(c));
   }
-  static size_t ArenaSize(const TChunk& c) { return c.Wide ? c.Arena.size() : c.Latin.size(); }
-  static void Widen(TChunk& c);  // turns a Latin-1 chunk to UTF-16
+  static size_t ArenaSize(const TChunk& c) { return c.Form == tfUtf16 ? c.Arena.size() : c.Narrow.size(); }
+  // Turns the chunk to a form that holds more (Latin-1 to UTF-8 or UTF-16, UTF-8 to UTF-16);
+  // the texts are laid out again in row order, Lengths emptied.
+  static void Recode(TChunk& c, TTextForm form);
   static void Unpack(TChunk& c);  // fills Lengths
   bool TextCellsEqualByCharacters(int row, const TMemColumn& other, int otherRow) const;
   TChunk& WritableChunk(int row);
   TChunk& Tail();  // the chunk the next row goes to, writable
-  // The same, with arena room for a text of that length, turned to UTF-16 when wide is set.
-  TChunk& TextTail(size_t length, bool wide);
+  // The same, turned to a form that holds the text (see Recode), with arena room for length more
+  // elements of that form.
+  TChunk& TextTail(size_t length, TTextForm form);
   void PushText(TChunk& c, size_t at, size_t length);
   void StartChunk();
   void FinishTail();

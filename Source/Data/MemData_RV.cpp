@@ -147,6 +147,13 @@ void TMemData::RemoveFieldAt(int index) {
 
 int TMemData::FieldCount() const { return d->FieldCount(); }
 
+size_t TMemData::MemoryBytes() const {
+  size_t bytes = 0;
+  for (const auto& column : d->Columns)
+    if (column) bytes += column->MemoryBytes();
+  return bytes;
+}
+
 TField& TMemData::Fields(int index) const {
   QB_ASSERT(index >= 0 && index < d->FieldCount());
   return *d->Fields[size_t(index)];

@@ -120,6 +120,8 @@ public:
   void RemoveFieldAt(int index);  // the same, by position
   int FieldCount() const;
   TField& Fields(int index) const;
+  // Bytes the stored values take (columns shared with another table are counted in each).
+  size_t MemoryBytes() const;
   // Case-insensitive, nullptr when missing. A field that is no status field goes before a
   // status field of the same name.
   TField* FindField(const QString& fieldName) const;
@@ -211,7 +213,8 @@ public:
   qint64 Int64At(int row, int field) const;
   double DoubleAt(int row, int field) const;
   bool BoolAt(int row, int field) const;
-  // Text and decimal fields, Latin-1 or UTF-16 as stored (VisitText in MemColumn_RV.h reads both).
+  // Text and decimal fields, Latin-1, UTF-8 or UTF-16 as stored (VisitText in MemColumn_RV.h
+  // reads each as Latin-1 or UTF-16). The size of the view counts its own elements, not characters.
   QAnyStringView TextAt(int row, int field) const;
   TTimeStamp TimeStampAt(int row, int field) const;
   QByteArray BytesAt(int row, int field) const;

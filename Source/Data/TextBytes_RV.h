@@ -15,6 +15,18 @@
 // but a four-byte sequence, which gives two); returns the end.
 char16_t* DecodeUtf8Bytes(const char* data, qsizetype size, char16_t* out);
 QString Utf8BytesToString(QByteArrayView bytes);
+// What the bytes hold, read as DecodeUtf8Bytes reads them: whether they are all valid UTF-8, all
+// ASCII, and valid UTF-8 of characters below U+0100 only.
+struct TUtf8Scan {
+  bool Valid = true;
+  bool Ascii = true;
+  bool Latin1 = true;
+};
+TUtf8Scan ScanUtf8Bytes(const char* data, qsizetype size);
+// Writes the UTF-8 of the text to out, which has room for three bytes a unit, and returns the
+// end. A lone surrogate is written as WTF-8 does, which is not UTF-8: callers keep such texts
+// apart (see IsLoneSurrogateAt).
+char* EncodeUtf8(QStringView text, char* out);
 // The bytes a text was decoded from: valid characters in UTF-8, each kept byte as itself.
 QByteArray StringToUtf8Bytes(QStringView text);
 

@@ -2,6 +2,7 @@
 // and copied, checked against a plain list after every step.
 
 #include "Source/Data/MemColumn_RV.h"
+#include "Source/Data/TextBytes_RV.h"
 
 #include <QRandomGenerator>
 #include <QtTest>
@@ -12,10 +13,12 @@ namespace {
 using TReference = std::vector<std::optional<QString>>;
 
 // Texts of Latin-1 characters; one text in wideEvery (never when 0) also holds characters beyond
-// Latin-1, which turn the chunk it reaches to UTF-16.
+// Latin-1, which turn the chunk it reaches to UTF-8, or (one in five of those) a byte kept from
+// text that was not valid UTF-8, which turns it to UTF-16.
 QString RandomText(QRandomGenerator& rng, int wideEvery) {
   static const QString pool = QStringLiteral("abcXYZ 0123456789äöüßµÿ'\";*/--");
-  static const QStringList wide = {QStringLiteral("Ω"), QStringLiteral("€"), QStringLiteral("😀"), QStringLiteral("Ω€")};
+  static const QStringList wide = {QStringLiteral("Ω"), QStringLiteral("€"), QStringLiteral("😀"), QStringLiteral("Ω€"),
+                                   QString(QChar(0xDCFF))};
   const int length = int(rng.bounded(0, 24));
   QString s;
   for (int i = 0; i < length; ++i) s += pool[int(rng.bounded(pool.size()))];
@@ -137,7 +140,7 @@ private Q_SLOTS:
           break;
         case 1: {
           const QString s = RandomText(rng, wideInAppends);
-          const QByteArray utf8 = s.toUtf8();
+          const QByteArray utf8 = StringToUtf8Bytes(s);
           column.AppendUtf8(utf8.constData(), utf8.size());
           reference.emplace_back(s);
           break;
@@ -182,8 +185,9 @@ private Q_SLOTS:
     if (copy) QCOMPARE(FirstDifference(*copy, copyReference), -1);
   }
 
-  // A text held as Latin-1 and the same text held as UTF-16 (its chunk turned wide by another
-  // text) are equal and hash alike, exactly, case-insensitively and as decimals.
+  // A text held as Latin-1, as UTF-8 or as UTF-16 (its chunk turned by another text) is equal to
+  // and hashes alike with the same text held in any form, exactly, case-insensitively and as
+  // decimals.
   void latinAndWideTextsAgree_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("a");
@@ -222,15 +226,18 @@ private Q_SLOTS:
     // Decimals compare by value: the rows give the textual answers, the value decides.
     const bool decimal = kind == skDecimal;
     const bool sameValue = decimal ? a.toDouble() == b.toDouble() : exact;
-    for (const bool aWide : {false, true})
-      for (const bool bWide : {false, true}) {
+    // The first text of a column sets its chunk's form.
+    const QString turns[] = {QStringLiteral("0"), QStringLiteral("Ω"), QString(QChar(0xDC80))};
+    const char* names[] = {"Latin-1", "UTF-8", "UTF-16"};
+    for (const TTextForm aForm : {tfLatin1, tfUtf8, tfUtf16})
+      for (const TTextForm bForm : {tfLatin1, tfUtf8, tfUtf16}) {
         TMemColumn x{TStorageKind(kind)}, y{TStorageKind(kind)};
-        x.AppendText(aWide ? QStringLiteral("Ω") : QStringLiteral("0"));
-        y.AppendText(bWide ? QStringLiteral("Ω") : QStringLiteral("0"));
+        x.AppendText(turns[aForm]);
+        y.AppendText(turns[bForm]);
         x.AppendText(a);
         y.AppendText(b);
-        const QString where = QStringLiteral("a %1, b %2").arg(aWide ? "wide" : "Latin-1", bWide ? "wide" : "Latin-1");
-        QCOMPARE(x.LatinChunk(1), !aWide);
+        const QString where = QStringLiteral("a %1, b %2").arg(names[aForm], names[bForm]);
+        QCOMPARE(x.TextForm(1), aForm);
         QVERIFY2(x.Text(1) == a && y.Text(1) == b, qPrintable(where));
         QVERIFY2(x.CellEqualsRow(1, y, 1, false) == sameValue, qPrintable(where));
         if (sameValue) QVERIFY2(x.CellHash(1, false) == y.CellHash(1, false), qPrintable(where));
@@ -245,18 +252,26 @@ private Q_SLOTS:
       }
   }
 
-  // A text handed over as UTF-8 is stored by its characters: as Latin-1 when they fit, turning
-  // the chunk to UTF-16 when not.
+  // A text handed over as UTF-8 is stored as Latin-1 while the chunk's characters fit, turns the
+  // chunk to UTF-8 (kept as it came) when not, and to UTF-16 with bytes that are not valid UTF-8;
+  // every text reads back as it was given through each turn.
   void utf8TextsAreStoredByCharacter() {
     TMemColumn column(skText);
-    column.AppendText(
-        QUtf8StringView("Gr\xc3\xbc\xc3\x9f"
-                        "e"));
-    QVERIFY(column.LatinChunk(0));
-    column.AppendText(QUtf8StringView("\xce\xa9 \xe2\x82\xac"));
-    QVERIFY(!column.LatinChunk(0));
-    QCOMPARE(column.Text(0).toString(), QStringLiteral("Grüße"));
-    QCOMPARE(column.Text(1).toString(), QStringLiteral("Ω €"));
+    const QByteArray given[] = {QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                           "e"),
+                                QByteArray("\xce\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"), QByteArray("\xc3\xbf", 2),
+                                QByteArray("zero \0 inside", 13), QByteArray("bad \xff\xc3 bytes \xed\xa0\x80")};
+    const TTextForm after[] = {tfLatin1, tfUtf8, tfUtf8, tfUtf8, tfUtf16};
+    for (int i = 0; i < 5; ++i) {
+      column.AppendUtf8(given[i].constData(), given[i].size());
+      QCOMPARE(column.TextForm(0), after[i]);
+      for (int row = 0; row <= i; ++row) {
+        const QString text = Utf8BytesToString(given[row]);
+        QVERIFY2(column.Text(row) == text, qPrintable(QString::number(row)));
+        // The bytes written back are the bytes given.
+        QCOMPARE(WithUtf16(column.Text(row), [](QStringView v) { return StringToUtf8Bytes(v); }), given[row]);
+      }
+    }
   }
 
   // Runs of NULLs appended at once, starting and ending inside chunks and on their borders, with

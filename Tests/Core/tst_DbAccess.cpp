@@ -669,7 +669,7 @@ void TDbAccessTest::longValues() {
   db.ExecSQL("INSERT INTO lv (id, m, b, s) VALUES (2, NULL, NULL, NULL)");
   std::unique_ptr<TMemData> t = db.OpenQuery("SELECT id, m, b, s FROM lv ORDER BY id");
   QCOMPARE(t->RecordCount(), 2);
-  QCOMPARE(t->TextAt(0, 2).size(), longText.size());
+  QCOMPARE(t->TextAt(0, 2).toString().size(), longText.size());
   QVERIFY(t->TextAt(0, 2) == longText);
   QCOMPARE(t->BytesAt(0, 3).size(), longBytes.size());
   QVERIFY(t->BytesAt(0, 3) == longBytes);
