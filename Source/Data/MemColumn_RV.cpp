@@ -792,6 +792,17 @@ void TMemColumn::AppendUtf8(const char* data, qsizetype size) {
   PushText(c, at, ArenaSize(c) - at);
 }
 
+void TMemColumn::AppendTextOf(const TMemColumn& src, int row) {
+  const TTextSpan s = src.TextSpan(row);
+  if (s.Form == tfUtf8 && Tail().Form == tfUtf8) {
+    TChunk& c = TextTail(s.Size, tfUtf8);
+    const size_t at = ArenaSize(c);
+    c.Narrow.insert(c.Narrow.end(), s.Data, s.Data + s.Size);
+    return PushText(c, at, s.Size);
+  }
+  AppendText(src.Text(row));
+}
+
 void TMemColumn::AppendStamp(const TTimeStamp& value) {
   TChunk& c = Tail();
   c.Stamps.push_back(value);
@@ -839,7 +850,7 @@ void TMemColumn::AppendRows(const TMemColumn& src, const int* rows, int count) {
       case skDouble: AppendDouble(src.Double(r)); break;
       case skBool: AppendBool(src.Bool(r)); break;
       case skText:
-      case skDecimal: AppendText(src.Text(r)); break;
+      case skDecimal: AppendTextOf(src, r); break;
       case skTimeStamp: AppendStamp(src.Stamp(r)); break;
       case skBlob: {
         TChunk& c = Tail();

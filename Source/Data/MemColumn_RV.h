@@ -183,6 +183,9 @@ public:
   void AppendStamp(const TTimeStamp& value);
   void AppendBytes(QByteArrayView value);
   void AppendCell(const TCellValue& value);
+  // Appends the text of a row (not NULL) of a text or decimal column: a UTF-8 text going to a
+  // UTF-8 chunk is copied as it is, without being read again.
+  void AppendTextOf(const TMemColumn& source, int row);
   // Appends the given rows of a column of the same kind.
   void AppendRows(const TMemColumn& source, const int* rows, int count);
   // Appends every row of a column of the same kind: when this column ends at a chunk border its

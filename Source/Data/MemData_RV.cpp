@@ -913,9 +913,9 @@ void TMemDataWriter::CopyValue(int field, const TMemData& other, int otherRow, i
       case skInt64: return from->IsNull(p) ? c.AppendNull() : c.AppendInt64(from->Int64(p));
       case skDouble: return from->IsNull(p) ? c.AppendNull() : c.AppendDouble(from->Double(p));
       case skBool: return from->IsNull(p) ? c.AppendNull() : c.AppendBool(from->Bool(p));
-      case skText: return from->IsNull(p) ? c.AppendNull() : c.AppendText(from->Text(p));
       // A stored decimal is its exact text, which SetValue would keep as it is.
-      case skDecimal: return from->IsNull(p) ? c.AppendNull() : c.AppendText(from->Text(p));
+      case skText:
+      case skDecimal: return from->IsNull(p) ? c.AppendNull() : c.AppendTextOf(*from, p);
       case skTimeStamp: return from->IsNull(p) ? c.AppendNull() : c.AppendStamp(from->Stamp(p));
       case skBlob: return from->IsNull(p) ? c.AppendNull() : c.AppendBytes(from->Bytes(p));
       default: break;

@@ -64,22 +64,18 @@ char16_t* DecodeUtf8Bytes(const char* data, qsizetype size, char16_t* out) {
 
 TUtf8Scan ScanUtf8Bytes(const char* data, qsizetype size) {
   const auto* p = reinterpret_cast<const unsigned char*>(data);
-  // ASCII eight bytes at a time up to the first byte of 0x80 or more.
-  qsizetype i = 0;
-  for (; i + 8 <= size; i += 8) {
-    quint64 word;
-    std::memcpy(&word, p + i, 8);
-    if (word & 0x8080808080808080ULL) break;
-  }
-  while (i < size && p[i] < 0x80) ++i;
   TUtf8Scan scan;
-  if (i == size) return scan;
-  scan.Ascii = false;
-  while (i < size) {
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
+  qsizetype i = 0;
+  for (;;) {
+    // ASCII eight bytes at a time up to the next byte of 0x80 or more.
+    for (; i + 8 <= size; i += 8) {
+      quint64 word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ULL) break;
     }
+    while (i < size && p[i] < 0x80) ++i;
+    if (i == size) return scan;
+    scan.Ascii = false;
     char32_t cp = 0;
     const int length = SequenceAt(p, i, size, cp);
     if (length == 0) {
@@ -90,7 +86,6 @@ TUtf8Scan ScanUtf8Bytes(const char* data, qsizetype size) {
     if (cp > 0xFF) scan.Latin1 = false;
     i += length;
   }
-  return scan;
 }
 
 char* EncodeUtf8(QStringView text, char* out) {
