@@ -20,8 +20,8 @@ namespace {
 // small; its size per row then sets the rows of the blocks after it, so that a block takes about
 // BlockBytes however wide the rows are (a side holds a few blocks at a time: read ahead, waiting,
 // and the part being compared).
-constexpr int FirstBlockRows = 1024;
-constexpr int MinBlockRows = 256;
+constexpr int FirstBlockRows = 256;
+constexpr int MinBlockRows = 16;
 constexpr int MaxBlockRows = 16384;
 constexpr size_t BlockBytes = size_t(2) << 20;
 

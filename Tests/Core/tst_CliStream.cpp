@@ -2,7 +2,8 @@
 // same script, summary line and exit status, byte for byte, on a table of awkward pairs and in
 // every mode: composite keys, NULLs, texts in code point order and in an order of their own,
 // NULL and repeated keys, a shuffled target, and pairs long enough to be cut into several parts
-// (with the order broken at the very end, after statements were written). On the embedded SQLite
+// (of narrow rows and of wide ones, and with the order broken at the very end, after statements
+// were written). On the embedded SQLite
 // engine, SQLite through ODBC and PostgreSQL. Also: --output is left as it was when the command
 // fails, and --stream require names why an item cannot be streamed.
 #include "Common/CliRun.h"
@@ -146,6 +147,35 @@ TCase LongPair() {
   return c;
 }
 
+// Rows of about 3 KB of text beyond Latin-1, n from `from` on, every changedEvery-th changed,
+// leaving out every skipEvery-th: a block holds far fewer such rows than narrow ones.
+QString WideRows(const QString& table, int from, int n, int changedEvery, int skipEvery) {
+  const QString body = QStringLiteral("Ωmega für /* wide */ text; ").repeated(110);
+  return QStringLiteral(
+             "INSERT INTO %1 (Id, Name, Body) WITH RECURSIVE r(i) AS (SELECT %2 UNION ALL SELECT i + 1 FROM r WHERE i < %3) "
+             "SELECT i, 'Name ' || CAST(i AS VARCHAR(20)), '%4' || CAST(i AS VARCHAR(20)) || CASE WHEN i %% %5 = 0 THEN ' changed' "
+             "ELSE '' END FROM r WHERE i %% %6 <> 0")
+      .arg(table)
+      .arg(from)
+      .arg(from + n - 1)
+      .arg(body)
+      .arg(changedEvery)
+      .arg(skipEvery)
+      .replace(QLatin1String("%%"), QLatin1String("%"));
+}
+
+// Wide rows: the blocks, and so the parts, hold a few hundred rows each.
+TCase WidePair() {
+  TCase c;
+  c.Key = QStringLiteral("Id");
+  c.SourceQuery = QStringLiteral("SELECT * FROM S ORDER BY Id");
+  c.TargetQuery = QStringLiteral("SELECT * FROM T ORDER BY Id");
+  c.SourceColumns = c.TargetColumns = QStringLiteral("(Id BIGINT, Name VARCHAR(40), Body TEXT)");
+  c.SourceRows << WideRows(QStringLiteral("S"), 1, 2000, 7, 17);
+  c.TargetRows << WideRows(QStringLiteral("T"), 4, 2000, 5, 13);
+  return c;
+}
+
 // The same with one row out of key order at the target's very end: the stream has written
 // statements by then and must start the item again, whole.
 TCase LongPairDisorderedAtTheEnd() {
@@ -195,6 +225,7 @@ void TestCliStream::sameScriptBothWays_data() {
                                                    {"repeated key", RepeatedKey()},
                                                    {"shuffled target", ShuffledTarget()},
                                                    {"several parts", LongPair()},
+                                                   {"several parts of wide rows", WidePair()},
                                                    {"disorder at the end", LongPairDisorderedAtTheEnd()}};
   for (TDbBackend backend : Backends)
     for (const auto& [name, c] : cases) QTest::addRow("%s, %s", qPrintable(DbBackendName(backend)), name) << backend << c;
