@@ -1049,6 +1049,21 @@ void TestCompare::repeatedTargetKeyGetsNoUpdateOrDelete() {
   QCOMPARE(script.filter("DELETE FROM").size(), 2);
   QCOMPARE(script.filter(skipped.arg("DELETE", "Id = 1")).size(), 2);
   QCOMPARE(script.filter(skipped.arg("DELETE", "Id IS NULL")).size(), 2);
+
+  // Keys found unique when the target was loaded spare the search for repeated ones, for that
+  // key only: a key set after the load is searched again.
+  f.RunTarget("DROP TABLE T;CREATE TABLE T (Id INTEGER, Name VARCHAR(10));INSERT INTO T VALUES (1, 'a'), (2, 'a'), (3, 'b')");
+  f.dm.CloseTarget();
+  f.OpenTarget();
+  QVERIFY(!f.dm.KeyProblems(sdTarget).Any());
+  f.dm.TablesMemData.Edit();
+  f.dm.TablesMemData.FieldByName("PrimaryKeySpec").SetValue(QStringLiteral("Name"));
+  f.dm.TablesMemData.Post();
+  f.actions.Execute("DeleteAllRecordsFromDestinationAction");
+  const QStringList byName = ScriptOf(f);
+  QCOMPARE(byName.filter(skipped.arg("DELETE", "Name = ''a''")).size(), 2);
+  QCOMPARE(byName.filter("DELETE FROM T WHERE Name = 'b'").size(), 1);
+  QCOMPARE(byName.filter("DELETE FROM").size(), 1);
 }
 
 // Key fields of different kinds on the two sides match when their values read as the same text:

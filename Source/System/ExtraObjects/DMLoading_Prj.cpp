@@ -201,6 +201,7 @@ void TDM::LoadSide(TSide side) {
     FView->ClearGrid(side);
     if (side == sdTarget) {
       OrigMemData.Close();
+      FOrigKeysUniqueFor.clear();
       DestMemDataCopy.Close();
     } else {
       SourceMemDataCopy.Close();
@@ -262,8 +263,14 @@ void TDM::LoadSide(TSide side) {
   finishing.reset();
   FView->Repaint();
   SetCountLabel(side, table.RecordCount());
-  if (side == sdTarget) RebuildOrigMemData();
-  else RebuildSourceMemDataCopy();
+  if (side == sdTarget) {
+    // The target's rows as loaded, whose keys were just counted.
+    RebuildOrigMemData();
+    const TKeyProblemCount& counted = FKeyProblems[sdTarget];
+    FOrigKeysUniqueFor = counted.Spec == spec && !counted.Any() ? spec : QString();
+  } else {
+    RebuildSourceMemDataCopy();
+  }
   RebuildDestMemDataCopy();
   FBothOpen = SourceTable().Active() && TargetTable().Active();
   table.First();
@@ -299,6 +306,7 @@ void TDM::CloseSide(TSide side) {
   if (side == sdTarget) {
     DestMemDataCopy.Close();
     OrigMemData.Close();
+    FOrigKeysUniqueFor.clear();
     FRowBits.clear();
     FCountedRows = -1;
   } else {

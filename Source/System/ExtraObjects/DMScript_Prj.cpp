@@ -87,6 +87,7 @@ TStatementInput CurrentItemStatementInput(TDM& dm, TActionsDM& actions, const QS
   in.TableName = ItemText(dm, "DestTableName");
   in.ItemName = ItemText(dm, "Name");
   in.KeySpec = dm.PrimaryKeySpec();
+  in.OrigKeysUnique = !in.KeySpec.isEmpty() && dm.OrigKeysUniqueFor() == in.KeySpec;
   in.IdentityFieldName = ItemText(dm, "IndentityFieldName");
   in.TableNameCaption = tableNameCaption;
   if (const TDbConnection* db = dm.ConnectionInfo(sdTarget)) in.Dialect = TSqlDialect::Of(*db);

@@ -230,6 +230,9 @@ public:
   void RebuildDestMemDataCopy();
   void RebuildOrigMemData();
   void RebuildSourceMemDataCopy();
+  // The key specification for which no two rows of OrigMemData share a key and none has a NULL
+  // in it, as counted when the target was loaded; empty when that is not known.
+  const QString& OrigKeysUniqueFor() const { return FOrigKeysUniqueFor; }
 
   // ---- Marking.
   // Posts a cell being edited and the item table (keep open set unless allowClosing).
@@ -297,6 +300,7 @@ private:
   std::unique_ptr<TMemData> FRowTable[2];
   std::vector<std::unique_ptr<TMemData>> FLookupTables[2];  // belong to the row table of the side
   TKeyProblemCount FKeyProblems[2];
+  QString FOrigKeysUniqueFor;
   QStringList FPositions[2];
   QString FKnownAlias[2];
   bool FLoading = false, FKeepOpen = false, FBusy = false, FBothOpen = false;

@@ -520,7 +520,7 @@ bool TGenerator::KeyMatchesSeveral(int row) {
   bool null = false;
   for (int f : FRepeatT) null = null || T.IsNullAt(row, f);
   // O is made from T's fields, so the search is usable for every key of data fields.
-  if (!null) return FRepeatLocator && FRepeatLocator->Repeated(row);
+  if (!null) return !In.OrigKeysUnique && FRepeatLocator && FRepeatLocator->Repeated(row);
   if (!FNullKeyRowsMade) {
     FNullKeyRowsMade = true;
     for (int r = 0; r < O.RecordCount(); ++r) {

@@ -52,6 +52,9 @@ struct TStatementInput {
   QString TableName;  // DestTableName: SQL text, written as it is
   QString ItemName;  // the item's Name
   QString KeySpec;  // PrimaryKeySpec
+  // No two rows of Orig share a key of KeySpec (counted at load): a key without NULL then never
+  // meets several rows of Orig, and Orig is not searched for it.
+  bool OrigKeysUnique = false;
   QString IdentityFieldName;  // IndentityFieldName: never written
   QString TableNameCaption;  // caption of the window's table name label (accelerators stripped here)
   TSqlDialect Dialect;
