@@ -73,10 +73,14 @@ TKeyProblemCount CountKeyProblems(const TMemData& table, const QString& spec, in
     fields.push_back(f->Index());
   }
   const int n = table.RecordCount();
-  if (CountNullsOfAscendingKeys(table, fields, maxExamples, count)) return count;
+  if (CountNullsOfAscendingKeys(table, fields, maxExamples, count)) {
+    count.Counted = true;
+    return count;
+  }
   // Each row with a full key finds the first row with its key; a row that finds another one
   // repeats that row's key.
   const TMemLocator self(table, fields, table, fields);
+  count.Counted = self.Usable();
   std::vector<int> later(self.Usable() ? size_t(n) : 0, 0);
   constexpr int Block = 4096;
   std::vector<int> rows(Block), first(Block);

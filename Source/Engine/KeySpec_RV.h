@@ -20,6 +20,7 @@ struct TKeyProblemCount {
   int RepeatedKeys = 0;  // keys that more than one row has
   QStringList Examples;  // the first repeated keys in row order, as text ("1", "(1, a)")
   QString Spec;  // the key specification they were counted for
+  bool Counted = false;  // whether NULL and repeated keys were both looked for (not when a key field is missing)
   bool Any() const { return NullRows > 0 || RepeatedRows > 0; }
 };
 // Counts them over the visible rows through the table's hash index (linear in rows). Nothing is

@@ -267,7 +267,7 @@ void TDM::LoadSide(TSide side) {
     // The target's rows as loaded, whose keys were just counted.
     RebuildOrigMemData();
     const TKeyProblemCount& counted = FKeyProblems[sdTarget];
-    FOrigKeysUniqueFor = counted.Spec == spec && !counted.Any() ? spec : QString();
+    FOrigKeysUniqueFor = counted.Counted && counted.Spec == spec && !counted.Any() ? spec : QString();
   } else {
     RebuildSourceMemDataCopy();
   }
