@@ -15,7 +15,6 @@
 
 namespace {
 
-// Rows read from a side at a time; a part holds at most about two blocks of each side.
 // Rows of a side are read a block at a time and go to parts of about one block. The first block is
 // small; its size per row then sets the rows of the blocks after it, so that a block takes about
 // BlockBytes however wide the rows are (a side holds a few blocks at a time: read ahead, waiting,

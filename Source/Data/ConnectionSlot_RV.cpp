@@ -108,18 +108,15 @@ private:
     TStopWhenDropped progress(FStop);
     const TThreadProgressScope reporting(&progress);
     for (;;) {
+      int blockRows;
       {
         std::unique_lock<std::mutex> lock(FMutex);
         FChanged.wait(lock, [this] { return FStop || FReady.size() < Ahead; });
         if (FStop) return;
+        blockRows = FBlockRows;
       }
       std::unique_ptr<TMemData> block;
       std::exception_ptr error;
-      int blockRows;
-      {
-        std::lock_guard<std::mutex> lock(FMutex);
-        blockRows = FBlockRows;
-      }
       try {
         block = FInner->Next(blockRows);
       } catch (...) {

@@ -706,12 +706,6 @@ void PutUtf8(std::vector<char>& narrow, std::vector<char16_t>& wide, TTextForm f
   }
 }
 
-// Overwrites elements from at with the text's elements, given in the arena's form.
-template <typename A, typename E>
-void OverwriteElements(A& arena, size_t at, const E* text, size_t n) {
-  std::copy(text, text + n, arena.begin() + qsizetype(at));
-}
-
 }  // namespace
 
 void TMemColumn::Recode(TChunk& c, TTextForm form) {
@@ -954,17 +948,20 @@ void TMemColumn::SetCell(int row, const TCellValue& v) {
       Recode(c, FormOf(v.Text));
       Unpack(c);
       const quint32 oldLength = wasNull ? 0 : c.Lengths[i];
-      // The text in the chunk's form (a UTF-16 chunk takes it as it is).
-      std::vector<char> narrow;
+      // The text in the chunk's form, on the stack for the usual lengths (a UTF-16 chunk takes it
+      // as it is).
+      QVarLengthArray<char, 256> narrow;
       if (c.Form != tfUtf16) {
-        std::vector<char16_t> unused;
-        narrow.reserve(Bound(tfUtf16, c.Form, v.Text.size()));
-        PutUtf16(narrow, unused, c.Form, v.Text);
+        narrow.resize(qsizetype(Bound(tfUtf16, c.Form, v.Text.size())));
+        char* end = c.Form == tfUtf8 ? EncodeUtf8(v.Text, narrow.data())
+                                     : std::transform(v.Text.utf16(), v.Text.utf16() + v.Text.size(), narrow.data(),
+                                                      [](char16_t u) { return char(u); });
+        narrow.resize(end - narrow.data());
       }
       const quint32 newLength = quint32(c.Form == tfUtf16 ? size_t(v.Text.size()) : size_t(narrow.size()));
       auto write = [&](auto& arena, const auto* text) {
         if (newLength <= oldLength) {
-          OverwriteElements(arena, c.Offsets[i], text, newLength);
+          std::copy(text, text + newLength, arena.begin() + qsizetype(c.Offsets[i]));
           c.Garbage += oldLength - newLength;
         } else {
           c.Garbage += oldLength;
@@ -973,7 +970,7 @@ void TMemColumn::SetCell(int row, const TCellValue& v) {
         }
       };
       if (c.Form == tfUtf16) write(c.Arena, v.Text.utf16());
-      else write(c.Narrow, narrow.data());
+      else write(c.Narrow, narrow.constData());
       c.Lengths[i] = newLength;
       if (c.Garbage > 4096 && c.Garbage * 2 > qint64(ArenaSize(c))) CompactArena(c);
       break;

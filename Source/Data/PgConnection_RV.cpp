@@ -13,8 +13,6 @@
 
 namespace {
 
-// Rows between two progress reports of a read.
-
 QByteArray Utf8(const QString& text) { return text.toUtf8(); }
 
 QString ResultField(const PGresult* r, int code) {

@@ -103,7 +103,9 @@ char* EncodeUtf8(QStringView text, char* out) {
       *out++ = char(0x80 | ((cp >> 12) & 0x3F));
       *out++ = char(0x80 | ((cp >> 6) & 0x3F));
       *out++ = char(0x80 | (cp & 0x3F));
-    } else {
+    } else if (IsKeptByte(c)) {
+      *out++ = char(c - 0xDC00);
+    } else {  // another lone surrogate, as WTF-8 writes it
       *out++ = char(0xE0 | (c >> 12));
       *out++ = char(0x80 | ((c >> 6) & 0x3F));
       *out++ = char(0x80 | (c & 0x3F));
@@ -120,29 +122,8 @@ QString Utf8BytesToString(QByteArrayView bytes) {
 }
 
 QByteArray StringToUtf8Bytes(QStringView text) {
-  QByteArray out;
-  out.reserve(text.size() * 3);
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
-      const char32_t cp = QChar::surrogateToUcs4(c, text[++i].unicode());
-      out += char(0xF0 | (cp >> 18));
-      out += char(0x80 | ((cp >> 12) & 0x3F));
-      out += char(0x80 | ((cp >> 6) & 0x3F));
-      out += char(0x80 | (cp & 0x3F));
-    } else if (IsKeptByte(c)) {
-      out += char(c - 0xDC00);
-    } else {  // another lone surrogate, as WTF-8 writes it
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | ((c >> 6) & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
+  QByteArray out(text.size() * 3, Qt::Uninitialized);
+  out.truncate(EncodeUtf8(text, out.data()) - out.data());
   return out;
 }
 

@@ -23,11 +23,10 @@ struct TUtf8Scan {
   bool Latin1 = true;
 };
 TUtf8Scan ScanUtf8Bytes(const char* data, qsizetype size);
-// Writes the UTF-8 of the text to out, which has room for three bytes a unit, and returns the
-// end. A lone surrogate is written as WTF-8 does, which is not UTF-8: callers keep such texts
-// apart (see IsLoneSurrogateAt).
+// The bytes a text was decoded from: valid characters in UTF-8, each kept byte as itself (another
+// lone surrogate as WTF-8 writes it). EncodeUtf8 writes them to out, which has room for three
+// bytes a unit, and returns the end.
 char* EncodeUtf8(QStringView text, char* out);
-// The bytes a text was decoded from: valid characters in UTF-8, each kept byte as itself.
 QByteArray StringToUtf8Bytes(QStringView text);
 
 // A kept byte, or another lone surrogate.

@@ -87,16 +87,19 @@ TCase CompositeKeys() {
 const QString TextColumns = QStringLiteral("(Code VARCHAR(20) NOT NULL, V VARCHAR(40))");
 
 // Texts in code point order on both sides: capitals before small letters, letters beyond ASCII
-// after them.
+// after them, a character beyond the basic plane after the last ones of it (UTF-16 units would
+// put it before them).
 TCase TextKeysInCodePointOrder() {
   TCase c;
   c.Key = QStringLiteral("Code");
   c.SourceColumns = c.TargetColumns = TextColumns;
   c.SourceRows << Values(QStringLiteral("S"),
                          {QStringLiteral("('Apple', '1')"), QStringLiteral("('Zebra', '2')"), QStringLiteral("('apple', '3')"),
-                          QStringLiteral("('zebra', '4')"), QStringLiteral("('Äpfel', '5')"), QStringLiteral("('日本', '6')")});
+                          QStringLiteral("('zebra', '4')"), QStringLiteral("('Äpfel', '5')"), QStringLiteral("('日本', '6')"),
+                          QStringLiteral("('Ａ', '7')"), QStringLiteral("('😀', '8')")});
   c.TargetRows << Values(QStringLiteral("T"), {QStringLiteral("('Apple', '1')"), QStringLiteral("('Zoo', '2')"),
-                                               QStringLiteral("('apple', 'three')"), QStringLiteral("('Äpfel', '5')")});
+                                               QStringLiteral("('apple', 'three')"), QStringLiteral("('Äpfel', '5')"),
+                                               QStringLiteral("('😀', 'eight')")});
   return c;
 }
 
